@@ -1,0 +1,117 @@
+// The host function table the module receives in its ImportTable: named
+// variables, calculator code, key events and handlers, the token-variable
+// look-up and the element-list services. Every call is recorded.
+#include <stdarg.h>  // va_list
+#include <stdio.h>   // vsnprintf
+
+#include "host_internal.h"
+
+namespace panelhost {
+
+static std::string Text(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
+}
+
+static void FSAPI ElementQuery(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_QUERY, Text("%p", (void*)e)); }
+static void FSAPI ElementInstall(PELEMENT_HEADER e, void* resource) {
+    RecordCall(PANELS_ELEMENT_LIST_INSTALL, Text("%p %p", (void*)e, resource));
+}
+static void FSAPI ElementInitialize(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_INITIALIZE, Text("%p", (void*)e)); }
+static void FSAPI ElementUpdate(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_UPDATE, Text("%p", (void*)e)); }
+static void FSAPI ElementGenerate(PELEMENT_HEADER e, UINT32 phase) {
+    RecordCall(PANELS_ELEMENT_LIST_GENERATE, Text("%p %u", (void*)e, phase));
+}
+static void FSAPI ElementPlot(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_PLOT, Text("%p", (void*)e)); }
+static void FSAPI ElementKill(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_KILL, Text("%p", (void*)e)); }
+
+static ERR FSAPI TriggerKeyEvent(ID32 id, UINT32 value) {
+    RecordCall(PANELS_TRIGGER_KEY_EVENT, Text("0x%X %u", id, value));
+    DeliverKeyEvent(id, value);
+    return 0;
+}
+
+static void FSAPI LookupVar(MODULE_VAR* var) {
+    RecordCall(PANELS_LOOKUP_VAR, Text("%u", var ? var->id : 0));
+    if (var == nullptr) return;
+    var->previous = var->value;
+    if (var->id == TOKEN_VAR_SIM_TIME) var->value.n = State().simTime;
+}
+
+static ID FSAPI CheckNamedVariable(PCSTRINGZ name) {
+    RecordCall(PANELS_CHECK_NAMED_VARIABLE, name ? name : "(null)");
+    if (name == nullptr || name[0] == 0) return -1;
+    return VarId(name);
+}
+
+static ID FSAPI RegisterNamedVariable(PCSTRINGZ name) {
+    RecordCall(PANELS_REGISTER_NAMED_VARIABLE, name ? name : "(null)");
+    if (name == nullptr || name[0] == 0) return -1;
+    if (!HasVar(name)) State().variables.push_back({name, 0.0, {}});
+    return VarId(name);
+}
+
+static bool ValidId(ID id) { return id > 0 && id <= static_cast<ID>(State().variables.size()); }
+
+static FLOAT64 FSAPI GetNamedVariableValue(ID id) {
+    RecordCall(PANELS_GET_NAMED_VARIABLE_VALUE, Text("%d", id));
+    return ValidId(id) ? State().variables[id - 1].value : 0.0;
+}
+
+static void FSAPI SetNamedVariableValue(ID id, FLOAT64 value) {
+    RecordCall(PANELS_SET_NAMED_VARIABLE_VALUE, Text("%d %.17g", id, value));
+    if (!ValidId(id)) return;
+    State().variables[id - 1].value = value;
+    State().variables[id - 1].writes.push_back(value);
+}
+
+static BOOL FSAPI ExecuteCalculatorCode(PCSTRINGZ code, FLOAT64* floatResult, SINT32* intResult,
+                                        PCSTRINGZ* textResult) {
+    RecordCall(PANELS_EXECUTE_CALCULATOR_CODE, code ? code : "(null)");
+    if (textResult != nullptr) *textResult = nullptr;
+    return RunCalculatorCode(code, floatResult, intResult) ? TRUE : FALSE;
+}
+
+static void FSAPI RegisterKeyEventHandler(GAUGE_KEY_EVENT_HANDLER handler, void* userData) {
+    RecordCall(PANELS_REGISTER_KEY_EVENT_HANDLER, Text("%p %p", (void*)handler, userData));
+    State().keyHandlers.push_back({handler, userData});
+}
+
+static void FSAPI UnregisterKeyEventHandler(GAUGE_KEY_EVENT_HANDLER handler, void* userData) {
+    RecordCall(PANELS_UNREGISTER_KEY_EVENT_HANDLER, Text("%p %p", (void*)handler, userData));
+    std::vector<KeyHandler>& handlers = State().keyHandlers;
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        if (handlers[i].handler == handler && handlers[i].userData == userData) {
+            handlers.erase(handlers.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+PANELS* FunctionTable() {
+    static PANELS table = {};
+    void** e = table.entries;
+    e[PANELS_ELEMENT_LIST_QUERY] = reinterpret_cast<void*>(ElementQuery);
+    e[PANELS_ELEMENT_LIST_INSTALL] = reinterpret_cast<void*>(ElementInstall);
+    e[PANELS_ELEMENT_LIST_INITIALIZE] = reinterpret_cast<void*>(ElementInitialize);
+    e[PANELS_ELEMENT_LIST_UPDATE] = reinterpret_cast<void*>(ElementUpdate);
+    e[PANELS_ELEMENT_LIST_GENERATE] = reinterpret_cast<void*>(ElementGenerate);
+    e[PANELS_ELEMENT_LIST_PLOT] = reinterpret_cast<void*>(ElementPlot);
+    e[PANELS_ELEMENT_LIST_KILL] = reinterpret_cast<void*>(ElementKill);
+    e[PANELS_TRIGGER_KEY_EVENT] = reinterpret_cast<void*>(TriggerKeyEvent);
+    e[PANELS_LOOKUP_VAR] = reinterpret_cast<void*>(LookupVar);
+    e[PANELS_CHECK_NAMED_VARIABLE] = reinterpret_cast<void*>(CheckNamedVariable);
+    e[PANELS_REGISTER_NAMED_VARIABLE] = reinterpret_cast<void*>(RegisterNamedVariable);
+    e[PANELS_GET_NAMED_VARIABLE_VALUE] = reinterpret_cast<void*>(GetNamedVariableValue);
+    e[PANELS_SET_NAMED_VARIABLE_VALUE] = reinterpret_cast<void*>(SetNamedVariableValue);
+    e[PANELS_EXECUTE_CALCULATOR_CODE] = reinterpret_cast<void*>(ExecuteCalculatorCode);
+    e[PANELS_REGISTER_KEY_EVENT_HANDLER] = reinterpret_cast<void*>(RegisterKeyEventHandler);
+    e[PANELS_UNREGISTER_KEY_EVENT_HANDLER] = reinterpret_cast<void*>(UnregisterKeyEventHandler);
+    return &table;
+}
+
+}  // namespace panelhost

@@ -1,0 +1,48 @@
+// The stand-in host's state, shared by its own files only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "panel_host.h"
+
+namespace panelhost {
+
+struct NamedVariable {
+    std::string name;
+    double value;
+    std::vector<double> writes;
+};
+
+struct KeyHandler {
+    GAUGE_KEY_EVENT_HANDLER handler;
+    void* userData;
+};
+
+struct HostState {
+    std::vector<NamedVariable> variables;  // identifier = index + 1
+    std::map<std::string, double> simVars;
+    std::vector<CallRecord> calls;
+    std::vector<KeyEventRecord> keyEvents;
+    std::vector<KeyHandler> keyHandlers;
+    std::vector<MessageBoxRecord> boxes;
+    std::vector<TimerRecord> timers;
+    int timerFiresInBox = 0;
+    bool paused = false;
+    double simTime = 0.0;
+    double frameSeconds = 1.0 / 18.0;
+    bool soundOn = true;
+    FramePhase messageDelivery = nullptr;
+};
+
+HostState& State();
+void RecordCall(int entry, const std::string& text);
+// Applies a key event to the simulated state, as the simulator would.
+void ApplyKeyEvent(uint32_t id, uint32_t value);
+void DeliverKeyEvent(uint32_t id, uint32_t value);
+int FindVar(const std::string& name);  // index, or -1
+bool RunCalculatorCode(const char* code, double* floatResult, SINT32* intResult);
+void CaptureModuleImports(HMODULE module, TimerMode mode);
+
+}  // namespace panelhost

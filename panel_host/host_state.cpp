@@ -1,0 +1,100 @@
+// The host's state: named and simulated variables, the record of calls, key
+// events and boxes, and the simulation clock.
+#include "host_internal.h"
+
+namespace panelhost {
+
+HostState& State() {
+    static HostState state;
+    return state;
+}
+
+void ResetHost() {
+    FramePhase delivery = State().messageDelivery;
+    State() = HostState();
+    State().messageDelivery = delivery;
+}
+
+void RecordCall(int entry, const std::string& text) { State().calls.push_back({entry, text}); }
+const std::vector<CallRecord>& Calls() { return State().calls; }
+void ClearCalls() { State().calls.clear(); }
+
+size_t CountCalls(int entry) {
+    size_t count = 0;
+    for (const CallRecord& call : State().calls) count += call.entry == entry ? 1 : 0;
+    return count;
+}
+
+int FindVar(const std::string& name) {
+    const std::vector<NamedVariable>& vars = State().variables;
+    for (size_t i = 0; i < vars.size(); ++i) {
+        if (_stricmp(vars[i].name.c_str(), name.c_str()) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ID VarId(const std::string& name) {
+    int index = FindVar(name);
+    return index < 0 ? -1 : index + 1;
+}
+
+bool HasVar(const std::string& name) { return FindVar(name) >= 0; }
+
+double GetVar(const std::string& name) {
+    int index = FindVar(name);
+    return index < 0 ? 0.0 : State().variables[index].value;
+}
+
+void SetVar(const std::string& name, double value) {
+    int index = FindVar(name);
+    if (index < 0) {
+        State().variables.push_back({name, value, {}});
+        return;
+    }
+    State().variables[index].value = value;
+}
+
+std::vector<std::string> VarNames() {
+    std::vector<std::string> names;
+    for (const NamedVariable& var : State().variables) names.push_back(var.name);
+    return names;
+}
+
+std::vector<double> VarWrites(const std::string& name) {
+    int index = FindVar(name);
+    return index < 0 ? std::vector<double>() : State().variables[index].writes;
+}
+
+void ClearVarWrites() {
+    for (NamedVariable& var : State().variables) var.writes.clear();
+}
+
+void SetSimVar(const std::string& name, double value) { State().simVars[name] = value; }
+
+double GetSimVar(const std::string& name) {
+    auto found = State().simVars.find(name);
+    return found == State().simVars.end() ? 0.0 : found->second;
+}
+
+bool HasSimVar(const std::string& name) { return State().simVars.count(name) != 0; }
+
+void SetSimPaused(bool paused) { State().paused = paused; }
+bool SimPausedNow() { return State().paused; }
+void SetSimTime(double seconds) { State().simTime = seconds; }
+double SimTime() { return State().simTime; }
+void SetFrameSeconds(double seconds) { State().frameSeconds = seconds; }
+bool SimSoundOn() { return State().soundOn; }
+
+const std::vector<KeyEventRecord>& KeyEvents() { return State().keyEvents; }
+void ClearKeyEvents() { State().keyEvents.clear(); }
+int KeyHandlerCount() { return static_cast<int>(State().keyHandlers.size()); }
+
+const std::vector<MessageBoxRecord>& MessageBoxes() { return State().boxes; }
+void ClearMessageBoxes() { State().boxes.clear(); }
+void SetTimerFiresInBox(int count) { State().timerFiresInBox = count; }
+
+const std::vector<TimerRecord>& Timers() { return State().timers; }
+
+void SetMessageDeliveryPhase(FramePhase phase) { State().messageDelivery = phase; }
+
+}  // namespace panelhost

@@ -1,0 +1,164 @@
+// panelhost: the stand-in simulator. It loads a gauge module as the panel
+// system does, serves the host function table, drives frames, and records
+// what the module does (variables, calls, key events, message boxes, timers).
+// One host per process; the tests and the panelhost program both use it.
+#pragma once
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "../host_sdk/gauge_sdk.h"
+
+namespace panelhost {
+
+// [SECTION] Host state -------------------------------------------------------
+
+// Clears every variable, record, handler and simulated value.
+void ResetHost();
+PANELS* FunctionTable();
+
+// One record per function-table call the module made, in order.
+struct CallRecord {
+    int entry;          // PanelsEntry index
+    std::string text;   // the arguments, as text
+};
+const std::vector<CallRecord>& Calls();
+void ClearCalls();
+size_t CountCalls(int entry);
+
+// [SECTION] Named (panel) variables -------------------------------------------
+
+ID VarId(const std::string& name);  // -1 when there is no such variable
+bool HasVar(const std::string& name);
+double GetVar(const std::string& name);  // 0 when there is no such variable
+void SetVar(const std::string& name, double value);  // as a panel gauge writes: creates it
+std::vector<std::string> VarNames();  // in order of creation
+// Every value written to a variable through the set service, in order.
+std::vector<double> VarWrites(const std::string& name);
+void ClearVarWrites();
+
+// [SECTION] Simulated aircraft and simulator -----------------------------------
+
+// A: variables by name without unit ("G FORCE", "FUEL TANK SELECTOR:1").
+void SetSimVar(const std::string& name, double value);
+double GetSimVar(const std::string& name);
+bool HasSimVar(const std::string& name);
+
+// Token variable 604 advances by this many seconds each frame while the
+// simulation runs and stands still while it is paused.
+void SetSimPaused(bool paused);
+bool SimPausedNow();
+void SetSimTime(double seconds);
+double SimTime();
+void SetFrameSeconds(double seconds);
+
+// Simulator sound switch, as the sound key events leave it.
+bool SimSoundOn();
+
+// [SECTION] Key events -----------------------------------------------------------
+
+struct KeyEventRecord {
+    uint32_t id;
+    uint32_t value;
+};
+const std::vector<KeyEventRecord>& KeyEvents();  // every key event, module's and simulator's
+void ClearKeyEvents();
+// A key event as the simulator raises it (the user pressed a key): applied to
+// the simulated state and delivered to every registered handler.
+void RaiseKeyEvent(uint32_t id, uint32_t value);
+int KeyHandlerCount();
+
+// [SECTION] Message boxes ----------------------------------------------------------
+
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    UINT flags;
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+void ClearMessageBoxes();
+// Inside each captured box, fire the module's timer this many times, as the
+// modal loop of a real box would dispatch it.
+void SetTimerFiresInBox(int count);
+
+// [SECTION] Timers ------------------------------------------------------------------
+
+enum class TimerMode {
+    Real,       // SetTimer for real, fired from the message loop
+    HostClock,  // SetTimer/KillTimer captured; FireTimer fires the procedure
+};
+
+struct TimerRecord {
+    UINT_PTR id;
+    UINT intervalMs;
+    TIMERPROC proc;
+    bool alive;
+};
+const std::vector<TimerRecord>& Timers();  // every timer the module started
+bool TimerAlive();
+// Fires the module's live timer (host clock); false when none is alive.
+bool FireTimer();
+
+// [SECTION] Frames -------------------------------------------------------------------
+
+// Called once per frame after the message pump, before the module's update:
+// the SimConnect stand-in delivers its due messages here.
+typedef void (*FramePhase)();
+void SetMessageDeliveryPhase(FramePhase phase);
+void PumpMessages();
+
+// [SECTION] Main window ---------------------------------------------------------------
+
+HWND EnsureMainWindow();  // class "FS98MAIN"
+
+// [SECTION] Loaded module ---------------------------------------------------------------
+
+// Replaces the loaded module's import of dll!function; returns the previous
+// address, or null when the module does not import it.
+void* PatchImport(HMODULE module, const char* dll, const char* function, void* replacement);
+
+class GaugeModule {
+public:
+    ~GaugeModule();
+    // Loads the library, writes the function table into its ImportTable and
+    // captures its message boxes (and its timers, with TimerMode::HostClock).
+    bool Load(const std::string& path, TimerMode mode);
+    void Unload();
+    bool Loaded() const { return module_ != nullptr; }
+    HMODULE Handle() const { return module_; }
+    const std::string& LoadError() const { return error_; }
+
+    GAUGESLINKAGE* Linkage() const { return linkage_; }
+    MODULE_IMPORT* Imports() const { return imports_; }
+    GAUGEHDR* Gauge() const;
+
+    // The gauge's parameter text as the panel configuration gives it; null
+    // leaves the field empty.
+    void SetParameters(const char* parameters);
+
+    void Start();  // module start routine
+    void Stop();   // module stop routine
+    // Query (service 1), install (3), initialise (5), connect to window (14).
+    void Install();
+    void Service(SINT32 service, GAUGEHDR* gauge);
+    void Service(SINT32 service) { Service(service, Gauge()); }
+    void Update();   // service 6, then the update routine
+    void Kill();     // kill routine
+    // One frame: pump messages, deliver SimConnect messages, service 6 and
+    // update, advance the simulation clock.
+    void Frame();
+
+private:
+    HMODULE module_ = nullptr;
+    GAUGESLINKAGE* linkage_ = nullptr;
+    MODULE_IMPORT* imports_ = nullptr;
+    std::string parameters_;
+    bool hasParameters_ = false;
+    std::string error_;
+};
+
+}  // namespace panelhost

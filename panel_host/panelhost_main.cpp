@@ -1,0 +1,197 @@
+// The panelhost program: loads a gauge module as the simulator would, runs it
+// for a number of frames (optionally following a scenario script of panel
+// writes and key events), and prints what the module did.
+//
+//   panelhost run MODULE [--params TEXT | --no-params] [--frames N]
+//                 [--warmup-ms MS] [--frame-ms MS] [--host-clock]
+//                 [--script FILE] [--watch NAME]...
+//
+// Script lines, one step each ('#' starts a comment):
+//   frames N          run N frames
+//   set NAME VALUE    a panel gauge writes VALUE into L:NAME
+//   key ID VALUE      the simulator raises key event ID (decimal or 0x...)
+//   pause on|off      pause or resume the simulation clock
+//   print             print the watched variables
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "panel_host.h"
+
+using namespace panelhost;
+
+namespace {
+
+struct Options {
+    std::string module;
+    std::string params;
+    bool hasParams = true;
+    int frames = 200;
+    int warmupMs = 300;
+    int frameMs = 55;
+    bool hostClock = false;
+    std::string script;
+    std::vector<std::string> watch;
+};
+
+int Usage() {
+    fprintf(stderr,
+            "usage: panelhost run MODULE [--params TEXT | --no-params] [--frames N]\n"
+            "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock]\n"
+            "                 [--script FILE] [--watch NAME]...\n");
+    return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    if (argc < 3 || strcmp(argv[1], "run") != 0) return false;
+    o->module = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        std::string a = argv[i];
+        bool more = i + 1 < argc;
+        if (a == "--no-params") o->hasParams = false;
+        else if (a == "--host-clock") o->hostClock = true;
+        else if (a == "--params" && more) o->params = argv[++i];
+        else if (a == "--frames" && more) o->frames = atoi(argv[++i]);
+        else if (a == "--warmup-ms" && more) o->warmupMs = atoi(argv[++i]);
+        else if (a == "--frame-ms" && more) o->frameMs = atoi(argv[++i]);
+        else if (a == "--script" && more) o->script = argv[++i];
+        else if (a == "--watch" && more) o->watch.push_back(argv[++i]);
+        else return false;
+    }
+    return true;
+}
+
+// Waits up to ms for messages and dispatches them: the module's real timer
+// fires here, as it does in the simulator's message loop.
+void RunMessageLoopFor(int ms) {
+    DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    for (;;) {
+        PumpMessages();
+        DWORD now = GetTickCount();
+        if (static_cast<int>(end - now) <= 0) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    }
+}
+
+struct Runner {
+    Options& options;
+    GaugeModule& module;
+    int frame = 0;
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            if (options.hostClock) {
+                module.Frame();
+            } else {
+                RunMessageLoopFor(options.frameMs);
+                module.Frame();
+            }
+            ++frame;
+        }
+    }
+
+    void PrintWatched() {
+        printf("frame %d:", frame);
+        for (const std::string& name : options.watch) printf(" %s=%g", name.c_str(), GetVar(name));
+        printf("\n");
+    }
+
+    bool Step(const std::string& line, int lineNumber) {
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word) || word[0] == '#') return true;
+        if (word == "frames") {
+            int n = 0;
+            in >> n;
+            Frames(n);
+        } else if (word == "set") {
+            std::string name;
+            double value = 0;
+            in >> name >> value;
+            SetVar(name, value);
+        } else if (word == "key") {
+            std::string id, value;
+            in >> id >> value;
+            RaiseKeyEvent(strtoul(id.c_str(), nullptr, 0), strtoul(value.c_str(), nullptr, 0));
+        } else if (word == "pause") {
+            std::string state;
+            in >> state;
+            SetSimPaused(state == "on");
+        } else if (word == "print") {
+            PrintWatched();
+        } else {
+            fprintf(stderr, "script line %d: unknown step '%s'\n", lineNumber, word.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool Script(const std::string& path) {
+        std::ifstream file(path);
+        if (!file) {
+            fprintf(stderr, "cannot open script %s\n", path.c_str());
+            return false;
+        }
+        std::string line;
+        for (int n = 1; std::getline(file, line); ++n) {
+            if (!Step(line, n)) return false;
+        }
+        return true;
+    }
+};
+
+void Report(size_t boxCount) {
+    printf("\nvariables (%zu):\n", VarNames().size());
+    for (const std::string& name : VarNames()) printf("  %-32s %g\n", name.c_str(), GetVar(name));
+    printf("\nmessage boxes (%zu):\n", boxCount);
+    for (const MessageBoxRecord& box : MessageBoxes()) {
+        std::string text = box.text;
+        for (char& c : text) c = c == '\n' ? '|' : c;
+        printf("  [%s] %s (flags 0x%X)\n", box.caption.c_str(), text.c_str(), box.flags);
+    }
+    printf("\nkey events (%zu):\n", KeyEvents().size());
+    for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) return Usage();
+
+    EnsureMainWindow();
+    GaugeModule module;
+    if (!module.Load(options.module, options.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
+        fprintf(stderr, "panelhost: %s\n", module.LoadError().c_str());
+        return 1;
+    }
+    GAUGEHDR* gauge = module.Gauge();
+    printf("module %s: gauge \"%s\"\n", options.module.c_str(), gauge && gauge->gaugeName ? gauge->gaugeName : "?");
+    module.SetParameters(options.hasParams ? options.params.c_str() : nullptr);
+
+    module.Start();
+    module.Install();
+    if (options.hostClock) {
+        for (int i = 0; i < options.warmupMs / 55 && FireTimer(); ++i) {
+        }
+    } else {
+        RunMessageLoopFor(options.warmupMs);
+    }
+
+    Runner runner{options, module};
+    bool ok = options.script.empty() ? (runner.Frames(options.frames), true) : runner.Script(options.script);
+    if (!options.watch.empty()) runner.PrintWatched();
+    printf("\nran %d frames\n", runner.frame);
+    module.Kill();
+    module.Stop();
+    Report(MessageBoxes().size());
+    module.Unload();
+    return ok ? 0 : 1;
+}

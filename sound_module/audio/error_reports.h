@@ -1,0 +1,10 @@
+// The audio layer's message boxes: the device and file box, the sound action
+// box and the load box, and the fixed multimedia error names.
+#pragma once
+
+#include <windows.h>
+
+void ReportDeviceError(const wchar_t* fileName, HRESULT code, int location);
+void ReportSoundError();  // LastSoundResult, entry at currentIndex
+void ReportLoadFailure(const char* fileName);
+const char* MultimediaErrorName(UINT code);

@@ -1,0 +1,50 @@
+// cSoundBuffer: one loaded sound (a DirectSound secondary buffer holding a
+// whole WAV file), shared by file name and reference-counted, and the
+// operations that play, stop, shape, silence and restore sounds.
+#pragma once
+
+#include <windows.h>
+#include <dsound.h>
+#include <stdint.h>
+
+#include "wave_reader.h"
+
+struct cSoundBuffer {
+    int32_t volume;      // last requested, unclamped; reapplied on unmute
+    wchar_t* wideName;   // registry key, compared without regard to case
+    char* name;          // as the caller passed it
+    int32_t referenceCount;
+    int32_t deviceIndex;  // 0 primary, 1 voice
+    cSoundBuffer* next;
+    cSoundBuffer* previous;
+    IDirectSoundBuffer* buffer;
+    cWaveReader reader;
+    uint32_t sizeBytes;
+    int32_t loaded;
+};
+
+// Loading and releasing
+cSoundBuffer* LoadSound(const char* fileName, int deviceChoice);  // 1: voice device
+cSoundBuffer* ReleaseSound(cSoundBuffer* sound);                  // always null
+int IsSoundValid(const cSoundBuffer* sound);
+void LoadEntrySound(int deviceChoice);  // the entry at currentIndex
+
+// Playing
+int StartSound(cSoundBuffer* sound, int looping);  // 1 started, 0 not
+void StopSound(cSoundBuffer* sound);
+int IsSoundPlaying(cSoundBuffer* sound);
+int GetSoundPlayState(cSoundBuffer* sound);  // 0, 1 or 5
+HRESULT RestoreSound(cSoundBuffer* sound);
+HRESULT FillSound(cSoundBuffer* sound);
+
+// Parameters
+HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume);
+HRESULT SetSoundPan(cSoundBuffer* sound, int32_t pan);
+HRESULT SetSoundFrequency(cSoundBuffer* sound, uint32_t rateHz);
+HRESULT ReadSoundVolume(cSoundBuffer* sound);  // into LastReadVolume
+HRESULT ReadSoundPan(cSoundBuffer* sound);     // into LastReadPan
+HRESULT ReadSoundFrequency(cSoundBuffer* sound, uint32_t* rateHz);
+
+// All sounds
+void MuteAllSounds();
+void UnmuteAllSounds();

@@ -1,0 +1,9 @@
+// Host information: the module's and the host program's paths, folders and
+// version, and the system text for the last path look-up.
+#pragma once
+
+void ReadHostInfo();
+void RefreshFolders();     // ModuleFolder, HostFolder and the caption copy, as ReadHostInfo does
+void RereadModulePath();   // the configuration load's refresh of ModulePath
+void FreeHostVersionBlock();
+void ClearHostTexts();

@@ -1,0 +1,31 @@
+// LVarSlot: one panel variable held by the sound module (host identifier,
+// name, last fetched value) and the operations that name, resolve, read and
+// write it through the host's named-variable services.
+#pragma once
+
+#include <stdint.h>
+
+enum { LVAR_NAME_SIZE = 260 };  // bytes, terminator included
+
+struct LVarSlot {
+    int32_t id;                 // <= 0: unresolved
+    char name[LVAR_NAME_SIZE];  // without any prefix
+    double value;               // last value fetched by Read or Attach
+
+    void LookUp();
+    void Resolve();
+    double Read();
+    void Write(double v);
+    void WriteNamed(const char* newName, double v);
+    void Rename(const char* newName);
+    void Attach(const char* newName);
+};
+
+// A new slot; slots inside a zero-filled sound table start with id 0 instead.
+#define NEW_LVAR_SLOT {-1, {0}, 0.0}
+
+void ResetSlot(LVarSlot* slot);
+
+// A panel value truncated toward zero. Values beyond the 32-bit range (and
+// NaN, as 0) are held at its ends, since a panel may write anything.
+int32_t TruncateToInt(double v);

@@ -1,0 +1,66 @@
+// SoundTick: the only place that sequences the phases of a tick, and the
+// start-up attempt that brings SimConnect (or its key-event stand-in) and the
+// audio devices up.
+#include "sound_tick.h"
+
+#include "../audio/sound_devices.h"
+#include "../config/config_loader.h"
+#include "../config/sound_processing.h"
+#include "../config/sound_table.h"
+#include "host_info.h"
+#include "module_globals.h"
+#include "sim_status.h"
+#include "simconnect_link.h"
+
+enum { KEY_SOUND_ON = 0x1020E };
+
+// Set while a tick runs. A message box opened inside a tick runs a modal loop
+// that can fire the timer again; that nested tick is skipped so the outer one
+// finishes undisturbed.
+static int TickRunning = 0;
+
+void StartupAttempt() {
+    if (HostMajorVersion != 9) {
+        TrySimConnectBlock();
+    } else {
+        LegacyHost = 1;
+    }
+    RegisterKeyFallback(false);
+    SlotFSSimIsPaused.Attach("FSSimIsPaused");
+    SlotFSSoundIsOn.Attach("FSSoundIsOn");
+    SlotOldVolumeControl.Attach("Old Volume Control");
+    SlotSoundIsMuted.Attach("SoundIsMuted");
+    SlotUserMutedSounds.Attach("UserMutedSounds");
+    SlotVoiceAvailable.Attach("VoiceAvailable");
+    RefreshFolders();
+
+    LastSoundResult = InitSoundDevices();
+    if (LastSoundResult != 0) return;  // tried again at the next tick
+
+    EngineState = Running;
+    if (KeyHandlerRegistered) trigger_key_event(KEY_SOUND_ON, 0);
+    if (SimConnectReady) {
+        SlotViewSystemStatus.LookUp();
+        SlotViewSystemMessages.LookUp();
+        SlotSimConnected.LookUp();
+        SlotSimConnected.Write(SimConnectReady);
+    }
+    SlotVoiceAvailable.Write(IsVoiceAvailable());
+}
+
+static void RunPhases(PGAUGEHDR gauge) {
+    OldVolumeMode = TruncateToInt(SlotOldVolumeControl.Read()) != 0 ? 1 : 0;
+    if (HostInfoStale) ReadHostInfo();
+    if (EngineState == NotStarted && ConfigLocated) StartupAttempt();
+    if (!ConfigLocated && gauge != nullptr) LoadSoundConfig(gauge);
+    if (SoundTable == nullptr || EngineState != Running) return;
+    ProcessSounds();
+    PublishSimStatus();
+}
+
+void SoundTick(PGAUGEHDR gauge) {
+    if (TickRunning) return;
+    TickRunning = 1;
+    RunPhases(gauge);
+    TickRunning = 0;
+}

@@ -1,0 +1,7 @@
+# Tests of the sound module (32-bit).
+kx4_module_table_test(sound_module_tables $<TARGET_FILE:kx4_sound> pei-i386)
+
+kx4_test(sound_spine_test SOURCES sound_spine_test.cpp)
+add_dependencies(sound_spine_test kx4_sound)
+
+kx4_test(lvar_slot_test SOURCES lvar_slot_test.cpp LIBS kx4_sound_parts)
