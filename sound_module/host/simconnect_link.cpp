@@ -2,6 +2,7 @@
 // (Placeholder until the SimConnect work lands: the fallback only.)
 #include "simconnect_link.h"
 
+#include "host_info.h"
 #include "module_globals.h"
 
 int SimConnectReady = 0;
@@ -37,4 +38,13 @@ void UnregisterKeyFallback() {
     KeyHandlerRegistered = 0;
 }
 
-void ConfigHostStep() {}
+void ConfigHostStep() {
+    if (HostMajorVersion == 10 || HostMajorVersion == 1 || HostMajorVersion == 2) {
+        TrySimConnectBlock();
+    } else if (HostMajorVersion == 9) {
+        LegacyHost = 1;
+    }
+    // Other versions bind SimConnect at the start-up attempt, a tick later.
+    RegisterKeyFallback(true);
+    RereadModulePath();
+}
