@@ -19,3 +19,8 @@ foreach(spec "v10;10;0;5;0;5" "v2;2;5;0;7;7" "unversioned")
   add_dependencies(${name} kx4_sound)
 endforeach()
 kx4_test(host_texts_test SOURCES host_texts_test.cpp LIBS kx4_sound_parts)
+
+# The configuration file through the real module, and the table it builds.
+kx4_test(config_loader_test SOURCES config_loader_test.cpp)
+add_dependencies(config_loader_test kx4_sound)
+kx4_test(sound_table_test SOURCES sound_table_test.cpp LIBS kx4_sound_parts)
