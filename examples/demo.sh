@@ -8,3 +8,9 @@ bin=$build/i686/bin
 cd "$here"
 echo "== kx4_sound.gau in panelhost (simulator version 10.0.61259.0)"
 wine "$bin/panelhost.exe" run "$bin/kx4_sound.gau" --params 'demo_sound.ini' --frames 300 --frame-ms 20
+
+bin64=$build/x86_64/bin
+echo
+echo "== Tarnwing.dll in panelhost (64-bit): G-meter, battery top-up, engine auto-start"
+wine "$bin64/panelhost.exe" run "$bin64/Tarnwing.dll" --host-clock --script tarnwing_demo.txt \
+  --watch kx4_gmeter --watch kx4_fuelselector
