@@ -27,6 +27,7 @@ kx4_test(wave_reader_test SOURCES wave_reader_test.cpp LIBS kx4_sound_parts)
 add_dependencies(wave_reader_test kx4_audio_data)
 
 kx4_test(sound_devices_test SOURCES sound_devices_test.cpp LIBS kx4_sound_parts)
+add_dependencies(sound_devices_test kx4_sound)
 kx4_test(sound_buffer_test SOURCES sound_buffer_test.cpp LIBS kx4_sound_parts)
 add_dependencies(sound_buffer_test kx4_audio_data)
 kx4_test(error_reports_test SOURCES error_reports_test.cpp LIBS kx4_sound_parts)

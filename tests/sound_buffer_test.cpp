@@ -76,6 +76,12 @@ TEST_F(SoundBufferTest, OneFileIsOneSoundWhateverTheLetterCase) {
     EXPECT_EQ(1, first->loaded);
     EXPECT_EQ(22050u, first->sizeBytes);
     EXPECT_EQ(0u, Boxes());
+    DSBCAPS caps = {};
+    caps.dwSize = sizeof(caps);
+    ASSERT_EQ(0, first->buffer->GetCaps(&caps));
+    const DWORD controls = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
+    EXPECT_EQ(controls, caps.dwFlags & (controls | DSBCAPS_CTRL3D | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_GLOBALFOCUS));
+    EXPECT_EQ(22050u, caps.dwBufferBytes) << "the whole data chunk";
 
     EXPECT_EQ(nullptr, ReleaseSound(first));
     EXPECT_EQ(1, IsSoundValid(second));

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "audio_fixture.h"
+#include "sound_module_fixture.h"
 #include "sound_module/host/sound_tick.h"
 
 using namespace panelhost;
@@ -313,4 +314,13 @@ TEST_F(StartupDevicesTest, FailingDevicesKeepTheEngineWaitingForTheNextTick) {
     EXPECT_TRUE(VarWrites("VoiceAvailable").empty());
     EXPECT_EQ(1u, Boxes());
     EXPECT_EQ(3u, CountSleeps(1000));
+}
+
+// [SECTION] The loaded module ------------------------------------------------------------------
+
+// The host replaces the module's own imports, which the module takes by name.
+TEST_F(SoundModuleTest, TheHostCanReplaceTheModulesDirectSoundAndWaits) {
+    EXPECT_TRUE(UseFakeDirectSound(module.Handle()));
+    EXPECT_TRUE(RecordSleeps(module.Handle()));
+    UseRealDirectSound(module.Handle());
 }

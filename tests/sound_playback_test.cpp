@@ -158,3 +158,14 @@ TEST_F(SoundPlaybackTest, AToneComesOutAtItsLevelAndLength) {
         EXPECT_NEAR(c.right, heard.rms[1], 0.03 * full) << c.name << ": right level";
     }
 }
+
+TEST_F(SoundPlaybackTest, TheHostsOwnDirectSoundStillPlaysWhenNothingFails) {
+    UseFake();
+    cSoundBuffer* sound = LoadSound(WriteTone("tone.wav", 0.25, 22050, 0.5).c_str(), 0);
+    ASSERT_NE(nullptr, sound);
+    ASSERT_TRUE(IsFakeBuffer(sound->buffer));
+    Heard heard = PlayAndListen(sound);
+    ASSERT_GE(heard.start, 0) << "nothing was heard";
+    EXPECT_NEAR(12000, heard.end - heard.start + 1, 120);
+    EXPECT_NEAR(0.5 / sqrt(2.0), heard.rms[0], 0.01);
+}

@@ -21,8 +21,6 @@ enum {
     CAPS_RECORD_BYTES = 96,
 };
 
-static const HRESULT DS_NO_VIRTUALIZATION_RESULT = 0x0878000A;  // success: no 3D virtualisation
-
 static const GUID DefaultPlayback = {0xDEF00000, 0x9C6D, 0x47ED, {0xAA, 0xF1, 0x4D, 0xDA, 0x8F, 0x2B, 0x5C, 0x03}};
 static const GUID DefaultVoicePlayback = {0xDEF00002, 0x9C6D, 0x47ED, {0xAA, 0xF1, 0x4D, 0xDA, 0x8F, 0x2B, 0x5C, 0x03}};
 
@@ -145,7 +143,8 @@ static HRESULT SetUpPrimaryDevice() {
 
     IDirectSoundBuffer* primaryBuffer = nullptr;
     result = CreatePrimaryBufferWithRetries(SoundEngine.primaryDevice, &primaryBuffer);
-    if (result != S_OK && result != DS_NO_VIRTUALIZATION_RESULT) {
+    // DS_NO_VIRTUALIZATION is a success: the buffer exists, without 3D virtualisation.
+    if (result != S_OK && result != DS_NO_VIRTUALIZATION) {
         ReleaseInterface(primaryBuffer);
         return Report(result, 12);
     }
