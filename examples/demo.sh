@@ -3,8 +3,11 @@
 # aircraft's sound.ini, flies flight.scn on the module's real timer, and
 # records what the module played, in real time, to build/demo/demo.wav.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 bin=$build/i686/bin
 out=$build/demo
 mkdir -p "$out"
