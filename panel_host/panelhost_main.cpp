@@ -2,6 +2,10 @@
 // for a number of frames (optionally following a scenario script of panel
 // writes and key events), and prints what the module did.
 //
+//   panelhost check MODULE INI
+//       tries a sound configuration: the values the sound module takes
+//       otherwise than written, and which sounds load (exit code 1 if any)
+//
 //   panelhost run MODULE [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock]
 //                 [--script FILE] [--watch NAME]...
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "config_check.h"
 #include "panel_host.h"
 #include "simconnect_server.h"
 
@@ -47,7 +52,8 @@ struct Options {
 
 int Usage() {
     fprintf(stderr,
-            "usage: panelhost run MODULE [--params TEXT | --no-params] [--frames N]\n"
+            "usage: panelhost check MODULE INI\n"
+            "       panelhost run MODULE [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock]\n"
             "                 [--script FILE] [--watch NAME]...\n");
     return 2;
@@ -206,6 +212,12 @@ void Report(size_t boxCount) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "check") == 0) {
+        EnsureMainWindow();
+        ConfigCheck check = CheckSoundConfig(argv[2], argv[3]);
+        fputs(check.report.c_str(), stdout);
+        return check.problems == 0 ? 0 : 1;
+    }
     Options options;
     if (!ParseOptions(argc, argv, &options)) return Usage();
 
