@@ -1,10 +1,49 @@
 #!/usr/bin/env bash
-# The demo: the stand-in simulator loads kx4_sound.gau, runs a few hundred
-# frames with its real timer and prints what the module did.
+# The demo: the stand-in simulator loads kx4_sound.gau with the demo
+# aircraft's sound.ini, flies flight.scn on the module's real timer, and
+# records what the module played, in real time, to build/demo/demo.wav.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$build/i686/bin
-cd "$here"
-echo "== kx4_sound.gau in panelhost (simulator version 10.0.61259.0)"
-wine "$bin/panelhost.exe" run "$bin/kx4_sound.gau" --params 'demo_sound.ini' --frames 300 --frame-ms 20
+out=$build/demo
+mkdir -p "$out"
+ini=$(winepath -w "$here/demo_aircraft/sound.ini" 2>/dev/null)
+raw=$out/capture.raw
+rm -f "$raw"
+
+# A private PulseAudio server with a null sink paces the sound in real time;
+# without one, ALSA writes the samples to a file as fast as Wine mixes them.
+pulse=0
+if command -v pulseaudio >/dev/null && command -v parec >/dev/null; then
+  export XDG_RUNTIME_DIR=$out/pulse
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  if HOME=$XDG_RUNTIME_DIR pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+       --load="module-null-sink sink_name=cap rate=48000" --load="module-native-protocol-unix" 2>/dev/null; then
+    pactl set-default-sink cap >/dev/null 2>&1 || true
+    pulse=1
+  fi
+fi
+stop_pulse() { [ $pulse = 1 ] && HOME=$XDG_RUNTIME_DIR pulseaudio --kill 2>/dev/null || true; }
+trap stop_pulse EXIT
+
+watch=(--watch demo_engine --watch demo_gear --watch demo_click --watch demo_warning --watch SoundIsMuted)
+echo "== kx4_sound.gau in panelhost (simulator version 10.0.61259.0), flying examples/demo_aircraft/flight.scn"
+cd "$here/demo_aircraft"
+if [ $pulse = 1 ]; then
+  parec -d cap.monitor --format=s16le --rate=48000 --channels=2 > "$raw" &
+  rec=$!
+  # The first connection after the server starts loses its first moments: warm it.
+  parec -d cap.monitor --format=s16le --rate=48000 --channels=2 >/dev/null & warm=$!; sleep 0.5; kill $warm 2>/dev/null || true
+  wine "$bin/panelhost.exe" run "$bin/kx4_sound.gau" --params "$ini" --script flight.scn "${watch[@]}"
+  kill $rec 2>/dev/null || true; wait $rec 2>/dev/null || true
+  sox -q -t raw -r 48000 -e signed -b 16 -c 2 "$raw" "$out/demo.wav"
+else
+  export ALSA_CONFIG_PATH=$out/asoundrc
+  printf 'pcm.!default { type file slave.pcm "nullpcm" file "%s" format "raw" }\npcm.nullpcm { type null }\n' "$raw" > "$ALSA_CONFIG_PATH"
+  wine "$bin/panelhost.exe" run "$bin/kx4_sound.gau" --params "$ini" --script flight.scn "${watch[@]}"
+  sox -q -t raw -r 48000 -e floating-point -b 32 -c 2 "$raw" "$out/demo.wav"
+fi
+echo
+echo "== what the module played: $out/demo.wav"
+sox "$out/demo.wav" -n stat 2>&1 | grep -E "Length|Maximum amplitude|RMS +amplitude" || true

@@ -11,6 +11,9 @@
 //   set NAME VALUE    a panel gauge writes VALUE into L:NAME
 //   key ID VALUE      the simulator raises key event ID (decimal or 0x...)
 //   pause on|off      pause or resume the simulation clock
+//   simvar NAME VALUE the simulated aircraft's A: variable NAME (may hold spaces)
+//   simevent NAME DATA the user raises a simulator event ("ENGINE_AUTO_START")
+//   sysevent NAME DATA the simulator sends a SimConnect system event ("Pause")
 //   print             print the watched variables
 #include <windows.h>
 
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "panel_host.h"
+#include "simconnect_server.h"
 
 using namespace panelhost;
 
@@ -124,6 +128,19 @@ struct Runner {
             std::string state;
             in >> state;
             SetSimPaused(state == "on");
+        } else if (word == "simvar") {
+            std::vector<std::string> words;
+            for (std::string w; in >> w;) words.push_back(w);
+            if (words.size() < 2) return Fail(lineNumber, "simvar NAME VALUE");
+            std::string name = words[0];
+            for (size_t i = 1; i + 1 < words.size(); ++i) name += " " + words[i];
+            SetSimVar(name, atof(words.back().c_str()));
+        } else if (word == "simevent" || word == "sysevent") {
+            std::string name, data;
+            in >> name >> data;
+            DWORD value = strtoul(data.c_str(), nullptr, 0);
+            if (word == "simevent") simconnect::RaiseSimEvent(name, value);
+            else simconnect::SendSystemEvent(name, value);
         } else if (word == "print") {
             PrintWatched();
         } else {
@@ -131,6 +148,11 @@ struct Runner {
             return false;
         }
         return true;
+    }
+
+    bool Fail(int lineNumber, const char* usage) {
+        fprintf(stderr, "script line %d: %s\n", lineNumber, usage);
+        return false;
     }
 
     bool Script(const std::string& path) {
@@ -147,6 +169,26 @@ struct Runner {
     }
 };
 
+// One line per SimConnect function: how often, and its last call.
+void ReportSimConnect() {
+    std::vector<std::string> functions;
+    for (const simconnect::Call& call : simconnect::Calls()) {
+        bool seen = false;
+        for (const std::string& f : functions) seen = seen || f == call.function;
+        if (!seen) functions.push_back(call.function);
+    }
+    printf("\nSimConnect calls (%zu):\n", simconnect::Calls().size());
+    for (const std::string& f : functions) {
+        std::vector<simconnect::Call> calls = simconnect::CallsOf(f);
+        const simconnect::Call& last = calls.back();
+        printf("  %-45s x%-4zu last (%s) -> 0x%lX\n", f.c_str(), calls.size(), last.args.c_str(),
+               static_cast<unsigned long>(last.result));
+    }
+    size_t held = 0;
+    for (const simconnect::SimEventRecord& e : simconnect::SimEvents()) held += e.performed ? 0 : 1;
+    printf("simulator events: %zu performed, %zu held back\n", simconnect::SimEvents().size() - held, held);
+}
+
 void Report(size_t boxCount) {
     printf("\nvariables (%zu):\n", VarNames().size());
     for (const std::string& name : VarNames()) printf("  %-32s %g\n", name.c_str(), GetVar(name));
@@ -158,6 +200,7 @@ void Report(size_t boxCount) {
     }
     printf("\nkey events (%zu):\n", KeyEvents().size());
     for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
+    ReportSimConnect();
 }
 
 }  // namespace
@@ -167,6 +210,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &options)) return Usage();
 
     EnsureMainWindow();
+    simconnect::Reset();
     GaugeModule module;
     if (!module.Load(options.module, options.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
         fprintf(stderr, "panelhost: %s\n", module.LoadError().c_str());
