@@ -10,9 +10,6 @@ using namespace panelhost;
 
 namespace {
 
-// Every tick reads "Old Volume Control" first: one get call per tick.
-size_t TickCount() { return CountCalls(PANELS_GET_NAMED_VARIABLE_VALUE); }
-
 size_t NoticeCount() {
     size_t count = 0;
     for (const MessageBoxRecord& box : MessageBoxes()) count += box.flags == MB_OK ? 1 : 0;
@@ -115,8 +112,8 @@ TEST_F(SoundModuleTest, UpdateBeforeAnyTickMeansNoNotice) {
 TEST_F(SoundModuleTest, NoticeShowsParameterAndModulePathOncePerLoad) {
     StartGauge("my sound.ini");
     ASSERT_TRUE(Ticks(3));
-    ASSERT_EQ(1u, MessageBoxes().size());
-    const MessageBoxRecord& box = MessageBoxes()[0];
+    ASSERT_EQ(1u, NoticeCount());
+    const MessageBoxRecord& box = MessageBoxes()[0];  // before the tick's own boxes
     EXPECT_EQ("my sound.ini", box.caption);
     EXPECT_EQ(static_cast<UINT>(MB_OK), box.flags);
     char path[MAX_PATH] = {};

@@ -4,8 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "panel_host.h"
 #include "test_paths.h"
+
+// Ticks the module ran since the calls were last cleared. Each tick begins by
+// reading "Old Volume Control"; the start-up attempt's Attach of it registers
+// the name and then gets it, which is not a tick of its own.
+inline size_t TickCount() {
+    std::string id = std::to_string(panelhost::VarId("Old Volume Control"));
+    size_t count = 0;
+    bool afterRegistration = false;
+    for (const panelhost::CallRecord& c : panelhost::Calls()) {
+        if (c.entry == PANELS_GET_NAMED_VARIABLE_VALUE && c.text == id && !afterRegistration) ++count;
+        afterRegistration = c.entry == PANELS_REGISTER_NAMED_VARIABLE && c.text == "Old Volume Control";
+    }
+    return count;
+}
 
 class SoundModuleTest : public ::testing::Test {
 protected:
