@@ -47,3 +47,9 @@ fi
 echo
 echo "== what the module played: $out/demo.wav"
 sox "$out/demo.wav" -n stat 2>&1 | grep -E "Length|Maximum amplitude|RMS +amplitude" || true
+
+bin64=$build/x86_64/bin
+echo
+echo "== Tarnwing.dll in panelhost (64-bit): G-meter, battery top-up, engine auto-start"
+wine "$bin64/panelhost.exe" run "$bin64/Tarnwing.dll" --host-clock --script "$here/tarnwing_demo.txt" \
+  --watch kx4_gmeter --watch kx4_fuelselector

@@ -2,6 +2,8 @@
 // server of the host process (panel_host/simconnect_server.h). Without a
 // server each call fails with E_FAIL, as SimConnect does when no simulator
 // runs. Owns one cached pointer to the server's table.
+// Built with KX4_SIMCONNECT_WITHOUT_DATA it lacks the SimObject data calls,
+// as a SimConnect.dll missing entry points: for tests of a partial binding.
 #include <windows.h>
 
 #include <stdlib.h>  // strtoul, strtoull
@@ -99,6 +101,7 @@ SIMCONNECT_EXPORT SimConnect_SetInputGroupState(HANDLE handle, SIMCONNECT_INPUT_
     FORWARD(SetInputGroupState, handle, groupId, state);
 }
 
+#ifndef KX4_SIMCONNECT_WITHOUT_DATA
 SIMCONNECT_EXPORT SimConnect_AddToDataDefinition(HANDLE handle, SIMCONNECT_DATA_DEFINITION_ID defineId,
                                                  const char* datumName, const char* unitsName, DWORD datumType,
                                                  float epsilon, DWORD datumId) {
@@ -117,6 +120,7 @@ SIMCONNECT_EXPORT SimConnect_SetDataOnSimObject(HANDLE handle, SIMCONNECT_DATA_D
                                                 DWORD unitSizeBytes, void* data) {
     FORWARD(SetDataOnSimObject, handle, defineId, objectId, flags, arrayCount, unitSizeBytes, data);
 }
+#endif
 
 SIMCONNECT_EXPORT SimConnect_TransmitClientEvent(HANDLE handle, SIMCONNECT_OBJECT_ID objectId,
                                                  SIMCONNECT_CLIENT_EVENT_ID eventId, DWORD data,

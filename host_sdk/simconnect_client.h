@@ -1,0 +1,143 @@
+// SimConnect for a module that binds SimConnect.dll at run time instead of
+// linking a client library: the entry points it found, and calls under the
+// SimConnect names that fail as a failed SimConnect call does (E_FAIL; the
+// open writes a null handle) while the library or the entry point is missing.
+// The module defines SimConnectClient and fills it (LookUpSimConnectEntries).
+#pragma once
+
+#include <windows.h>
+
+#include "simconnect_api.h"
+
+struct SimConnectEntries {
+    HMODULE library;
+    SimConnect_Open_Fn Open;
+    SimConnect_Close_Fn Close;
+    SimConnect_CallDispatch_Fn CallDispatch;
+    SimConnect_MapClientEventToSimEvent_Fn MapClientEventToSimEvent;
+    SimConnect_AddClientEventToNotificationGroup_Fn AddClientEventToNotificationGroup;
+    SimConnect_SetNotificationGroupPriority_Fn SetNotificationGroupPriority;
+    SimConnect_MapInputEventToClientEvent_Fn MapInputEventToClientEvent;
+    SimConnect_SetInputGroupPriority_Fn SetInputGroupPriority;
+    SimConnect_SetInputGroupState_Fn SetInputGroupState;
+    SimConnect_AddToDataDefinition_Fn AddToDataDefinition;
+    SimConnect_RequestDataOnSimObject_Fn RequestDataOnSimObject;
+    SimConnect_SetDataOnSimObject_Fn SetDataOnSimObject;
+    SimConnect_TransmitClientEvent_Fn TransmitClientEvent;
+};
+
+extern SimConnectEntries SimConnectClient;
+
+template <typename Fn>
+inline Fn SimConnectEntry(HMODULE library, const char* name) {
+    return library ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+
+// Each entry point of `library` by its exported name; null where it is missing.
+inline void LookUpSimConnectEntries(HMODULE library, SimConnectEntries* e) {
+    e->library = library;
+    e->Open = SimConnectEntry<SimConnect_Open_Fn>(library, "SimConnect_Open");
+    e->Close = SimConnectEntry<SimConnect_Close_Fn>(library, "SimConnect_Close");
+    e->CallDispatch = SimConnectEntry<SimConnect_CallDispatch_Fn>(library, "SimConnect_CallDispatch");
+    e->MapClientEventToSimEvent =
+        SimConnectEntry<SimConnect_MapClientEventToSimEvent_Fn>(library, "SimConnect_MapClientEventToSimEvent");
+    e->AddClientEventToNotificationGroup = SimConnectEntry<SimConnect_AddClientEventToNotificationGroup_Fn>(
+        library, "SimConnect_AddClientEventToNotificationGroup");
+    e->SetNotificationGroupPriority = SimConnectEntry<SimConnect_SetNotificationGroupPriority_Fn>(
+        library, "SimConnect_SetNotificationGroupPriority");
+    e->MapInputEventToClientEvent =
+        SimConnectEntry<SimConnect_MapInputEventToClientEvent_Fn>(library, "SimConnect_MapInputEventToClientEvent");
+    e->SetInputGroupPriority =
+        SimConnectEntry<SimConnect_SetInputGroupPriority_Fn>(library, "SimConnect_SetInputGroupPriority");
+    e->SetInputGroupState = SimConnectEntry<SimConnect_SetInputGroupState_Fn>(library, "SimConnect_SetInputGroupState");
+    e->AddToDataDefinition =
+        SimConnectEntry<SimConnect_AddToDataDefinition_Fn>(library, "SimConnect_AddToDataDefinition");
+    e->RequestDataOnSimObject =
+        SimConnectEntry<SimConnect_RequestDataOnSimObject_Fn>(library, "SimConnect_RequestDataOnSimObject");
+    e->SetDataOnSimObject = SimConnectEntry<SimConnect_SetDataOnSimObject_Fn>(library, "SimConnect_SetDataOnSimObject");
+    e->TransmitClientEvent =
+        SimConnectEntry<SimConnect_TransmitClientEvent_Fn>(library, "SimConnect_TransmitClientEvent");
+}
+
+inline HRESULT SimConnect_Open(HANDLE* handle, LPCSTR name, HWND window, DWORD userEventWin32, HANDLE eventHandle,
+                               DWORD configIndex) {
+    if (SimConnectClient.Open == nullptr) {
+        if (handle != nullptr) *handle = nullptr;
+        return E_FAIL;
+    }
+    return SimConnectClient.Open(handle, name, window, userEventWin32, eventHandle, configIndex);
+}
+
+inline HRESULT SimConnect_Close(HANDLE handle) {
+    return SimConnectClient.Close ? SimConnectClient.Close(handle) : E_FAIL;
+}
+
+inline HRESULT SimConnect_CallDispatch(HANDLE handle, DispatchProc proc, void* context) {
+    return SimConnectClient.CallDispatch ? SimConnectClient.CallDispatch(handle, proc, context) : E_FAIL;
+}
+
+inline HRESULT SimConnect_MapClientEventToSimEvent(HANDLE handle, SIMCONNECT_CLIENT_EVENT_ID eventId,
+                                                   const char* eventName) {
+    auto f = SimConnectClient.MapClientEventToSimEvent;
+    return f ? f(handle, eventId, eventName) : E_FAIL;
+}
+
+inline HRESULT SimConnect_AddClientEventToNotificationGroup(HANDLE handle, SIMCONNECT_NOTIFICATION_GROUP_ID groupId,
+                                                            SIMCONNECT_CLIENT_EVENT_ID eventId, BOOL maskable) {
+    auto f = SimConnectClient.AddClientEventToNotificationGroup;
+    return f ? f(handle, groupId, eventId, maskable) : E_FAIL;
+}
+
+inline HRESULT SimConnect_SetNotificationGroupPriority(HANDLE handle, SIMCONNECT_NOTIFICATION_GROUP_ID groupId,
+                                                       DWORD priority) {
+    auto f = SimConnectClient.SetNotificationGroupPriority;
+    return f ? f(handle, groupId, priority) : E_FAIL;
+}
+
+inline HRESULT SimConnect_MapInputEventToClientEvent(HANDLE handle, SIMCONNECT_INPUT_GROUP_ID groupId,
+                                                     const char* inputDefinition,
+                                                     SIMCONNECT_CLIENT_EVENT_ID downEventId, DWORD downValue,
+                                                     SIMCONNECT_CLIENT_EVENT_ID upEventId, DWORD upValue,
+                                                     BOOL maskable) {
+    auto f = SimConnectClient.MapInputEventToClientEvent;
+    return f ? f(handle, groupId, inputDefinition, downEventId, downValue, upEventId, upValue, maskable) : E_FAIL;
+}
+
+inline HRESULT SimConnect_SetInputGroupPriority(HANDLE handle, SIMCONNECT_INPUT_GROUP_ID groupId, DWORD priority) {
+    auto f = SimConnectClient.SetInputGroupPriority;
+    return f ? f(handle, groupId, priority) : E_FAIL;
+}
+
+inline HRESULT SimConnect_SetInputGroupState(HANDLE handle, SIMCONNECT_INPUT_GROUP_ID groupId, DWORD state) {
+    auto f = SimConnectClient.SetInputGroupState;
+    return f ? f(handle, groupId, state) : E_FAIL;
+}
+
+inline HRESULT SimConnect_AddToDataDefinition(HANDLE handle, SIMCONNECT_DATA_DEFINITION_ID defineId,
+                                              const char* datumName, const char* unitsName, DWORD datumType,
+                                              float epsilon, DWORD datumId) {
+    auto f = SimConnectClient.AddToDataDefinition;
+    return f ? f(handle, defineId, datumName, unitsName, datumType, epsilon, datumId) : E_FAIL;
+}
+
+inline HRESULT SimConnect_RequestDataOnSimObject(HANDLE handle, SIMCONNECT_DATA_REQUEST_ID requestId,
+                                                 SIMCONNECT_DATA_DEFINITION_ID defineId,
+                                                 SIMCONNECT_OBJECT_ID objectId, DWORD period, DWORD flags,
+                                                 DWORD origin, DWORD interval, DWORD limit) {
+    auto f = SimConnectClient.RequestDataOnSimObject;
+    return f ? f(handle, requestId, defineId, objectId, period, flags, origin, interval, limit) : E_FAIL;
+}
+
+inline HRESULT SimConnect_SetDataOnSimObject(HANDLE handle, SIMCONNECT_DATA_DEFINITION_ID defineId,
+                                             SIMCONNECT_OBJECT_ID objectId, DWORD flags, DWORD arrayCount,
+                                             DWORD unitSizeBytes, void* data) {
+    auto f = SimConnectClient.SetDataOnSimObject;
+    return f ? f(handle, defineId, objectId, flags, arrayCount, unitSizeBytes, data) : E_FAIL;
+}
+
+inline HRESULT SimConnect_TransmitClientEvent(HANDLE handle, SIMCONNECT_OBJECT_ID objectId,
+                                              SIMCONNECT_CLIENT_EVENT_ID eventId, DWORD data,
+                                              SIMCONNECT_NOTIFICATION_GROUP_ID groupId, DWORD flags) {
+    auto f = SimConnectClient.TransmitClientEvent;
+    return f ? f(handle, objectId, eventId, data, groupId, flags) : E_FAIL;
+}
