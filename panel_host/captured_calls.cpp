@@ -57,6 +57,10 @@ void PumpMessages() {
     }
 }
 
+bool CaptureMessageBoxes(HMODULE module) {
+    return PatchImport(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(CapturedMessageBoxA)) != nullptr;
+}
+
 void CaptureModuleImports(HMODULE module, TimerMode mode) {
     PatchImport(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(CapturedMessageBoxA));
     if (mode != TimerMode::HostClock) return;

@@ -28,6 +28,7 @@ struct HostState {
     std::vector<KeyHandler> keyHandlers;
     std::vector<MessageBoxRecord> boxes;
     std::vector<TimerRecord> timers;
+    std::vector<DWORD> sleeps;
     int timerFiresInBox = 0;
     bool paused = false;
     double simTime = 0.0;

@@ -84,6 +84,18 @@ void ClearMessageBoxes();
 // Inside each captured box, fire the module's timer this many times, as the
 // modal loop of a real box would dispatch it.
 void SetTimerFiresInBox(int count);
+// Captures the boxes of any module's code, such as a test program that links
+// a module's sources; false when the module does not import MessageBoxA.
+bool CaptureMessageBoxes(HMODULE module);
+
+// [SECTION] Waits -------------------------------------------------------------------
+
+// Replaces the module's import of kernel32 Sleep: every wait is recorded and
+// not slept (the thread only yields). False when it does not import Sleep.
+bool RecordSleeps(HMODULE module);
+const std::vector<DWORD>& Sleeps();  // milliseconds asked for, in order
+void ClearSleeps();
+size_t CountSleeps(DWORD milliseconds);
 
 // [SECTION] Timers ------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_dsound.h"
 #include "panel_host.h"
 #include "scratch_files.h"
 #include "sound_module_fixture.h"
@@ -512,9 +513,12 @@ TEST_F(ConfigFileTest, TableThatCannotBeAllocatedDisablesTheSounds) {
     EXPECT_EQ(ExpectedControls(3), NamesWithPrefix("kvz_xml_id_")) << "a new start loads again";
 }
 
-// Without audio devices the attempt never reaches Running: it runs again at
-// every tick after the load, attaching the status variables each time.
+// While no audio device comes up the attempt never reaches Running: it runs
+// again at every tick after the load, attaching the status variables each time.
 TEST_F(ConfigFileTest, StartupAttemptFollowsTheLoadAtEveryTick) {
+    ASSERT_TRUE(UseFakeDirectSound(module.Handle()));
+    ResetFakeDirectSound();
+    FailDsCall(DsCall::Create, DSERR_NODRIVER);
     StartGauge("");
     ClearCalls();
     Tick();
@@ -533,6 +537,7 @@ TEST_F(ConfigFileTest, StartupAttemptFollowsTheLoadAtEveryTick) {
             << "tick " << tick;
     }
     EXPECT_EQ(1, KeyHandlerCount());
+    ResetFakeDirectSound();
 }
 
 }  // namespace

@@ -1,6 +1,349 @@
-// Sound buffers.
-// (Placeholder until the audio work lands.)
+// Sound buffers: the registry of loaded sounds (shared by file name,
+// reference-counted), their loading and filling from WAV files, and the
+// operations that play, stop, shape, silence and restore them.
+// State: the registry's records (head and tail kept in SoundEngine) and the
+// last read volume and pan.
 #include "sound_buffer.h"
+
+#include <stdlib.h>  // calloc, malloc, free
+#include <string.h>  // memcpy, strlen
+
+#include "../config/sound_table.h"
+#include "../host/module_globals.h"
+#include "error_reports.h"
+#include "sound_devices.h"
 
 int32_t LastReadVolume = 0;
 int32_t LastReadPan = 0;
+
+enum {
+    MIN_VOLUME = DSBVOLUME_MIN,  // -10000: silence
+    MAX_VOLUME = DSBVOLUME_MAX,  // 0: full level
+    MAX_PAN = DSBPAN_RIGHT,      // 10000
+    SECONDARY_BUFFER_FLAGS = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE,
+    RESTORE_WAIT_MS = 10,
+    // Each round waits RESTORE_WAIT_MS while the buffer stays lost: about a
+    // second in all before a start is given up, so a buffer that can never be
+    // restored does not hang the simulator.
+    RESTORE_ROUNDS = 100,
+};
+
+static int32_t Limit(int32_t value, int32_t low, int32_t high) {
+    return value < low ? low : value > high ? high : value;
+}
+
+// [SECTION] Registry ------------------------------------------------------------
+
+static bool SameName(const wchar_t* a, const wchar_t* b) {
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE | SORT_STRINGSORT, a, -1, b, -1) == CSTR_EQUAL;
+}
+
+static cSoundBuffer* FindSound(const wchar_t* wideName) {
+    for (cSoundBuffer* sound = SoundEngine.head; sound != nullptr; sound = sound->next) {
+        if (SameName(sound->wideName, wideName)) return sound;
+    }
+    return nullptr;
+}
+
+// A named, empty record at the registry's tail; null without memory.
+static cSoundBuffer* AppendSound(const wchar_t* wideName, const char* name) {
+    auto sound = static_cast<cSoundBuffer*>(calloc(1, sizeof(cSoundBuffer)));
+    size_t wideBytes = (wcslen(wideName) + 1) * sizeof(wchar_t);
+    size_t nameBytes = strlen(name) + 1;
+    if (sound != nullptr) {
+        sound->wideName = static_cast<wchar_t*>(malloc(wideBytes));
+        sound->name = static_cast<char*>(malloc(nameBytes));
+    }
+    if (sound == nullptr || sound->wideName == nullptr || sound->name == nullptr) {
+        if (sound != nullptr) {
+            free(sound->wideName);
+            free(sound->name);
+        }
+        free(sound);
+        return nullptr;
+    }
+    memcpy(sound->wideName, wideName, wideBytes);
+    memcpy(sound->name, name, nameBytes);
+    sound->previous = SoundEngine.tail;
+    if (SoundEngine.tail != nullptr) SoundEngine.tail->next = sound;
+    SoundEngine.tail = sound;
+    if (SoundEngine.head == nullptr) SoundEngine.head = sound;
+    return sound;
+}
+
+static void Unlink(cSoundBuffer* sound) {
+    if (sound->previous != nullptr) sound->previous->next = sound->next;
+    if (sound->next != nullptr) sound->next->previous = sound->previous;
+    if (SoundEngine.head == sound) SoundEngine.head = sound->next;
+    if (SoundEngine.tail == sound) SoundEngine.tail = sound->previous;
+}
+
+int IsSoundValid(const cSoundBuffer* sound) {
+    if (sound == nullptr) return 0;
+    for (const cSoundBuffer* s = SoundEngine.head; s != nullptr; s = s->next) {
+        if (s == sound) return 1;
+    }
+    return 0;
+}
+
+// [SECTION] Loading and releasing ---------------------------------------------------
+
+// Opens the file and creates the secondary buffer on the chosen device; the
+// voice device only when one exists. Without any device object the load
+// fails with the buffer-creation report rather than touch a missing device.
+static bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int deviceChoice) {
+    sound->buffer = nullptr;
+    HRESULT result = OpenWave(&sound->reader, wideName);
+    if (result != 0) {
+        ReportDeviceError(wideName, result, 5);
+        return false;
+    }
+    DSBUFFERDESC description = {};
+    description.dwSize = sizeof(DSBUFFERDESC);
+    description.dwFlags = SECONDARY_BUFFER_FLAGS;
+    description.dwBufferBytes = sound->reader.dataChunk.cksize;
+    description.lpwfxFormat = sound->reader.format;
+
+    bool voice = deviceChoice == 1 && SoundEngine.voiceDevice != nullptr;
+    IDirectSound* device = voice ? SoundEngine.voiceDevice : SoundEngine.primaryDevice;
+    sound->deviceIndex = voice ? 1 : 0;
+    result = device != nullptr ? device->CreateSoundBuffer(&description, &sound->buffer, nullptr) : DSERR_NODRIVER;
+    if (result != 0) {
+        if (SUCCEEDED(result) && sound->buffer != nullptr) sound->buffer->Release();
+        sound->buffer = nullptr;
+        ReportDeviceError(wideName, result, 6);
+        return false;
+    }
+    sound->referenceCount += 1;
+    sound->sizeBytes = sound->reader.dataChunk.cksize;
+    return true;
+}
+
+cSoundBuffer* LoadSound(const char* fileName, int deviceChoice) {
+    if (fileName == nullptr) return nullptr;
+    wchar_t wideName[TEXT_SIZE] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, fileName, -1, wideName, TEXT_SIZE) == 0) wideName[TEXT_SIZE - 1] = 0;
+    if (!SoundEngine.ready) InitSoundDevices();
+
+    cSoundBuffer* sound = FindSound(wideName);
+    if (sound != nullptr) {
+        if (!sound->loaded) return nullptr;  // a file that failed is never tried again
+        sound->referenceCount += 1;
+        return sound;
+    }
+    sound = AppendSound(wideName, fileName);
+    if (sound == nullptr) return nullptr;
+    if (!CreateBuffer(sound, wideName, deviceChoice)) {
+        CloseWave(&sound->reader);  // not retried: the file need not stay open
+        return nullptr;
+    }
+    if (FillSound(sound) != 0) {
+        sound->buffer->Release();
+        sound->buffer = nullptr;
+        CloseWave(&sound->reader);
+        return nullptr;
+    }
+    sound->loaded = 1;
+    return sound;
+}
+
+cSoundBuffer* ReleaseSound(cSoundBuffer* sound) {
+    if (sound == nullptr) return nullptr;
+    sound->referenceCount -= 1;
+    if (sound->referenceCount > 0 && !SoundEngine.shuttingDown) return nullptr;
+
+    if (sound->buffer != nullptr) {
+        DWORD status = 0;
+        sound->buffer->GetStatus(&status);
+        if (status & DSBSTATUS_PLAYING) sound->buffer->Stop();
+    }
+    CloseWave(&sound->reader);
+    if (sound->buffer != nullptr) sound->buffer->Release();
+    Unlink(sound);
+    free(sound->wideName);
+    free(sound->name);
+    free(sound);
+    return nullptr;
+}
+
+// Reads the whole "data" chunk and copies it into the buffer; the reader is
+// rewound for the next fill, after a loss.
+HRESULT FillSound(cSoundBuffer* sound) {
+    UINT count = sound->reader.dataChunk.cksize;
+    auto block = static_cast<BYTE*>(malloc(count != 0 ? count : 1));
+    if (block == nullptr) {
+        ReportDeviceError(L"", E_OUTOFMEMORY, 7);
+        return E_OUTOFMEMORY;
+    }
+    UINT bytesRead = 0;
+    HRESULT result = ReadWaveData(&sound->reader, count, block, &bytesRead);
+    if (result != 0) {
+        free(block);
+        ReportDeviceError(L"", result, 8);
+        return result;
+    }
+    RewindWave(&sound->reader);
+
+    void* region = nullptr;
+    DWORD regionBytes = 0;
+    result = sound->buffer ? sound->buffer->Lock(0, sound->sizeBytes, &region, &regionBytes, nullptr, nullptr, 0)
+                           : E_FAIL;
+    if (FAILED(result)) {
+        free(block);
+        ReportDeviceError(L"", result, 9);
+        return result;
+    }
+    // Never more than was read, nor more than the region holds.
+    DWORD copyBytes = sound->sizeBytes < bytesRead ? sound->sizeBytes : bytesRead;
+    if (copyBytes > regionBytes) copyBytes = regionBytes;
+    memcpy(region, block, copyBytes);
+    sound->buffer->Unlock(region, copyBytes, nullptr, 0);
+    free(block);
+    return 0;
+}
+
+void LoadEntrySound(int deviceChoice) {
+    if (SoundTable == nullptr || currentIndex < 0 || currentIndex > SoundCount) return;
+    cSoundEntry* entry = &SoundTable[currentIndex];
+    entry->sound = LoadSound(entry->fileName, deviceChoice);
+    if (entry->sound == nullptr) {
+        entry->failed = 1;
+        entry->loaded = 0;
+        entry->control.Write(errorFlagValue);
+        ReportLoadFailure(entry->fileName);
+        return;
+    }
+    entry->loaded = 1;
+    entry->failed = 0;
+    entry->started = 0;
+
+    cSoundBuffer* sound = entry->sound;
+    if (OutputMuted == 1) {
+        // Loaded silent while the module silences everything; the entry's
+        // own volume comes back with UnmuteAllSounds.
+        LastSoundResult = sound->buffer ? sound->buffer->SetVolume(MIN_VOLUME) : E_FAIL;
+        sound->volume = LastSoundResult == 0 ? entry->volume : MIN_VOLUME;
+    } else {
+        LastSoundResult = SetSoundVolume(sound, entry->volume);
+    }
+    if (LastSoundResult != 0) {
+        ReportSoundError();
+        entry->failed = 1;
+        entry->control.Write(errorFlagValue);
+        return;
+    }
+    uint32_t rateHz = 0;
+    ReadSoundFrequency(sound, &rateHz);
+    entry->frequency = static_cast<int>(rateHz);
+    if (entry->frequencyVar != nullptr) entry->frequencyVar->Write(static_cast<double>(rateHz));
+}
+
+// [SECTION] Playing ----------------------------------------------------------------------
+
+HRESULT RestoreSound(cSoundBuffer* sound) {
+    if (sound->buffer == nullptr) return 0;
+    DWORD status = 0;
+    HRESULT result = sound->buffer->GetStatus(&status);
+    if (FAILED(result)) return result;
+    if (!(status & DSBSTATUS_BUFFERLOST)) return 0;
+
+    for (int round = 0; round < RESTORE_ROUNDS; ++round) {
+        if (sound->buffer->Restore() == DSERR_BUFFERLOST) Sleep(RESTORE_WAIT_MS);
+        result = sound->buffer->Restore();
+        if (result == 0) return FillSound(sound);
+    }
+    return result;
+}
+
+int StartSound(cSoundBuffer* sound, int looping) {
+    if (sound->buffer == nullptr) return 0;
+    if (RestoreSound(sound) != 0) return 0;
+    return sound->buffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0) == S_OK ? 1 : 0;
+}
+
+// Stopping rewinds: a later start plays from the beginning.
+void StopSound(cSoundBuffer* sound) {
+    if (sound->buffer == nullptr) return;
+    sound->buffer->Stop();
+    sound->buffer->SetCurrentPosition(0);
+}
+
+static DWORD BufferStatus(cSoundBuffer* sound) {
+    DWORD status = 0;
+    if (sound->buffer != nullptr) sound->buffer->GetStatus(&status);
+    return status;
+}
+
+int IsSoundPlaying(cSoundBuffer* sound) { return (BufferStatus(sound) & DSBSTATUS_PLAYING) ? 1 : 0; }
+
+int GetSoundPlayState(cSoundBuffer* sound) {
+    return static_cast<int>(BufferStatus(sound) & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING));
+}
+
+// [SECTION] Parameters ------------------------------------------------------------------
+
+// The request itself is remembered, not the limited value.
+HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume) {
+    if (sound->buffer == nullptr) return E_FAIL;
+    HRESULT result = sound->buffer->SetVolume(Limit(volume, MIN_VOLUME, MAX_VOLUME));
+    sound->volume = volume;
+    return result;
+}
+
+HRESULT SetSoundPan(cSoundBuffer* sound, int32_t pan) {
+    if (sound->buffer == nullptr) return E_FAIL;
+    return sound->buffer->SetPan(Limit(pan, -MAX_PAN, MAX_PAN));
+}
+
+// 0 keeps the file's own rate; any other rate is held within the device's
+// secondary-buffer range.
+HRESULT SetSoundFrequency(cSoundBuffer* sound, uint32_t rateHz) {
+    static const DSCAPS NoCaps = {};
+    const DSCAPS* caps = SoundEngine.deviceCaps ? &SoundEngine.deviceCaps[sound->deviceIndex ? 1 : 0] : &NoCaps;
+    if (sound->buffer == nullptr) return E_FAIL;
+    if (rateHz != 0) {
+        if (rateHz < caps->dwMinSecondarySampleRate) rateHz = caps->dwMinSecondarySampleRate;
+        if (rateHz > caps->dwMaxSecondarySampleRate) rateHz = caps->dwMaxSecondarySampleRate;
+    }
+    return sound->buffer->SetFrequency(rateHz);
+}
+
+HRESULT ReadSoundVolume(cSoundBuffer* sound) {
+    if (sound->buffer == nullptr) return E_FAIL;
+    LONG volume = LastReadVolume;
+    HRESULT result = sound->buffer->GetVolume(&volume);
+    LastReadVolume = volume;
+    return result;
+}
+
+HRESULT ReadSoundPan(cSoundBuffer* sound) {
+    if (sound->buffer == nullptr) return E_FAIL;
+    LONG pan = LastReadPan;
+    HRESULT result = sound->buffer->GetPan(&pan);
+    LastReadPan = pan;
+    return result;
+}
+
+HRESULT ReadSoundFrequency(cSoundBuffer* sound, uint32_t* rateHz) {
+    if (sound->buffer == nullptr) return E_FAIL;
+    DWORD rate = *rateHz;
+    HRESULT result = sound->buffer->GetFrequency(&rate);
+    *rateHz = rate;
+    return result;
+}
+
+// [SECTION] All sounds ----------------------------------------------------------------------
+
+void MuteAllSounds() {
+    for (cSoundBuffer* sound = SoundEngine.head; sound != nullptr; sound = sound->next) {
+        if (sound->buffer != nullptr) sound->buffer->SetVolume(MIN_VOLUME);
+    }
+}
+
+// A remembered request outside DirectSound's range is limited first, since
+// DirectSound refuses it and the sound would stay silent.
+void UnmuteAllSounds() {
+    for (cSoundBuffer* sound = SoundEngine.head; sound != nullptr; sound = sound->next) {
+        if (sound->buffer != nullptr) sound->buffer->SetVolume(Limit(sound->volume, MIN_VOLUME, MAX_VOLUME));
+    }
+}

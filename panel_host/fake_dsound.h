@@ -1,0 +1,75 @@
+// The host's own DirectSound for tests: it takes the place of a module's
+// DirectSoundCreate (an import patch), wraps the real Wine DirectSound so that
+// sound still plays, records every device and buffer call, and can make any
+// of them fail with a chosen code, mark a buffer lost, or never restore it.
+#pragma once
+
+#include <windows.h>
+#include <dsound.h>
+
+#include <stdint.h>
+
+#include <vector>
+
+namespace panelhost {
+
+enum class DsCall {
+    Create,                 // DirectSoundCreate
+    SetCooperativeLevel,
+    CreatePrimaryBuffer,    // CreateSoundBuffer with DSBCAPS_PRIMARYBUFFER
+    CreateSecondaryBuffer,  // any other CreateSoundBuffer
+    GetCaps,                // the device's
+    SetFormat,
+    GetStatus,
+    Play,
+    Stop,
+    SetCurrentPosition,
+    Lock,
+    Unlock,
+    Restore,
+    SetVolume,
+    GetVolume,
+    SetPan,
+    GetPan,
+    SetFrequency,
+    GetFrequency,
+    Count
+};
+
+struct DsCallRecord {
+    DsCall call;
+    int object;        // device or buffer number in order of creation (from 1); 0 for Create
+    int device;        // the device the object belongs to (its own number for a device call)
+    int64_t argument;  // the value passed: level, flags, volume, pan, rate, bytes; else 0
+    GUID guid;         // Create: the device asked for (all zero for null)
+    HWND window;       // SetCooperativeLevel: the window given
+    HRESULT result;
+};
+
+// Puts the host's DirectSound in place of the module's import of
+// dsound.dll!DirectSoundCreate; false when the module does not import it.
+bool UseFakeDirectSound(HMODULE module);
+// Gives the module the real DirectSoundCreate back.
+void UseRealDirectSound(HMODULE module);
+
+// Forgets the failure rules and the call records (objects stay alive).
+void ResetFakeDirectSound();
+// Calls of one kind: the first `skip` pass through to the real DirectSound,
+// the `count` after them fail with `code` (count -1: every later one).
+void FailDsCall(DsCall call, HRESULT code, int count = -1, int skip = 0);
+
+const std::vector<DsCallRecord>& DsCalls();
+std::vector<DsCallRecord> DsCallsOf(DsCall call);
+size_t CountDsCalls(DsCall call);
+
+// Marks one of the host's buffers lost: it stops, its samples are scrambled,
+// Play and Lock answer DSERR_BUFFERLOST and its status shows
+// DSBSTATUS_BUFFERLOST until Restore succeeds. False for any other object.
+bool MarkBufferLost(IDirectSoundBuffer* buffer);
+bool IsFakeBuffer(IDirectSoundBuffer* buffer);
+int FakeBufferNumber(IDirectSoundBuffer* buffer);  // 0 for any other object
+int FakeDeviceNumber(IDirectSound* device);        // 0 for any other object
+int LiveFakeDevices();
+int LiveFakeBuffers();
+
+}  // namespace panelhost
