@@ -27,7 +27,10 @@ protected:
         panelhost::ResetFakeDirectSound();
         panelhost::RecordSleeps(module.Handle());
     }
+    // The simulator stops a module before it unloads it; the stop frees the
+    // sounds and closes their files, so the folder can go.
     void TearDown() override {
+        if (module.Loaded()) module.Stop();
         SoundModuleTest::TearDown();
         panelhost::ResetFakeDirectSound();
     }
