@@ -80,6 +80,13 @@ static void TryManifest(const char* modulePath, const char* resourceName) {
                                                  SIMCONNECT_OPEN_CONFIGINDEX_LOCAL)
                                     : -1;
         Link->isOpen = result >= 0 ? 1 : 0;
+        // An attempt that did not open keeps nothing: every later attempt
+        // loads the library again, and a reference kept each time would pin
+        // it in the simulator's process for good.
+        if (!Link->isOpen) {
+            FreeLibrary(Link->library);
+            *Link = SimConnectLink{};
+        }
     }
     DeactivateActCtx(0, cookie);
     ReleaseActCtx(context);
