@@ -39,7 +39,7 @@ protected:
     std::string WriteTone(const std::string& name, double seconds, uint32_t rateHz = 22050,
                           double amplitude = 0.5, double toneHz = 1000.0) {
         uint32_t frames = static_cast<uint32_t>(seconds * rateHz);
-        return folder.Write(name, PcmWave(1, rateHz, 16, Tone16(rateHz, frames, toneHz, amplitude)));
+        return folder.Write(name, wav::PcmWave(1, rateHz, 16, wav::Tone16(rateHz, frames, toneHz, amplitude)));
     }
 
     std::string WriteIni(const std::string& text) { return folder.Write("sound.ini", text); }
@@ -49,7 +49,7 @@ protected:
     // the devices. bindSimConnect false hides the SimConnect assembly.
     void StartRunning(const std::string& iniText, bool bindSimConnect = false) {
         std::string ini = WriteIni(iniText);
-        if (!bindSimConnect) panelhost::simconnect::HideSimConnectAssembly(module.Handle());
+        if (!bindSimConnect) EXPECT_TRUE(panelhost::simconnect::HideSimConnectAssembly(module.Handle()));
         StartGauge(ini.c_str());
         module.Frame();
         module.Frame();
