@@ -487,12 +487,14 @@ void SendQuit() {
     }
 }
 
-void QueueMessage(const void* bytes, DWORD sizeBytes) {
+void QueueMessage(const void* bytes, DWORD sizeBytes) { QueueMessage(bytes, sizeBytes, sizeBytes); }
+
+void QueueMessage(const void* bytes, DWORD storedBytes, DWORD sizeBytes) {
     for (auto& c : Server().connections) {
         if (!c->open) continue;
         Message m;
         m.sizeBytes = sizeBytes;
-        m.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + sizeBytes);
+        m.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + storedBytes);
         c->queue.push_back(std::move(m));
     }
 }

@@ -114,6 +114,10 @@ void SendQuit();
 // Raw bytes delivered as they are, with `sizeBytes` as the size argument
 // (may be less than a record needs: for size checks), to every open connection.
 void QueueMessage(const void* bytes, DWORD sizeBytes);
+// All `storedBytes` delivered, but `sizeBytes` (fewer) as the size argument:
+// a message that says it ends before fields that lie in memory behind it, so
+// that a module reading past the size is seen to do so.
+void QueueMessage(const void* bytes, DWORD storedBytes, DWORD sizeBytes);
 // What SimConnect_RequestSystemState answers for a state name (dwID 15:
 // request id, integer, float, text of 260 bytes); unknown names answer 0, 0, "".
 void SetSystemState(const std::string& name, DWORD integer, float value, const std::string& text);

@@ -1,5 +1,314 @@
-// Per-tick sound processing.
-// (Placeholder until the per-tick work lands.)
+// Per-tick sound processing: each sound's command from its control variable,
+// its continuous rate, pan and volume variables, then the global command
+// variable. Works on the entry at currentIndex; owns no state of its own.
 #include "sound_processing.h"
 
-void ProcessSounds() {}
+#include <stdio.h>  // snprintf
+
+#include "../audio/error_reports.h"
+#include "../audio/sound_buffer.h"
+#include "../host/module_globals.h"
+#include "../host/sim_status.h"
+#include "sound_table.h"
+
+enum SoundCommand {
+    Stop = 0,
+    PlayOnce = 1,
+    PlayLoop = 2,
+    ApplyVolume = 3,
+    ReadVolume = 4,
+    ApplyPan = 5,
+    ReadPan = 6,
+    PlayOnceWithInputs = 7,
+    PlayLoopWithInputs = 8,
+    ReadLoopState = 9,
+    Reset = 10,
+    PreloadOnVoiceDevice = 11,
+    Preload = 12,
+};
+
+enum GlobalCommand { StopAll = 1, MuteAll = 2, UnmuteAll = 3 };
+
+enum { PRIMARY_DEVICE = 0, VOICE_DEVICE = 1, PLAY_STATE_LOOPING = 5 };
+
+static int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+
+static double VolumeForPanel(int volume) {
+    return OldVolumeMode == 1 ? VolumeToPercent(volume) : static_cast<double>(volume);
+}
+
+// A volume from a panel variable, in the unit the mode says.
+static int VolumeFromPanel(double value) {
+    return OldVolumeMode == 1 ? PercentToVolume(value) : TruncateToInt(value);
+}
+
+static void ShowWarning(const char* text) { MessageBoxA(nullptr, text, ModulePath, MB_ICONWARNING | MB_OK); }
+
+static bool EnsureLoaded(cSoundEntry& e, int device) {
+    if (e.loaded == 0) LoadEntrySound(device);
+    return e.loaded == 1 && e.sound != nullptr;
+}
+
+// A failed operation marks the entry failed and releases its sound. The
+// command then ends: its later steps would have no sound to work on.
+static bool Reported(cSoundEntry& e, HRESULT result) {
+    LastSoundResult = result;
+    if (result == 0) return true;
+    ReportSoundError();
+    e.failed = 1;
+    e.sound = ReleaseSound(e.sound);
+    return false;
+}
+
+static void StartFailure(cSoundEntry& e, const char* format) {
+    char text[MESSAGE_SIZE];
+    snprintf(text, sizeof(text), format, e.fileName);
+    ShowWarning(text);
+    e.failed = 1;
+    e.control.Write(errorFlagValue);
+    e.sound = ReleaseSound(e.sound);
+}
+
+static bool PublishStart(cSoundEntry& e) {
+    if (!Reported(e, ReadSoundVolume(e.sound))) return false;
+    ConfigVariables[VarVolumePlayed].Write(VolumeForPanel(LastReadVolume));
+    if (!Reported(e, ReadSoundPan(e.sound))) return false;
+    ConfigVariables[VarPanPlayed].Write(LastReadPan);
+    LastSoundResult = GetSoundPlayState(e.sound);
+    ConfigVariables[VarLoopPlayed].Write(LastSoundResult == PLAY_STATE_LOOPING ? 1 : 0);
+    return true;
+}
+
+// Pan and volume for commands 7 and 8, from the values last fetched into
+// PanVarIn and VolumeVarIn (not fetched again here).
+static bool ApplyInputs(cSoundEntry& e, int command) {
+    int pan = Clamp(TruncateToInt(ConfigVariables[VarPanIn].value), -10000, 10000);
+    LastReadPan = pan;
+    e.pan = pan;
+    if (!Reported(e, SetSoundPan(e.sound, pan))) return false;
+
+    int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].value), -10000, 0);
+    if (OldVolumeMode == 0) LastReadVolume = volume;
+    HRESULT result = SetSoundVolume(e.sound, volume);
+    LastSoundResult = result;
+    e.volume = volume;
+    if (result == 0) return true;
+    ReportSoundError();
+    if (command == PlayLoopWithInputs) {
+        char text[MESSAGE_SIZE];
+        snprintf(text, sizeof(text), "PB8 - Set Volume Failed\n%s\nDX Error %d\n%s", e.fileName,
+                 static_cast<int>(result), SystemErrorText);
+        ShowWarning(text);
+    }
+    e.failed = 1;
+    e.sound = ReleaseSound(e.sound);
+    return false;
+}
+
+// Commands 1, 2, 7 and 8: start once or looping, follow a running sound,
+// notice one that has stopped.
+static void RunPlay(cSoundEntry& e, int command) {
+    bool looping = command == PlayLoop || command == PlayLoopWithInputs;
+    bool withInputs = command == PlayOnceWithInputs || command == PlayLoopWithInputs;
+    if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
+    int playing = IsSoundPlaying(e.sound);
+    LastSoundResult = playing;
+
+    if (playing == 1) {
+        if (e.started == 0) {
+            e.started = 1;
+            if (command == PlayLoopWithInputs && e.playMode == 2) e.control.Write(2);
+        } else if (e.playMode == 2 && command != PlayLoop) {
+            e.control.Write(2);  // a loop goes on whatever one-shot command the panel wrote
+        }
+        return;
+    }
+    if (e.started == 1) {
+        e.started = 0;
+        e.playMode = 0;
+        // A loop stopped from elsewhere starts again next tick while the variable stays 2.
+        if (command != PlayLoop) e.control.Write(0);
+        return;
+    }
+
+    if (withInputs && !ApplyInputs(e, command)) return;
+    int started = StartSound(e.sound, looping ? 1 : 0);
+    LastSoundResult = started;
+    if (!started) {
+        static const char* const failures[] = {"", "Play Sound Failed\n%s", "PL - Play Sound Failed\n%s", "",
+                                               "", "", "", "PB7 - Play Sound Failed\n%s",
+                                               "PB8 - Play Sound Failed\n%s"};
+        StartFailure(e, failures[command]);
+        return;
+    }
+    e.started = 1;
+    e.playMode = looping ? 2 : 1;
+    if (!PublishStart(e)) return;
+    if (command == PlayLoopWithInputs && LastSoundResult == 1) e.control.Write(2);
+}
+
+static void RunApplyVolume(cSoundEntry& e) {
+    if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
+    int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), -10000, 0);
+    if (OldVolumeMode == 0) LastReadVolume = volume;
+    HRESULT result = SetSoundVolume(e.sound, volume);
+    e.volume = volume;
+    if (!Reported(e, result)) return;
+    e.control.Write(e.playMode);
+}
+
+static void RunReadVolume(cSoundEntry& e) {
+    if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
+    if (!Reported(e, ReadSoundVolume(e.sound))) return;
+    ConfigVariables[VarVolumeOut].Write(VolumeForPanel(LastReadVolume));
+    e.control.Write(e.playMode);
+}
+
+static void RunApplyPan(cSoundEntry& e) {
+    if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
+    int pan = Clamp(TruncateToInt(ConfigVariables[VarPanIn].Read()), -10000, 10000);
+    LastReadPan = pan;
+    e.pan = pan;
+    if (!Reported(e, SetSoundPan(e.sound, pan))) return;
+    e.control.Write(e.playMode);
+}
+
+static void RunReadPan(cSoundEntry& e) {
+    if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
+    if (!Reported(e, ReadSoundPan(e.sound))) return;
+    ConfigVariables[VarPanOut].Write(LastReadPan);
+    e.control.Write(e.playMode);
+}
+
+static void RunReadLoopState(cSoundEntry& e) {
+    if (e.loaded == 0) {
+        e.control.Write(-1);
+        return;
+    }
+    if (e.sound == nullptr) return;
+    LastSoundResult = GetSoundPlayState(e.sound);
+    ConfigVariables[VarLoopOut].Write(LastSoundResult == PLAY_STATE_LOOPING ? 1 : 0);
+    e.control.Write(e.playMode);
+}
+
+static void RunReset(cSoundEntry& e) {
+    if (IsSoundValid(e.sound)) e.sound = ReleaseSound(e.sound);
+    e.loaded = 0;
+    e.started = 0;
+    e.failed = 0;
+    e.pan = 0;
+    e.volume = 0;
+    e.control.Write(0);
+}
+
+static void RunPreload(cSoundEntry& e, int device) {
+    if (e.loaded == 0) LoadEntrySound(device);
+    if (!IsSoundValid(e.sound)) return;
+    e.started = 0;
+    e.failed = 0;
+    e.control.Write(0);
+}
+
+static void RunCommand(cSoundEntry& e, int command) {
+    switch (command) {
+        case Stop:
+            if (e.loaded == 1 && e.sound != nullptr) StopSound(e.sound);
+            if (e.loaded == 1) {
+                e.started = 0;
+                e.playMode = 0;
+            }
+            return;
+        case PlayOnce:
+        case PlayLoop:
+        case PlayOnceWithInputs:
+        case PlayLoopWithInputs: RunPlay(e, command); return;
+        case ApplyVolume: RunApplyVolume(e); return;
+        case ReadVolume: RunReadVolume(e); return;
+        case ApplyPan: RunApplyPan(e); return;
+        case ReadPan: RunReadPan(e); return;
+        case ReadLoopState: RunReadLoopState(e); return;
+        case Reset: RunReset(e); return;
+        case PreloadOnVoiceDevice: RunPreload(e, VOICE_DEVICE); return;
+        case Preload: RunPreload(e, PRIMARY_DEVICE); return;
+        default: return;
+    }
+}
+
+// The audio layer is called only when a value, truncated, differs from the
+// one last applied, so steady variables cost one variable read each.
+static void FollowContinuous(cSoundEntry& e) {
+    if (e.frequencyVar != nullptr) {
+        int rate = TruncateToInt(e.frequencyVar->Read());
+        if (e.sound != nullptr && rate != e.frequency) {
+            e.frequency = rate;
+            SetSoundFrequency(e.sound, static_cast<uint32_t>(rate));
+        }
+    }
+    if (e.panVar != nullptr) {
+        int pan = TruncateToInt(e.panVar->Read());
+        if (e.sound != nullptr && pan != e.pan) {
+            e.pan = pan;
+            SetSoundPan(e.sound, pan);
+        }
+    }
+    if (e.volumeVar != nullptr && SoundOn != 0 && SimPaused == 0) {
+        int volume = VolumeFromPanel(e.volumeVar->Read());
+        if (e.sound != nullptr && volume != e.volume) {
+            e.volume = volume;
+            SetSoundVolume(e.sound, volume);
+        }
+    }
+}
+
+static void ProcessEntry(cSoundEntry& e) {
+    int command = TruncateToInt(e.control.Read());
+    LastSoundResult = 0;
+    e.action = command;
+    if (e.failed == 1 && command != Reset) {
+        e.control.Write(errorFlagValue);
+        return;
+    }
+    if (command >= Stop && command <= Preload) RunCommand(e, command);
+    FollowContinuous(e);
+}
+
+static void StopAllSounds() {
+    for (int i = 0; i < SoundCount; ++i) {
+        cSoundEntry& e = SoundTable[i];
+        if (e.sound != nullptr && IsSoundValid(e.sound)) {
+            StopSound(e.sound);
+            e.started = 0;
+            e.control.Write(0);
+        } else {
+            e.sound = nullptr;
+            e.loaded = 0;
+        }
+    }
+}
+
+static void ProcessGlobalCommand() {
+    LVarSlot& global = SoundTable[SoundCount].control;
+    if (global.Read() == StopAll) {
+        StopAllSounds();
+        global.Write(0);
+        return;
+    }
+    if (global.Read() == MuteAll) {
+        SilenceOutput();
+        global.Write(0);
+        UserMuted = 1;
+        SlotUserMutedSounds.Write(1);
+        return;
+    }
+    if (global.Read() == UnmuteAll) {
+        RestoreOutput();
+        global.Write(0);
+        UserMuted = 0;
+        SlotUserMutedSounds.Write(0);
+    }
+}
+
+void ProcessSounds() {
+    for (currentIndex = 0; currentIndex < SoundCount; ++currentIndex) ProcessEntry(SoundTable[currentIndex]);
+    ProcessGlobalCommand();
+}

@@ -1,0 +1,96 @@
+// The running sound module with one looping sound on the host's recording
+// DirectSound, so that silencing and restoring show as SetVolume calls, and
+// with SimConnect either bound (the assembly must be installed) or hidden.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "running_sound_fixture.h"
+
+enum : uint32_t {
+    KEY_SOUND_TOGGLE = 0x10010,
+    KEY_SOUND_SET = 0x1009C,
+    KEY_SOUND_ON = 0x1020E,
+    KEY_SOUND_OFF = 0x1020F,
+};
+
+constexpr int64_t Silent = -10000;  // hundredths of a decibel
+constexpr int64_t ToneVolume = -600;
+
+// One sound, "tone", commanded by "tone_control", at -600.
+inline const char* OneToneIni() {
+    return "[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav,-600\n[LVars]\nLvar00=tone_control\n";
+}
+
+inline std::string ModuleFilePath(HMODULE module) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(module, path, MAX_PATH);
+    return path;
+}
+
+// Whether the module's manifest (resource 101) finds the SimConnect assembly
+// in this prefix, as the module's own binding would.
+inline bool SimConnectAssemblyInstalled(HMODULE module) {
+    std::string path = ModuleFilePath(module);
+    ACTCTXA description = {};
+    description.cbSize = sizeof(description);
+    description.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    description.lpSource = path.c_str();
+    description.lpResourceName = MAKEINTRESOURCEA(101);
+    HANDLE context = CreateActCtxA(&description);
+    if (context == INVALID_HANDLE_VALUE) return false;
+    ReleaseActCtx(context);
+    return true;
+}
+
+class StatusTest : public RunningSoundTest {
+protected:
+    void SetUp() override {
+        RunningSoundTest::SetUp();
+        ASSERT_TRUE(panelhost::UseFakeDirectSound(module.Handle()));
+        WriteTone("tone.wav", 3.0);
+    }
+
+    // Runs the module up to Running; bound requires the installed assembly.
+    void Start(bool bindSimConnect) {
+        if (bindSimConnect) {
+            ASSERT_TRUE(SimConnectAssemblyInstalled(module.Handle()))
+                << "the SimConnect assembly is not installed in the Wine prefix "
+                   "(./run test installs it with tools/install_simconnect.sh)";
+        }
+        StartRunning(OneToneIni(), bindSimConnect);
+    }
+
+    // Start, then loop the tone; the records begin after its start.
+    void StartLooping(bool bindSimConnect) {
+        ASSERT_NO_FATAL_FAILURE(Start(bindSimConnect));
+        panelhost::SetVar("tone_control", 2);
+        module.Frame();
+        ASSERT_EQ(1u, panelhost::CountDsCalls(panelhost::DsCall::Play)) << "the tone loops";
+        ClearRecords();
+    }
+
+    void ClearRecords() {
+        panelhost::ResetFakeDirectSound();
+        panelhost::ClearVarWrites();
+        panelhost::ClearCalls();
+        panelhost::ClearMessageBoxes();
+    }
+
+    // Volumes set on any buffer since the records were cleared.
+    static std::vector<int64_t> VolumesSet() {
+        std::vector<int64_t> volumes;
+        for (const panelhost::DsCallRecord& r : panelhost::DsCallsOf(panelhost::DsCall::SetVolume)) {
+            volumes.push_back(r.argument);
+        }
+        return volumes;
+    }
+
+    static std::vector<double> Writes(const char* name) { return panelhost::VarWrites(name); }
+};
