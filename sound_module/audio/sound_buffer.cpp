@@ -218,14 +218,9 @@ void LoadEntrySound(int deviceChoice) {
     entry->started = 0;
 
     cSoundBuffer* sound = entry->sound;
-    if (OutputMuted == 1) {
-        // Loaded silent while the module silences everything; the entry's
-        // own volume comes back with UnmuteAllSounds.
-        LastSoundResult = sound->buffer ? sound->buffer->SetVolume(MIN_VOLUME) : E_FAIL;
-        sound->volume = LastSoundResult == 0 ? entry->volume : MIN_VOLUME;
-    } else {
-        LastSoundResult = SetSoundVolume(sound, entry->volume);
-    }
+    // Loaded silent while the module silences everything (SetSoundVolume);
+    // the entry's own volume comes back with UnmuteAllSounds.
+    LastSoundResult = SetSoundVolume(sound, entry->volume);
     if (LastSoundResult != 0) {
         ReportSoundError();
         entry->failed = 1;
@@ -283,9 +278,13 @@ int GetSoundPlayState(cSoundBuffer* sound) {
 // [SECTION] Parameters ------------------------------------------------------------------
 
 // The request itself is remembered, not the limited value.
+// While the module has silenced its output a sound stays silent whatever
+// volume is asked for (a command, a panel's volume variable): the request is
+// remembered and comes back with UnmuteAllSounds.
 HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume) {
     if (sound->buffer == nullptr) return E_FAIL;
-    HRESULT result = sound->buffer->SetVolume(Limit(volume, MIN_VOLUME, MAX_VOLUME));
+    int32_t applied = OutputMuted == 1 ? MIN_VOLUME : Limit(volume, MIN_VOLUME, MAX_VOLUME);
+    HRESULT result = sound->buffer->SetVolume(applied);
     sound->volume = volume;
     return result;
 }
