@@ -137,20 +137,21 @@ public:
         return real_->GetFormat(format, size, written);
     }
     HRESULT WINAPI GetVolume(LPLONG volume) override {
-        return Run(DsCall::GetVolume, 0, [&] { return real_->GetVolume(volume); });
+        return Answered(Run(DsCall::GetVolume, 0, [&] { return real_->GetVolume(volume); }), volume);
     }
     HRESULT WINAPI GetPan(LPLONG pan) override {
-        return Run(DsCall::GetPan, 0, [&] { return real_->GetPan(pan); });
+        return Answered(Run(DsCall::GetPan, 0, [&] { return real_->GetPan(pan); }), pan);
     }
     HRESULT WINAPI GetFrequency(LPDWORD rate) override {
-        return Run(DsCall::GetFrequency, 0, [&] { return real_->GetFrequency(rate); });
+        return Answered(Run(DsCall::GetFrequency, 0, [&] { return real_->GetFrequency(rate); }), rate);
     }
     HRESULT WINAPI GetStatus(LPDWORD status) override {
-        return Run(DsCall::GetStatus, 0, [&] {
-            HRESULT result = real_->GetStatus(status);
-            if (SUCCEEDED(result) && status != nullptr && lost_) *status = DSBSTATUS_BUFFERLOST;
-            return result;
-        });
+        return Answered(Run(DsCall::GetStatus, 0, [&] {
+                            HRESULT result = real_->GetStatus(status);
+                            if (SUCCEEDED(result) && status != nullptr && lost_) *status = DSBSTATUS_BUFFERLOST;
+                            return result;
+                        }),
+                        status);
     }
     HRESULT WINAPI Initialize(LPDIRECTSOUND, LPCDSBUFFERDESC) override { return DSERR_ALREADYINITIALIZED; }
     HRESULT WINAPI Lock(DWORD offset, DWORD bytes, LPVOID* first, LPDWORD firstBytes, LPVOID* second,
@@ -194,6 +195,12 @@ private:
     template <typename F>
     HRESULT Run(DsCall call, int64_t argument, F real) {
         return Outcome(call, number_, device_, argument, real);
+    }
+    // A read that succeeded records the value it gave in its record's argument.
+    template <typename T>
+    static HRESULT Answered(HRESULT result, const T* value) {
+        if (SUCCEEDED(result) && value != nullptr) Fake().calls.back().argument = static_cast<int64_t>(*value);
+        return result;
     }
 
     IDirectSoundBuffer* real_;

@@ -40,7 +40,9 @@ struct DsCallRecord {
     DsCall call;
     int object;        // device or buffer number in order of creation (from 1); 0 for Create
     int device;        // the device the object belongs to (its own number for a device call)
-    int64_t argument;  // the value passed: level, flags, volume, pan, rate, bytes; else 0
+    int64_t argument;  // the value passed: level, flags, volume, pan, rate, bytes; for a
+                       // successful GetStatus, GetVolume, GetPan or GetFrequency the value
+                       // it gave; else 0
     GUID guid;         // Create: the device asked for (all zero for null)
     HWND window;       // SetCooperativeLevel: the window given
     HRESULT result;

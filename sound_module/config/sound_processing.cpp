@@ -44,9 +44,21 @@ static int VolumeFromPanel(double value) {
 
 static void ShowWarning(const char* text) { MessageBoxA(nullptr, text, ModulePath, MB_ICONWARNING | MB_OK); }
 
+// A load that left the entry failed (its volume could not be set) ends the
+// command too: a failed sound stays silent until the panel resets it.
 static bool EnsureLoaded(cSoundEntry& e, int device) {
     if (e.loaded == 0) LoadEntrySound(device);
-    return e.loaded == 1 && e.sound != nullptr;
+    return e.loaded == 1 && e.failed == 0 && e.sound != nullptr;
+}
+
+// While the module holds every sound silent, a volume the panel sets is kept
+// for RestoreOutput to bring back instead of being made audible: otherwise a
+// panel that keeps moving a volume would undo a mute.
+static HRESULT SetEntryVolume(cSoundBuffer* sound, int volume) {
+    if (OutputMuted != 1) return SetSoundVolume(sound, volume);
+    HRESULT result = SetSoundVolume(sound, DSBVOLUME_MIN);
+    if (result == 0) sound->volume = volume;
+    return result;
 }
 
 // A failed operation marks the entry failed and releases its sound. The
@@ -89,7 +101,7 @@ static bool ApplyInputs(cSoundEntry& e, int command) {
 
     int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].value), -10000, 0);
     if (OldVolumeMode == 0) LastReadVolume = volume;
-    HRESULT result = SetSoundVolume(e.sound, volume);
+    HRESULT result = SetEntryVolume(e.sound, volume);
     LastSoundResult = result;
     e.volume = volume;
     if (result == 0) return true;
@@ -151,7 +163,7 @@ static void RunApplyVolume(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
     int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), -10000, 0);
     if (OldVolumeMode == 0) LastReadVolume = volume;
-    HRESULT result = SetSoundVolume(e.sound, volume);
+    HRESULT result = SetEntryVolume(e.sound, volume);
     e.volume = volume;
     if (!Reported(e, result)) return;
     e.control.Write(e.playMode);
@@ -255,7 +267,7 @@ static void FollowContinuous(cSoundEntry& e) {
         int volume = VolumeFromPanel(e.volumeVar->Read());
         if (e.sound != nullptr && volume != e.volume) {
             e.volume = volume;
-            SetSoundVolume(e.sound, volume);
+            SetEntryVolume(e.sound, volume);
         }
     }
 }

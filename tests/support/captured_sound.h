@@ -59,6 +59,7 @@ struct Heard {
     long end = -1;    // last loud frame
     long frames = 0;  // frames captured
     double rms[2] = {0, 0};  // over the middle half of the tone
+    double hz = 0;           // its pitch there, from the rising zero crossings of left + right
 };
 
 inline Heard Listen(const std::vector<float>& samples) {
@@ -78,6 +79,18 @@ inline Heard Listen(const std::vector<float>& samples) {
         for (long i = from; i < to; ++i) sum += samples[2 * i + channel] * samples[2 * i + channel];
         heard.rms[channel] = to > from ? sqrt(sum / (to - from)) : 0.0;
     }
+    long rising = 0;
+    long first = -1;
+    long last = -1;
+    for (long i = from + 1; i < to; ++i) {
+        bool below = samples[2 * (i - 1)] + samples[2 * (i - 1) + 1] < 0;
+        bool above = samples[2 * i] + samples[2 * i + 1] >= 0;
+        if (!below || !above) continue;
+        if (first < 0) first = i;
+        last = i;
+        ++rising;
+    }
+    if (rising > 1) heard.hz = (rising - 1) * static_cast<double>(CAPTURE_RATE_HZ) / (last - first);
     return heard;
 }
 

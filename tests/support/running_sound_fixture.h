@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>  // snprintf
+
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "captured_sound.h"
 #include "fake_dsound.h"
@@ -16,6 +20,31 @@
 #include "sound_module_fixture.h"
 #include "temp_folder.h"
 #include "wav_builder.h"
+
+enum {
+    FRAME_WAIT_MS = 10,     // a waiting frame's wait for the thread's messages
+    MAX_WAIT_FRAMES = 1500, // bound on every wait for the mixer: 15 s
+};
+
+// The name of sound i's control variable when the INI names none.
+inline std::string ControlOf(int index) {
+    char name[32];
+    snprintf(name, sizeof(name), "kvz_xml_id_%02d", index);
+    return name;
+}
+
+// The arguments of the calls of one kind among `calls`, in order.
+inline std::vector<int64_t> ArgsOf(const std::vector<panelhost::DsCallRecord>& calls, panelhost::DsCall call) {
+    std::vector<int64_t> args;
+    for (const panelhost::DsCallRecord& record : calls) {
+        if (record.call == call) args.push_back(record.argument);
+    }
+    return args;
+}
+
+inline size_t CountOf(const std::vector<panelhost::DsCallRecord>& calls, panelhost::DsCall call) {
+    return ArgsOf(calls, call).size();
+}
 
 class RunningSoundTest : public SoundModuleTest {
 protected:
@@ -62,6 +91,55 @@ protected:
             if (box.flags & MB_ICONWARNING) texts.push_back(box.text);
         }
         return texts;
+    }
+
+    // One frame; returns the DirectSound calls it made (host's DirectSound).
+    std::vector<panelhost::DsCallRecord> Frame() {
+        size_t before = panelhost::DsCalls().size();
+        module.Frame();
+        const std::vector<panelhost::DsCallRecord>& all = panelhost::DsCalls();
+        return std::vector<panelhost::DsCallRecord>(all.begin() + static_cast<long>(before), all.end());
+    }
+
+    // A frame after a short wait, so that the mixer gets time to play.
+    std::vector<panelhost::DsCallRecord> WaitingFrame() {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, FRAME_WAIT_MS, QS_ALLINPUT);
+        return Frame();
+    }
+
+    // Waiting frames until `done` holds after one, at most `maxFrames`;
+    // false when it never did. `done` sees each frame's DirectSound calls.
+    bool WaitFor(const std::function<bool(const std::vector<panelhost::DsCallRecord>&)>& done,
+                 int maxFrames = MAX_WAIT_FRAMES) {
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            if (done(WaitingFrame())) return true;
+        }
+        return false;
+    }
+
+    // [SECTION] Captured output
+
+    // Where the captured output ends now; what plays later lies beyond it.
+    // False when there is no capture (not run under tools/wine_run.sh).
+    bool CaptureMark(int64_t* mark) const {
+        std::string path = CapturePath();
+        if (path.empty()) return false;
+        int64_t bytes = CaptureBytes(path);
+        *mark = bytes < 0 ? 0 : bytes - bytes % CAPTURE_FRAME_BYTES;
+        return true;
+    }
+
+    // Waits (running frames) until the captured output beyond `mark` holds a
+    // tone followed by a quarter second of quiet, and returns what it heard.
+    Heard ListenSince(int64_t mark, int maxFrames = MAX_WAIT_FRAMES) {
+        Heard heard;
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            WaitingFrame();
+            heard = Listen(CaptureFrom(CapturePath(), mark));
+            if (heard.start >= 0 && heard.frames - heard.end > CAPTURE_RATE_HZ / 4) return heard;
+        }
+        ADD_FAILURE() << "no whole tone came out within " << maxFrames << " frames";
+        return heard;
     }
 
     TempFolder folder;
