@@ -51,16 +51,6 @@ static bool EnsureLoaded(cSoundEntry& e, int device) {
     return e.loaded == 1 && e.failed == 0 && e.sound != nullptr;
 }
 
-// While the module holds every sound silent, a volume the panel sets is kept
-// for RestoreOutput to bring back instead of being made audible: otherwise a
-// panel that keeps moving a volume would undo a mute.
-static HRESULT SetEntryVolume(cSoundBuffer* sound, int volume) {
-    if (OutputMuted != 1) return SetSoundVolume(sound, volume);
-    HRESULT result = SetSoundVolume(sound, DSBVOLUME_MIN);
-    if (result == 0) sound->volume = volume;
-    return result;
-}
-
 // A failed operation marks the entry failed and releases its sound. The
 // command then ends: its later steps would have no sound to work on.
 static bool Reported(cSoundEntry& e, HRESULT result) {
@@ -101,7 +91,7 @@ static bool ApplyInputs(cSoundEntry& e, int command) {
 
     int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].value), -10000, 0);
     if (OldVolumeMode == 0) LastReadVolume = volume;
-    HRESULT result = SetEntryVolume(e.sound, volume);
+    HRESULT result = SetSoundVolume(e.sound, volume);
     LastSoundResult = result;
     e.volume = volume;
     if (result == 0) return true;
@@ -163,7 +153,7 @@ static void RunApplyVolume(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
     int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), -10000, 0);
     if (OldVolumeMode == 0) LastReadVolume = volume;
-    HRESULT result = SetEntryVolume(e.sound, volume);
+    HRESULT result = SetSoundVolume(e.sound, volume);
     e.volume = volume;
     if (!Reported(e, result)) return;
     e.control.Write(e.playMode);
@@ -267,7 +257,7 @@ static void FollowContinuous(cSoundEntry& e) {
         int volume = VolumeFromPanel(e.volumeVar->Read());
         if (e.sound != nullptr && volume != e.volume) {
             e.volume = volume;
-            SetEntryVolume(e.sound, volume);
+            SetSoundVolume(e.sound, volume);
         }
     }
 }
