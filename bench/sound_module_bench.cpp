@@ -165,12 +165,15 @@ int main() {
         // mode variable and the global command read three times.
         double expected = 10 * 4 + 1 + 3;
         printf("steady tick, variable reads against the design's one per variable: %.2f\n", gets / expected);
-        printf("steady tick, DirectSound calls per frame: %.2f\n", static_cast<double>(DsCalls().size()) / frames);
+        // Each idle sound's command 0 stops and rewinds it every tick: two calls.
+        printf("steady tick, DirectSound calls per loaded idle sound against the two of its stop: %.2f\n",
+               static_cast<double>(DsCalls().size()) / frames / 10 / 2);
         run.Stop();
     }
 
     double load100 = LoadSeconds(medium), load1000 = LoadSeconds(large);
-    printf("configuration load, 1000 sounds against 100: %.1f times the time (10 would be linear)\n",
+    printf("configuration load, 1000 sounds against 100: %.1f times the time (10 would be linear;"
+           " the profile API scans the file for every key)\n",
            load1000 / load100);
 
     {
