@@ -2,17 +2,17 @@
 
 # The module reads the version of the program that loaded it: the same test
 # runs in host programs of several versions, each told what to expect.
-foreach(spec "v10;10;0;5;0;5" "v2;2;5;0;7;7" "unversioned")
-  list(GET spec 0 tag)
+foreach(variant "v10;10;0;5;0;5" "v2;2;5;0;7;7" "unversioned")
+  list(GET variant 0 tag)
   set(name host_info_${tag}_test)
   if(tag STREQUAL "unversioned")
     kx4_test(${name} SOURCES host_info_test.cpp NO_VERSION)
     target_compile_definitions(${name} PRIVATE HOST_MAJOR=0 HOST_MINOR=0 HOST_BUILD=0)
   else()
-    list(SUBLIST spec 1 4 version)
-    list(GET spec 1 major)
-    list(GET spec 2 minor)
-    list(GET spec 5 build)
+    list(SUBLIST variant 1 4 version)
+    list(GET variant 1 major)
+    list(GET variant 2 minor)
+    list(GET variant 5 build)
     kx4_test(${name} SOURCES host_info_test.cpp VERSION ${version})
     target_compile_definitions(${name} PRIVATE HOST_MAJOR=${major} HOST_MINOR=${minor} HOST_BUILD=${build})
   endif()
