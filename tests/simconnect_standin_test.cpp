@@ -78,7 +78,8 @@ bool LookUp(HMODULE library, Client* client) {
 std::string TempFolder(const char* tag) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "kx4_" + tag + "_" + std::to_string(GetCurrentProcessId());
+    std::string folder = std::string(temp) + "kx4_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
+                         std::to_string(GetTickCount64());
     CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
 }

@@ -107,8 +107,15 @@ protected:
 
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
-        folder = std::string(temp) + "kx4_tarnwing_" + std::to_string(GetCurrentProcessId());
+        // Wine reuses process ids, and a SimConnect.dll that a module loaded
+        // cannot be deleted before its process ends: a folder of this name may
+        // be an earlier process's, still holding one.
+        folder = std::string(temp) + "kx4_tarnwing_" + std::to_string(GetCurrentProcessId()) + "_" +
+                 std::to_string(GetTickCount64());
         CreateDirectoryA(folder.c_str(), nullptr);
+        DeleteFileA((folder + "\\SimConnect.dll").c_str());
+        ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\SimConnect.dll").c_str()))
+            << "a SimConnect.dll is left in " << folder;
         ASSERT_TRUE(CopyFileA(BinPath("Tarnwing.dll").c_str(), (folder + "\\Tarnwing.dll").c_str(), FALSE));
         if (!Companion().empty()) {
             ASSERT_TRUE(CopyFileA(Companion().c_str(), (folder + "\\SimConnect.dll").c_str(), FALSE));

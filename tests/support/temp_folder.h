@@ -16,7 +16,10 @@ public:
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
         char name[MAX_PATH];
-        snprintf(name, sizeof(name), "%skx4_test_%lu_%d", temp, GetCurrentProcessId(), ++serial);
+        // Wine reuses process ids, and a file a module still held open cannot
+        // be removed: the time keeps an earlier process's folder out of the way.
+        snprintf(name, sizeof(name), "%skx4_test_%lu_%llu_%d", temp, GetCurrentProcessId(),
+                 static_cast<unsigned long long>(GetTickCount64()), ++serial);
         root_ = name;
         MakeFolder(root_);
     }
