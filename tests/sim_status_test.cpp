@@ -4,6 +4,8 @@
 // from SimConnect), the flight's start and stop, and the user's mute.
 #include <gtest/gtest.h>
 
+#include <math.h>  // NAN
+
 #include "status_fixture.h"
 
 using namespace panelhost;
@@ -187,6 +189,7 @@ TEST_F(StatusTest, ViewEventsArePublishedAndShownOnlyWhenAsked) {
     } cases[] = {
         {0, 7, nullptr},
         {-1, 7, nullptr},
+        {NAN, 7, nullptr},
         {1, 7, "View Status: 7"},
         {2, 123456, "View Status: 123456"},
         {1, 0xFFFFFFFF, "View Status: -1"},

@@ -93,6 +93,24 @@ TEST_F(SoundBufferTest, OneFileIsOneSoundWhateverTheLetterCase) {
     EXPECT_EQ(0, IsSoundValid(nullptr));
 }
 
+// Letter case only: names a language would call equal are other files.
+TEST_F(SoundBufferTest, NamesThatDifferOtherThanInCaseAreOtherSounds) {
+    std::string sharp = WriteTone("Stra\xDF" "e.wav", 0.1);  // Straße.wav in the ANSI code page
+    std::string plain = WriteTone("Strasse.wav", 0.1);
+    cSoundBuffer* a = LoadSound(sharp.c_str(), 0);
+    cSoundBuffer* b = LoadSound(plain.c_str(), 0);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(a, b);
+    std::string accented = WriteTone("\xC9t\xE9.wav", 0.1);  // Été.wav
+    cSoundBuffer* c = LoadSound(accented.c_str(), 0);
+    std::string otherCase = accented.substr(0, accented.size() - 7) + "\xE9T\xC9.wav";  // éTÉ.wav
+    EXPECT_EQ(c, LoadSound(otherCase.c_str(), 0)) << "accented letters in other case are the same file";
+    EXPECT_EQ(2, c->referenceCount);
+    for (cSoundBuffer* s : {a, b, c, c}) ReleaseSound(s);
+    EXPECT_EQ(nullptr, SoundEngine.head);
+}
+
 TEST_F(SoundBufferTest, RegistryKeepsLoadOrderAndJoinsNeighboursOnRelease) {
     cSoundBuffer* a = LoadSound(WriteTone("a.wav", 0.1).c_str(), 0);
     cSoundBuffer* b = LoadSound(WriteTone("b.wav", 0.1).c_str(), 0);

@@ -34,8 +34,17 @@ static int32_t Limit(int32_t value, int32_t low, int32_t high) {
 
 // [SECTION] Registry ------------------------------------------------------------
 
+// Letter case alone: a linguistic comparison would take distinct files for one
+// ("Strasse.wav" and "Straße.wav") and play the wrong sound.
+static wchar_t UpperCase(wchar_t c) {
+    return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(c)))));
+}
+
 static bool SameName(const wchar_t* a, const wchar_t* b) {
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE | SORT_STRINGSORT, a, -1, b, -1) == CSTR_EQUAL;
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        if (*a != *b && UpperCase(*a) != UpperCase(*b)) return false;
+    }
+    return *a == *b;
 }
 
 static cSoundBuffer* FindSound(const wchar_t* wideName) {
@@ -227,7 +236,7 @@ void LoadEntrySound(int deviceChoice) {
         entry->control.Write(errorFlagValue);
         return;
     }
-    uint32_t rateHz = 0;
+    uint32_t rateHz = static_cast<uint32_t>(entry->frequency);  // kept when the read fails
     ReadSoundFrequency(sound, &rateHz);
     entry->frequency = static_cast<int>(rateHz);
     if (entry->frequencyVar != nullptr) entry->frequencyVar->Write(static_cast<double>(rateHz));
@@ -285,7 +294,8 @@ HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume) {
     if (sound->buffer == nullptr) return E_FAIL;
     int32_t applied = OutputMuted == 1 ? MIN_VOLUME : Limit(volume, MIN_VOLUME, MAX_VOLUME);
     HRESULT result = sound->buffer->SetVolume(applied);
-    sound->volume = volume;
+    // A silenced sound whose silence could not be set is remembered silent.
+    sound->volume = OutputMuted == 1 && result != 0 ? MIN_VOLUME : volume;
     return result;
 }
 

@@ -96,7 +96,9 @@ bool BindSimConnect() {
     if (Link != nullptr && Link->isOpen) return true;
     if (Link == nullptr || ModuleInstance == nullptr) return false;
     char modulePath[TEXT_SIZE] = "";
-    GetModuleFileNameA(ModuleInstance, modulePath, TEXT_SIZE);
+    // A cut path could name another file, and on older systems has no end.
+    DWORD length = GetModuleFileNameA(ModuleInstance, modulePath, TEXT_SIZE);
+    if (length == 0 || length >= TEXT_SIZE) return false;
     const char* names[] = {"RT_MANIFEST", "IDR_RT_MANIFEST1", MAKEINTRESOURCEA(MANIFEST_RESOURCE_ID)};
     for (const char* name : names) {
         if (Link->isOpen) break;
@@ -154,7 +156,7 @@ void CloseSimConnectLink() {
 static void OnViewEvent(DWORD data) {
     SlotViewSystemStatus.LookUp();
     SlotViewSystemStatus.Write(static_cast<double>(data));
-    if (SlotViewSystemMessages.Read() <= 0) return;
+    if (!(SlotViewSystemMessages.Read() > 0)) return;  // NaN shows nothing either
     char text[32];  // fits any 32-bit number
     snprintf(text, sizeof(text), "View Status: %d", static_cast<int>(data));
     MessageBoxA(nullptr, text, "kvz_fsx_xml_sound", MB_ICONWARNING);

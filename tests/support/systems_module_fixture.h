@@ -101,9 +101,11 @@ protected:
         auto restrict = reinterpret_cast<SetDefaultDllDirectoriesFn>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
         ASSERT_NE(nullptr, restrict);
-        ASSERT_TRUE(restrict(LOAD_LIBRARY_SEARCH_SYSTEM32));
-        HMODULE found = LoadLibraryA("SimConnect.dll");
-        ASSERT_EQ(nullptr, found) << "the normal search still finds a SimConnect.dll";
+        if (RestrictSearch()) {
+            ASSERT_TRUE(restrict(LOAD_LIBRARY_SEARCH_SYSTEM32));
+            HMODULE found = LoadLibraryA("SimConnect.dll");
+            ASSERT_EQ(nullptr, found) << "the normal search still finds a SimConnect.dll";
+        }
 
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
@@ -130,6 +132,8 @@ protected:
     }
     std::string ModuleFile() override { return folder + "\\Tarnwing.dll"; }
     virtual std::string Companion() { return ""; }
+    // Whether the system's normal search is kept from finding any SimConnect.dll.
+    virtual bool RestrictSearch() { return true; }
 
     std::string folder;
 };
