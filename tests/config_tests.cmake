@@ -24,3 +24,7 @@ kx4_test(host_texts_test SOURCES host_texts_test.cpp LIBS kx4_sound_parts)
 kx4_test(config_loader_test SOURCES config_loader_test.cpp)
 add_dependencies(config_loader_test kx4_sound)
 kx4_test(sound_table_test SOURCES sound_table_test.cpp LIBS kx4_sound_parts)
+
+# Sound paths seen from their first use, through the running module.
+kx4_test(sound_paths_test SOURCES sound_paths_test.cpp)
+add_dependencies(sound_paths_test kx4_sound)
