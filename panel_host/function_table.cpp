@@ -1,42 +1,30 @@
 // The host function table the module receives in its ImportTable: named
 // variables, calculator code, key events and handlers, the token-variable
 // look-up and the element-list services. Every call is recorded.
-#include <stdarg.h>  // va_list
-#include <stdio.h>   // vsnprintf
-
 #include "host_internal.h"
 
 namespace panelhost {
 
-static std::string Text(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
-}
-
-static void FSAPI ElementQuery(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_QUERY, Text("%p", (void*)e)); }
+static void FSAPI ElementQuery(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_QUERY, FormatText("%p", (void*)e)); }
 static void FSAPI ElementInstall(PELEMENT_HEADER e, void* resource) {
-    RecordCall(PANELS_ELEMENT_LIST_INSTALL, Text("%p %p", (void*)e, resource));
+    RecordCall(PANELS_ELEMENT_LIST_INSTALL, FormatText("%p %p", (void*)e, resource));
 }
-static void FSAPI ElementInitialize(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_INITIALIZE, Text("%p", (void*)e)); }
-static void FSAPI ElementUpdate(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_UPDATE, Text("%p", (void*)e)); }
+static void FSAPI ElementInitialize(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_INITIALIZE, FormatText("%p", (void*)e)); }
+static void FSAPI ElementUpdate(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_UPDATE, FormatText("%p", (void*)e)); }
 static void FSAPI ElementGenerate(PELEMENT_HEADER e, UINT32 phase) {
-    RecordCall(PANELS_ELEMENT_LIST_GENERATE, Text("%p %u", (void*)e, phase));
+    RecordCall(PANELS_ELEMENT_LIST_GENERATE, FormatText("%p %u", (void*)e, phase));
 }
-static void FSAPI ElementPlot(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_PLOT, Text("%p", (void*)e)); }
-static void FSAPI ElementKill(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_KILL, Text("%p", (void*)e)); }
+static void FSAPI ElementPlot(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_PLOT, FormatText("%p", (void*)e)); }
+static void FSAPI ElementKill(PELEMENT_HEADER e) { RecordCall(PANELS_ELEMENT_LIST_KILL, FormatText("%p", (void*)e)); }
 
 static ERR FSAPI TriggerKeyEvent(ID32 id, UINT32 value) {
-    RecordCall(PANELS_TRIGGER_KEY_EVENT, Text("0x%X %u", id, value));
+    RecordCall(PANELS_TRIGGER_KEY_EVENT, FormatText("0x%X %u", id, value));
     DeliverKeyEvent(id, value);
     return 0;
 }
 
 static void FSAPI LookupVar(MODULE_VAR* var) {
-    RecordCall(PANELS_LOOKUP_VAR, Text("%u", var ? var->id : 0));
+    RecordCall(PANELS_LOOKUP_VAR, FormatText("%u", var ? var->id : 0));
     if (var == nullptr) return;
     var->previous = var->value;
     if (var->id == TOKEN_VAR_SIM_TIME) var->value.n = State().simTime;
@@ -58,12 +46,12 @@ static ID FSAPI RegisterNamedVariable(PCSTRINGZ name) {
 static bool ValidId(ID id) { return id > 0 && id <= static_cast<ID>(State().variables.size()); }
 
 static FLOAT64 FSAPI GetNamedVariableValue(ID id) {
-    RecordCall(PANELS_GET_NAMED_VARIABLE_VALUE, Text("%d", id));
+    RecordCall(PANELS_GET_NAMED_VARIABLE_VALUE, FormatText("%d", id));
     return ValidId(id) ? State().variables[id - 1].value : 0.0;
 }
 
 static void FSAPI SetNamedVariableValue(ID id, FLOAT64 value) {
-    RecordCall(PANELS_SET_NAMED_VARIABLE_VALUE, Text("%d %.17g", id, value));
+    RecordCall(PANELS_SET_NAMED_VARIABLE_VALUE, FormatText("%d %.17g", id, value));
     if (!ValidId(id)) return;
     State().variables[id - 1].value = value;
     State().variables[id - 1].writes.push_back(value);
@@ -77,12 +65,12 @@ static BOOL FSAPI ExecuteCalculatorCode(PCSTRINGZ code, FLOAT64* floatResult, SI
 }
 
 static void FSAPI RegisterKeyEventHandler(GAUGE_KEY_EVENT_HANDLER handler, void* userData) {
-    RecordCall(PANELS_REGISTER_KEY_EVENT_HANDLER, Text("%p %p", (void*)handler, userData));
+    RecordCall(PANELS_REGISTER_KEY_EVENT_HANDLER, FormatText("%p %p", (void*)handler, userData));
     State().keyHandlers.push_back({handler, userData});
 }
 
 static void FSAPI UnregisterKeyEventHandler(GAUGE_KEY_EVENT_HANDLER handler, void* userData) {
-    RecordCall(PANELS_UNREGISTER_KEY_EVENT_HANDLER, Text("%p %p", (void*)handler, userData));
+    RecordCall(PANELS_UNREGISTER_KEY_EVENT_HANDLER, FormatText("%p %p", (void*)handler, userData));
     std::vector<KeyHandler>& handlers = State().keyHandlers;
     for (size_t i = 0; i < handlers.size(); ++i) {
         if (handlers[i].handler == handler && handlers[i].userData == userData) {

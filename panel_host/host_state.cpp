@@ -1,5 +1,8 @@
 // The host's state: named and simulated variables, the record of calls, key
 // events and boxes, and the simulation clock.
+#include <stdarg.h>  // va_list
+#include <stdio.h>   // vsnprintf
+
 #include "host_internal.h"
 
 namespace panelhost {
@@ -13,6 +16,15 @@ void ResetHost() {
     FramePhase delivery = State().messageDelivery;
     State() = HostState();
     State().messageDelivery = delivery;
+}
+
+std::string FormatText(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
 }
 
 void RecordCall(int entry, const std::string& text) { State().calls.push_back({entry, text}); }

@@ -29,17 +29,8 @@ Connection* FindConnection(uintptr_t handle) {
 
 bool SameName(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
 
-static std::string Text(const char* format, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
-}
-
 static std::string Quoted(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
-static std::string Pointer(const void* p) { return p ? Text("%p", p) : "0"; }
+static std::string Pointer(const void* p) { return p ? FormatText("%p", p) : "0"; }
 
 void QueueRecord(Connection* c, DWORD id, const void* body, size_t bodyBytes) {
     Message m;
@@ -104,7 +95,7 @@ static HRESULT Finish(HRESULT result) {
 static HRESULT __stdcall ScOpen(HANDLE* handle, LPCSTR name, HWND window, DWORD userEvent, HANDLE eventHandle,
                                 DWORD configIndex) {
     ServerState& s = Server();
-    std::string args = Text("%s, %s, %lu, %s, %ld", Quoted(name).c_str(), Pointer(window).c_str(), userEvent,
+    std::string args = FormatText("%s, %s, %lu, %s, %ld", Quoted(name).c_str(), Pointer(window).c_str(), userEvent,
                             Pointer(eventHandle).c_str(), static_cast<long>(configIndex));
     s.calls.push_back({"SimConnect_Open", args, S_OK, 0, panelhost::Calls().size()});
     if (handle == nullptr) return Finish(E_POINTER);
@@ -146,7 +137,7 @@ static HRESULT __stdcall ScClose(HANDLE handle) {
 static HRESULT __stdcall ScCallDispatch(HANDLE handle, DispatchProc proc, void* context) {
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_CallDispatch", handle,
-                          Text("%s, %s", Pointer(reinterpret_cast<void*>(proc)).c_str(), Pointer(context).c_str()), &r);
+                          FormatText("%s, %s", Pointer(reinterpret_cast<void*>(proc)).c_str(), Pointer(context).c_str()), &r);
     if (c == nullptr) return r;
     if (proc == nullptr) return Finish(E_POINTER);
     // The simulator calls the procedure between frames (DeliverMessages),
@@ -158,7 +149,7 @@ static HRESULT __stdcall ScCallDispatch(HANDLE handle, DispatchProc proc, void* 
 
 static HRESULT __stdcall ScSubscribeToSystemEvent(HANDLE handle, SIMCONNECT_CLIENT_EVENT_ID eventId, const char* name) {
     HRESULT r = S_OK;
-    Connection* c = Enter("SimConnect_SubscribeToSystemEvent", handle, Text("%lu, %s", eventId, Quoted(name).c_str()), &r);
+    Connection* c = Enter("SimConnect_SubscribeToSystemEvent", handle, FormatText("%lu, %s", eventId, Quoted(name).c_str()), &r);
     if (c == nullptr) return r;
     if (name == nullptr) return Finish(E_POINTER);
     c->subscriptions[eventId] = name;
@@ -167,7 +158,7 @@ static HRESULT __stdcall ScSubscribeToSystemEvent(HANDLE handle, SIMCONNECT_CLIE
 
 static HRESULT __stdcall ScUnsubscribeFromSystemEvent(HANDLE handle, SIMCONNECT_CLIENT_EVENT_ID eventId) {
     HRESULT r = S_OK;
-    Connection* c = Enter("SimConnect_UnsubscribeFromSystemEvent", handle, Text("%lu", eventId), &r);
+    Connection* c = Enter("SimConnect_UnsubscribeFromSystemEvent", handle, FormatText("%lu", eventId), &r);
     if (c == nullptr) return r;
     if (c->subscriptions.erase(eventId) == 0) QueueException(c, EXCEPTION_UNRECOGNIZED_ID, 1);
     return Finish(S_OK);
@@ -175,7 +166,7 @@ static HRESULT __stdcall ScUnsubscribeFromSystemEvent(HANDLE handle, SIMCONNECT_
 
 static HRESULT __stdcall ScRequestSystemState(HANDLE handle, SIMCONNECT_DATA_REQUEST_ID requestId, const char* state) {
     HRESULT r = S_OK;
-    Connection* c = Enter("SimConnect_RequestSystemState", handle, Text("%lu, %s", requestId, Quoted(state).c_str()), &r);
+    Connection* c = Enter("SimConnect_RequestSystemState", handle, FormatText("%lu, %s", requestId, Quoted(state).c_str()), &r);
     if (c == nullptr) return r;
     if (state == nullptr) return Finish(E_POINTER);
     RecvSystemState record = {};
@@ -203,7 +194,7 @@ static NotificationGroup* Group(Connection* c, DWORD id, bool create) {
 
 static HRESULT __stdcall ScMapClientEventToSimEvent(HANDLE handle, SIMCONNECT_CLIENT_EVENT_ID eventId, const char* name) {
     HRESULT r = S_OK;
-    Connection* c = Enter("SimConnect_MapClientEventToSimEvent", handle, Text("%lu, %s", eventId, Quoted(name).c_str()), &r);
+    Connection* c = Enter("SimConnect_MapClientEventToSimEvent", handle, FormatText("%lu, %s", eventId, Quoted(name).c_str()), &r);
     if (c == nullptr) return r;
     c->mappedEvents[eventId] = name ? name : "";  // no name: a private event of the client
     return Finish(S_OK);
@@ -213,7 +204,7 @@ static HRESULT __stdcall ScAddClientEventToNotificationGroup(HANDLE handle, SIMC
                                                              SIMCONNECT_CLIENT_EVENT_ID eventId, BOOL maskable) {
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_AddClientEventToNotificationGroup", handle,
-                          Text("%lu, %lu, %d", groupId, eventId, static_cast<int>(maskable)), &r);
+                          FormatText("%lu, %lu, %d", groupId, eventId, static_cast<int>(maskable)), &r);
     if (c == nullptr) return r;
     Group(c, groupId, true)->events.push_back({eventId, maskable != FALSE});
     return Finish(S_OK);
@@ -222,7 +213,7 @@ static HRESULT __stdcall ScAddClientEventToNotificationGroup(HANDLE handle, SIMC
 static HRESULT __stdcall ScSetNotificationGroupPriority(HANDLE handle, SIMCONNECT_NOTIFICATION_GROUP_ID groupId,
                                                         DWORD priority) {
     HRESULT r = S_OK;
-    Connection* c = Enter("SimConnect_SetNotificationGroupPriority", handle, Text("%lu, %lu", groupId, priority), &r);
+    Connection* c = Enter("SimConnect_SetNotificationGroupPriority", handle, FormatText("%lu, %lu", groupId, priority), &r);
     if (c == nullptr) return r;
     NotificationGroup* g = Group(c, groupId, true);
     g->prioritySet = true;
@@ -236,7 +227,7 @@ static HRESULT __stdcall ScTransmitClientEvent(HANDLE handle, SIMCONNECT_OBJECT_
                                                SIMCONNECT_NOTIFICATION_GROUP_ID groupId, DWORD flags) {
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_TransmitClientEvent", handle,
-                          Text("%lu, %lu, %lu, %lu, %lu", objectId, eventId, data, groupId, flags), &r);
+                          FormatText("%lu, %lu, %lu, %lu, %lu", objectId, eventId, data, groupId, flags), &r);
     if (c == nullptr) return r;
     auto mapped = c->mappedEvents.find(eventId);
     if (mapped == c->mappedEvents.end()) {
@@ -265,7 +256,7 @@ static HRESULT __stdcall ScMapInputEventToClientEvent(HANDLE handle, SIMCONNECT_
                                                       DWORD upValue, BOOL maskable) {
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_MapInputEventToClientEvent", handle,
-                          Text("%lu, %s, %lu, %lu, %lu, %lu, %d", groupId, Quoted(definition).c_str(), downEvent,
+                          FormatText("%lu, %s, %lu, %lu, %lu, %lu, %d", groupId, Quoted(definition).c_str(), downEvent,
                                downValue, upEvent, upValue, static_cast<int>(maskable)),
                           &r);
     if (c == nullptr) return r;
@@ -276,7 +267,7 @@ static HRESULT __stdcall ScMapInputEventToClientEvent(HANDLE handle, SIMCONNECT_
 
 static HRESULT __stdcall ScSetInputGroupPriority(HANDLE handle, SIMCONNECT_INPUT_GROUP_ID groupId, DWORD priority) {
     HRESULT r = S_OK;
-    Connection* c = Enter("SimConnect_SetInputGroupPriority", handle, Text("%lu, %lu", groupId, priority), &r);
+    Connection* c = Enter("SimConnect_SetInputGroupPriority", handle, FormatText("%lu, %lu", groupId, priority), &r);
     if (c == nullptr) return r;
     c->inputGroups[groupId].priority = priority;
     return Finish(S_OK);
@@ -284,7 +275,7 @@ static HRESULT __stdcall ScSetInputGroupPriority(HANDLE handle, SIMCONNECT_INPUT
 
 static HRESULT __stdcall ScSetInputGroupState(HANDLE handle, SIMCONNECT_INPUT_GROUP_ID groupId, DWORD state) {
     HRESULT r = S_OK;
-    Connection* c = Enter("SimConnect_SetInputGroupState", handle, Text("%lu, %lu", groupId, state), &r);
+    Connection* c = Enter("SimConnect_SetInputGroupState", handle, FormatText("%lu, %lu", groupId, state), &r);
     if (c == nullptr) return r;
     c->inputGroups[groupId].state = state;
     return Finish(S_OK);
@@ -297,7 +288,7 @@ static HRESULT __stdcall ScAddToDataDefinition(HANDLE handle, SIMCONNECT_DATA_DE
                                                DWORD datumId) {
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_AddToDataDefinition", handle,
-                          Text("%lu, %s, %s, %lu, %g, %lu", defineId, Quoted(datum).c_str(), Quoted(units).c_str(),
+                          FormatText("%lu, %s, %s, %lu, %g, %lu", defineId, Quoted(datum).c_str(), Quoted(units).c_str(),
                                type, static_cast<double>(epsilon), datumId),
                           &r);
     if (c == nullptr) return r;
@@ -316,7 +307,7 @@ static HRESULT __stdcall ScRequestDataOnSimObject(HANDLE handle, SIMCONNECT_DATA
                                                   DWORD limit) {
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_RequestDataOnSimObject", handle,
-                          Text("%lu, %lu, %lu, %lu, %lu, %lu, %lu, %lu", requestId, defineId, objectId, period, flags,
+                          FormatText("%lu, %lu, %lu, %lu, %lu, %lu, %lu, %lu", requestId, defineId, objectId, period, flags,
                                origin, interval, limit),
                           &r);
     if (c == nullptr) return r;
@@ -351,11 +342,11 @@ static std::string DataText(const void* data, DWORD count, DWORD unitSize) {
         for (size_t i = 0; i < total; i += 8) {
             double value = 0;
             memcpy(&value, bytes + i, 8);
-            text += (i ? ", " : "") + Text("%g", value);
+            text += (i ? ", " : "") + FormatText("%g", value);
         }
         return text + "}";
     }
-    for (size_t i = 0; i < total && i < 64; ++i) text += (i ? " " : "") + Text("%02x", bytes[i]);
+    for (size_t i = 0; i < total && i < 64; ++i) text += (i ? " " : "") + FormatText("%02x", bytes[i]);
     return text + "}";
 }
 
@@ -364,7 +355,7 @@ static HRESULT __stdcall ScSetDataOnSimObject(HANDLE handle, SIMCONNECT_DATA_DEF
                                               void* data) {
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_SetDataOnSimObject", handle,
-                          Text("%lu, %lu, %lu, %lu, %lu, %s", defineId, objectId, flags, count, unitSize,
+                          FormatText("%lu, %lu, %lu, %lu, %lu, %s", defineId, objectId, flags, count, unitSize,
                                DataText(data, count, unitSize).c_str()),
                           &r);
     if (c == nullptr) return r;
