@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <stddef.h>  // offsetof
 #include <stdint.h>
 
 // [SECTION] Basic types and calling conventions
@@ -12,6 +13,7 @@
 // [SECTION] Exported records
 // [SECTION] Host function table
 // [SECTION] Call wrappers (modules only)
+// [SECTION] Layout checks
 
 // [SECTION] Basic types and calling conventions ------------------------------
 
@@ -28,13 +30,14 @@ typedef uint32_t ID32;
 typedef int32_t ERR;
 typedef const char* PCSTRINGZ;
 
-// Service numbers the modules act on.
+// Panel service numbers (the modules act on 1, 5, 6 and 14).
 enum : SINT32 {
     PANEL_SERVICE_POST_QUERY = 1,
     PANEL_SERVICE_POST_INSTALL = 3,
     PANEL_SERVICE_POST_INITIALIZE = 5,
     PANEL_SERVICE_PRE_UPDATE = 6,
-    PANEL_SERVICE_PRE_KILL = 10,
+    PANEL_SERVICE_PRE_DRAW = 10,
+    PANEL_SERVICE_PRE_KILL = 12,
     PANEL_SERVICE_CONNECT_TO_WINDOW = 14,
 };
 
@@ -68,9 +71,9 @@ struct PIXPOINT {
 struct ELEMENT_HEADER;
 typedef ELEMENT_HEADER* PELEMENT_HEADER;
 
-// Fields the modules fill; the host writes more state into an element (the
-// loaded image, save buffers), so every concrete element record ends with
-// generous zeroed space that a host may use.
+// Every element record begins with this header. The host keeps state of its
+// own (the loaded image, save buffers) in the fields after it, so a module
+// leaves every field it does not set at 0.
 struct ELEMENT_HEADER {
     UINT32 elementType;
     UINT32 resourceId;
@@ -81,11 +84,32 @@ struct ELEMENT_HEADER {
     PELEMENT_HEADER previousElement;
     PELEMENT_HEADER* nextElement;  // null-terminated list, or null
     void* failureRecord;
-    UINT32 drawFlags;
-    UINT32 auxFlags;
+    UINT32 drawFlags;  // image flags
+    UINT32 auxFlags;   // aircraft special instrumentation
+    UINT32 reserved;
 };
 
-enum { ELEMENT_HOST_SPACE = 64 };  // pointer-sized words reserved for the host
+// Token variable record filled by initialize_var and lookup_var.
+enum : UINT32 { TOKEN_VAR_SIM_TIME = 604 };  // elapsed simulation seconds, FLOAT64
+
+union MODULE_VAR_VALUE {
+    FLOAT64 n;
+    UINT32 u;
+    SINT32 s;
+    uint8_t bytes[8];
+};
+
+struct MODULE_VAR {
+    UINT32 id;
+    void* varPtr;  // set by initialize_var
+    UINT32 varType;
+    MODULE_VAR_VALUE value;
+    MODULE_VAR_VALUE previous;
+};
+
+// A static image is 96 / 148 bytes in the host's own declaration; the host
+// writes its image state there, so the record keeps generous zeroed space.
+enum { ELEMENT_HOST_SPACE = 64 };  // pointer-sized words
 
 struct ELEMENT_STATIC_IMAGE {
     ELEMENT_HEADER header;
@@ -95,27 +119,41 @@ struct ELEMENT_STATIC_IMAGE {
 struct ELEMENT_NEEDLE;
 typedef FLOAT64(FSAPI* NEEDLE_VALUE_CALLBACK)(ELEMENT_NEEDLE* element);
 
-struct ELEMENT_NEEDLE {
-    ELEMENT_HEADER header;
-    NEEDLE_VALUE_CALLBACK valueCallback;
-    void* hostSpace[ELEMENT_HOST_SPACE];
+// The host reads everything between the source variable and the value
+// callback as needle fields (ranges, pivots, images): a needle that uses none
+// of them holds zeros there.
+enum {
+    NEEDLE_FIELDS_BYTES = sizeof(void*) == 4 ? 136 : 180,
+    NEEDLE_TAIL_BYTES = 8,
 };
 
-// Mouse-area record; a list ends with an end record.
+struct ELEMENT_NEEDLE {
+    ELEMENT_HEADER header;
+    MODULE_VAR sourceVar;  // number 0: no source variable
+    uint8_t needleFields[NEEDLE_FIELDS_BYTES];
+    NEEDLE_VALUE_CALLBACK valueCallback;
+    uint8_t tail[NEEDLE_TAIL_BYTES];
+};
+
+// Mouse-area records, read with the record's size as stride. An empty list
+// is a parent, an end-of-parent and an end-of-list record.
 enum : UINT32 {
     MOUSE_RECT_EOL = 0,
     MOUSE_RECT_PARENT = 1,
-    MOUSE_RECT_END_PARENT = 2,
+    MOUSE_RECT_CHILD = 2,
+    MOUSE_RECT_END_PARENT = 3,
+    MOUSE_RECT_USER = 4,
 };
 
 struct MOUSERECT {
     UINT32 rectType;
-    SINT32 x, y, width, height;
-    SINT32 cursor;
-    UINT32 helpId;
-    void* eventCallback;
-    UINT32 eventFlags;
-    void* userData;
+    SINT32 x, y, width, height;  // relative box
+    SINT32 cursor;               // -1: none
+    SINT32 helpId;
+    UINT32 mouseFlags;
+    SINT32 eventId;
+    void* mouseFunction;
+    void* apiData;
 };
 
 // Field order and widths are the ones a real simulator reads and writes.
@@ -141,7 +179,7 @@ struct GAUGEHDR {
     void* reserved4;
     MOUSERECT* mouseRect;
     GAUGE_CALLBACK gaugeCallback;
-    UINT32 userData;
+    UINT_PTR userData;
     char* parameters;  // filled by the host from the panel configuration
     const char* usage;
     SINT32 reserved5;
@@ -184,32 +222,17 @@ struct GAUGESLINKAGE {
     PGAUGEHDR gaugeHeaders[LINKAGE_GAUGE_SLOTS];  // held in place, null-terminated
 };
 
-// Token variable record filled by lookup_var.
-enum : UINT32 { TOKEN_VAR_SIM_TIME = 604 };
-
-union MODULE_VAR_VALUE {
-    FLOAT64 n;
-    UINT32 u;
-    SINT32 s;
-    uint8_t bytes[8];
-};
-
-struct MODULE_VAR {
-    UINT32 id;
-    void* varPtr;
-    UINT32 varType;
-    MODULE_VAR_VALUE value;
-    MODULE_VAR_VALUE previous;
-};
-
 #pragma pack(pop)
 
 // [SECTION] Host function table ------------------------------------------------
 
 typedef void (*GAUGE_KEY_EVENT_HANDLER)(ID32 eventId, UINT32 value, void* userData);
 
-// Entry k of the table lies at byte 16 + k * pointer size.
+// Entry k of the table lies at byte 16 + k * pointer size: after the table's
+// six leading linkage-like fields (24 bytes on 32-bit, 32 on 64-bit) comes the
+// host's function 0 as entry 2.
 enum PanelsEntry : int {
+    PANELS_FIRST_FUNCTION = 2,
     PANELS_ELEMENT_LIST_QUERY = 20,
     PANELS_ELEMENT_LIST_INSTALL = 21,
     PANELS_ELEMENT_LIST_INITIALIZE = 22,
@@ -218,6 +241,8 @@ enum PanelsEntry : int {
     PANELS_ELEMENT_LIST_PLOT = 25,
     PANELS_ELEMENT_LIST_KILL = 27,
     PANELS_TRIGGER_KEY_EVENT = 32,
+    PANELS_INITIALIZE_VAR = 34,
+    PANELS_INITIALIZE_VAR_BY_NAME = 35,
     PANELS_LOOKUP_VAR = 36,
     PANELS_CHECK_NAMED_VARIABLE = 47,
     PANELS_REGISTER_NAMED_VARIABLE = 48,
@@ -229,16 +254,28 @@ enum PanelsEntry : int {
     PANELS_ENTRY_COUNT = 96,
 };
 
+#pragma pack(push, 4)
 struct PANELS {
-    uint8_t leading[16];  // not read by the modules
-    void* entries[PANELS_ENTRY_COUNT];
+    // Leading fields laid out as Linkage's; the modules do not read them.
+    ID moduleId;
+    MODULE_ROUTINE moduleInit;
+    MODULE_ROUTINE moduleDeinit;
+    UINT32 moduleFlags;
+    UINT32 modulePriority;
+    UINT32 moduleVersion;
+    void* functions[PANELS_ENTRY_COUNT - PANELS_FIRST_FUNCTION];  // entry k at functions[k - 2]
 };
+#pragma pack(pop)
+
+inline void*& PanelsEntrySlot(PANELS* table, int entry) { return table->functions[entry - PANELS_FIRST_FUNCTION]; }
 
 typedef void(FSAPI* ELEMENT_LIST_FN)(PELEMENT_HEADER element);
 typedef void(FSAPI* ELEMENT_LIST_INSTALL_FN)(PELEMENT_HEADER element, void* resourceFileHandle);
 typedef void(FSAPI* ELEMENT_LIST_GENERATE_FN)(PELEMENT_HEADER element, UINT32 phase);
 typedef ERR(FSAPI* TRIGGER_KEY_EVENT_FN)(ID32 eventId, UINT32 value);
 typedef void(FSAPI* LOOKUP_VAR_FN)(MODULE_VAR* var);
+typedef void(FSAPI* INITIALIZE_VAR_FN)(MODULE_VAR* var);
+typedef void(FSAPI* INITIALIZE_VAR_BY_NAME_FN)(MODULE_VAR* var, PCSTRINGZ name);
 typedef ID(FSAPI* CHECK_NAMED_VARIABLE_FN)(PCSTRINGZ name);
 typedef ID(FSAPI* REGISTER_NAMED_VARIABLE_FN)(PCSTRINGZ name);
 typedef FLOAT64(FSAPI* GET_NAMED_VARIABLE_VALUE_FN)(ID id);
@@ -256,7 +293,7 @@ extern "C" MODULE_IMPORT ImportTable;
 inline void* PanelsFunction(int entry) {
     PPANELS table = ImportTable.panelsEntry.fnPtr;
     if (table == nullptr) return nullptr;
-    return table->entries[entry];
+    return PanelsEntrySlot(table, entry);
 }
 
 template <typename Fn>
@@ -289,6 +326,9 @@ inline ERR trigger_key_event(ID32 eventId, UINT32 value) {
     auto f = PanelsCall<TRIGGER_KEY_EVENT_FN>(PANELS_TRIGGER_KEY_EVENT);
     return f ? f(eventId, value) : 0;
 }
+inline void initialize_var(MODULE_VAR* var) {
+    if (auto f = PanelsCall<INITIALIZE_VAR_FN>(PANELS_INITIALIZE_VAR)) f(var);
+}
 inline void lookup_var(MODULE_VAR* var) {
     if (auto f = PanelsCall<LOOKUP_VAR_FN>(PANELS_LOOKUP_VAR)) f(var);
 }
@@ -318,3 +358,49 @@ inline void register_key_event_handler(GAUGE_KEY_EVENT_HANDLER handler, void* us
 inline void unregister_key_event_handler(GAUGE_KEY_EVENT_HANDLER handler, void* userData) {
     if (auto f = PanelsCall<KEY_EVENT_HANDLER_FN>(PANELS_UNREGISTER_KEY_EVENT_HANDLER)) f(handler, userData);
 }
+
+// [SECTION] Layout checks ------------------------------------------------------
+// The offsets and sizes the simulator reads, for both widths.
+
+#define KX4_AT(p32, p64) (sizeof(void*) == 4 ? (p32) : (p64))
+
+static_assert(offsetof(GAUGEHDR, gaugeCallback) == KX4_AT(84, 140), "gauge header: service callback");
+static_assert(offsetof(GAUGEHDR, userData) == KX4_AT(88, 148), "gauge header: user data");
+static_assert(sizeof(((GAUGEHDR*)0)->userData) == sizeof(void*), "gauge header: user data is pointer-sized");
+static_assert(offsetof(GAUGEHDR, parameters) == KX4_AT(92, 156), "gauge header: parameter string");
+static_assert(offsetof(GAUGEHDR, usage) == KX4_AT(96, 164), "gauge header: usage text");
+static_assert(offsetof(GAUGEHDR, size) == KX4_AT(108, 184), "gauge header: size");
+static_assert(offsetof(GAUGEHDR, userArea) == KX4_AT(116, 192), "gauge header: user area");
+static_assert(offsetof(GAUGEHDR, flags) == KX4_AT(196, 272), "gauge header: flags");
+static_assert(sizeof(GAUGEHDR) == KX4_AT(204, 284), "gauge header: size");
+
+static_assert(offsetof(ELEMENT_HEADER, gaugeHeader) == 32, "element: gauge header");
+static_assert(offsetof(ELEMENT_HEADER, previousElement) == KX4_AT(36, 40), "element: previous element");
+static_assert(offsetof(ELEMENT_HEADER, nextElement) == KX4_AT(40, 48), "element: next elements");
+static_assert(offsetof(ELEMENT_HEADER, failureRecord) == KX4_AT(44, 56), "element: failure systems");
+static_assert(offsetof(ELEMENT_HEADER, drawFlags) == KX4_AT(48, 64), "element: image flags");
+static_assert(offsetof(ELEMENT_HEADER, auxFlags) == KX4_AT(52, 68), "element: special instrumentation");
+static_assert(offsetof(ELEMENT_HEADER, reserved) == KX4_AT(56, 72), "element: reserved");
+static_assert(sizeof(ELEMENT_HEADER) == KX4_AT(60, 76), "element header: size");
+static_assert(sizeof(ELEMENT_STATIC_IMAGE) >= KX4_AT(96, 148), "static image: at least the host's size");
+
+static_assert(offsetof(MODULE_VAR, value) == KX4_AT(12, 16), "token variable: value");
+static_assert(sizeof(MODULE_VAR) == KX4_AT(28, 32), "token variable: size");
+
+static_assert(offsetof(ELEMENT_NEEDLE, sourceVar) == KX4_AT(60, 76), "needle: source variable");
+static_assert(offsetof(ELEMENT_NEEDLE, valueCallback) == KX4_AT(224, 288), "needle: value callback");
+static_assert(sizeof(ELEMENT_NEEDLE) == KX4_AT(236, 304), "needle: size");
+
+static_assert(offsetof(MOUSERECT, cursor) == 20, "mouse area: cursor");
+static_assert(offsetof(MOUSERECT, helpId) == 24, "mouse area: help id");
+static_assert(offsetof(MOUSERECT, mouseFlags) == 28, "mouse area: flags");
+static_assert(offsetof(MOUSERECT, eventId) == 32, "mouse area: event id");
+static_assert(offsetof(MOUSERECT, mouseFunction) == 36, "mouse area: mouse function");
+static_assert(offsetof(MOUSERECT, apiData) == KX4_AT(40, 44), "mouse area: API data");
+static_assert(sizeof(MOUSERECT) == KX4_AT(44, 52), "mouse area: size");
+
+static_assert(offsetof(PANELS, functions) == KX4_AT(24, 32), "function table: leading fields");
+static_assert(offsetof(PANELS, functions) == 16 + PANELS_FIRST_FUNCTION * sizeof(void*),
+              "function table: entry k at 16 + k * pointer size");
+
+#undef KX4_AT

@@ -165,7 +165,12 @@ ConfigCheck CheckSoundConfig(const std::string& modulePath, const std::string& i
     }
     module.SetParameters(ini.c_str());
     module.Start();
-    module.Install();
+    if (!module.Install()) {
+        ++c.result.problems;
+        c.Finding("  %s", module.LoadError().c_str());
+        module.Stop();
+        return c.result;
+    }
     module.Frame();  // loads the file
     module.Frame();  // brings the devices up
     for (const MessageBoxRecord& box : MessageBoxes()) c.Finding("  box: %s", OneLine(box.text).c_str());

@@ -23,11 +23,39 @@ static ERR FSAPI TriggerKeyEvent(ID32 id, UINT32 value) {
     return 0;
 }
 
-static void FSAPI LookupVar(MODULE_VAR* var) {
-    RecordCall(PANELS_LOOKUP_VAR, FormatText("%u", var ? var->id : 0));
-    if (var == nullptr) return;
+enum : UINT32 { TOKEN_TYPE_FLOAT64 = 3 };  // the value type the host gives variable 604
+
+// The host's storage behind a token variable: what initialize_var points the
+// record at. Only the simulation time is simulated; any other number reads 0.
+static void* TokenStorage(UINT32 id) {
+    static double none = 0.0;
+    return id == TOKEN_VAR_SIM_TIME ? static_cast<void*>(&State().simTime) : &none;
+}
+
+double TokenValue(UINT32 id) { return id == TOKEN_VAR_SIM_TIME ? State().simTime : 0.0; }
+
+static void FillTokenValue(MODULE_VAR* var) {
     var->previous = var->value;
-    if (var->id == TOKEN_VAR_SIM_TIME) var->value.n = State().simTime;
+    var->value.n = TokenValue(var->id);
+}
+
+static void FSAPI InitializeVar(MODULE_VAR* var) {
+    RecordCall(PANELS_INITIALIZE_VAR, FormatText("%u", var ? var->id : 0));
+    if (var == nullptr) return;
+    var->varPtr = TokenStorage(var->id);
+    var->varType = TOKEN_TYPE_FLOAT64;
+    FillTokenValue(var);
+    State().initialisedVars.insert(var);
+}
+
+// Public gauge code initialises a record before its first look-up; a look-up
+// of a record that was not is recorded as such.
+static void FSAPI LookupVar(MODULE_VAR* var) {
+    bool initialised = State().initialisedVars.count(var) != 0;
+    RecordCall(PANELS_LOOKUP_VAR, FormatText("%u%s", var ? var->id : 0, initialised ? "" : " uninitialised"));
+    if (var == nullptr) return;
+    if (!initialised) ++State().uninitialisedLookups;
+    FillTokenValue(var);
 }
 
 static ID FSAPI CheckNamedVariable(PCSTRINGZ name) {
@@ -82,23 +110,24 @@ static void FSAPI UnregisterKeyEventHandler(GAUGE_KEY_EVENT_HANDLER handler, voi
 
 PANELS* FunctionTable() {
     static PANELS table = {};
-    void** e = table.entries;
-    e[PANELS_ELEMENT_LIST_QUERY] = reinterpret_cast<void*>(ElementQuery);
-    e[PANELS_ELEMENT_LIST_INSTALL] = reinterpret_cast<void*>(ElementInstall);
-    e[PANELS_ELEMENT_LIST_INITIALIZE] = reinterpret_cast<void*>(ElementInitialize);
-    e[PANELS_ELEMENT_LIST_UPDATE] = reinterpret_cast<void*>(ElementUpdate);
-    e[PANELS_ELEMENT_LIST_GENERATE] = reinterpret_cast<void*>(ElementGenerate);
-    e[PANELS_ELEMENT_LIST_PLOT] = reinterpret_cast<void*>(ElementPlot);
-    e[PANELS_ELEMENT_LIST_KILL] = reinterpret_cast<void*>(ElementKill);
-    e[PANELS_TRIGGER_KEY_EVENT] = reinterpret_cast<void*>(TriggerKeyEvent);
-    e[PANELS_LOOKUP_VAR] = reinterpret_cast<void*>(LookupVar);
-    e[PANELS_CHECK_NAMED_VARIABLE] = reinterpret_cast<void*>(CheckNamedVariable);
-    e[PANELS_REGISTER_NAMED_VARIABLE] = reinterpret_cast<void*>(RegisterNamedVariable);
-    e[PANELS_GET_NAMED_VARIABLE_VALUE] = reinterpret_cast<void*>(GetNamedVariableValue);
-    e[PANELS_SET_NAMED_VARIABLE_VALUE] = reinterpret_cast<void*>(SetNamedVariableValue);
-    e[PANELS_EXECUTE_CALCULATOR_CODE] = reinterpret_cast<void*>(ExecuteCalculatorCode);
-    e[PANELS_REGISTER_KEY_EVENT_HANDLER] = reinterpret_cast<void*>(RegisterKeyEventHandler);
-    e[PANELS_UNREGISTER_KEY_EVENT_HANDLER] = reinterpret_cast<void*>(UnregisterKeyEventHandler);
+    auto e = [](int entry) -> void*& { return PanelsEntrySlot(&table, entry); };
+    e(PANELS_ELEMENT_LIST_QUERY) = reinterpret_cast<void*>(ElementQuery);
+    e(PANELS_ELEMENT_LIST_INSTALL) = reinterpret_cast<void*>(ElementInstall);
+    e(PANELS_ELEMENT_LIST_INITIALIZE) = reinterpret_cast<void*>(ElementInitialize);
+    e(PANELS_ELEMENT_LIST_UPDATE) = reinterpret_cast<void*>(ElementUpdate);
+    e(PANELS_ELEMENT_LIST_GENERATE) = reinterpret_cast<void*>(ElementGenerate);
+    e(PANELS_ELEMENT_LIST_PLOT) = reinterpret_cast<void*>(ElementPlot);
+    e(PANELS_ELEMENT_LIST_KILL) = reinterpret_cast<void*>(ElementKill);
+    e(PANELS_TRIGGER_KEY_EVENT) = reinterpret_cast<void*>(TriggerKeyEvent);
+    e(PANELS_INITIALIZE_VAR) = reinterpret_cast<void*>(InitializeVar);
+    e(PANELS_LOOKUP_VAR) = reinterpret_cast<void*>(LookupVar);
+    e(PANELS_CHECK_NAMED_VARIABLE) = reinterpret_cast<void*>(CheckNamedVariable);
+    e(PANELS_REGISTER_NAMED_VARIABLE) = reinterpret_cast<void*>(RegisterNamedVariable);
+    e(PANELS_GET_NAMED_VARIABLE_VALUE) = reinterpret_cast<void*>(GetNamedVariableValue);
+    e(PANELS_SET_NAMED_VARIABLE_VALUE) = reinterpret_cast<void*>(SetNamedVariableValue);
+    e(PANELS_EXECUTE_CALCULATOR_CODE) = reinterpret_cast<void*>(ExecuteCalculatorCode);
+    e(PANELS_REGISTER_KEY_EVENT_HANDLER) = reinterpret_cast<void*>(RegisterKeyEventHandler);
+    e(PANELS_UNREGISTER_KEY_EVENT_HANDLER) = reinterpret_cast<void*>(UnregisterKeyEventHandler);
     return &table;
 }
 

@@ -54,9 +54,14 @@ void GaugeModule::Service(SINT32 service, GAUGEHDR* gauge) {
     if (g && g->gaugeCallback) g->gaugeCallback(gauge, service, 0);
 }
 
-void GaugeModule::Install() {
+bool GaugeModule::Install() {
     GAUGEHDR* g = Gauge();
-    if (g == nullptr) return;
+    if (g == nullptr) return false;
+    mouseAreas_ = ReadMouseAreas(g->mouseRect);
+    if (!mouseAreas_.valid) {
+        error_ = std::string("the gauge's mouse-area list is refused: ") + mouseAreas_.problem;
+        return false;
+    }
     if (g->queryRoutine) g->queryRoutine();
     Service(PANEL_SERVICE_POST_QUERY);
     if (g->installRoutine) g->installRoutine(module_);
@@ -64,6 +69,7 @@ void GaugeModule::Install() {
     if (g->initializeRoutine) g->initializeRoutine();
     Service(PANEL_SERVICE_POST_INITIALIZE);
     Service(PANEL_SERVICE_CONNECT_TO_WINDOW);
+    return true;
 }
 
 void GaugeModule::Update() {
@@ -71,6 +77,7 @@ void GaugeModule::Update() {
     if (g == nullptr) return;
     Service(PANEL_SERVICE_PRE_UPDATE);
     if (g->updateRoutine) g->updateRoutine();
+    if (g->elementsList != nullptr) CallNeedles(*g->elementsList);
 }
 
 void GaugeModule::Kill() {

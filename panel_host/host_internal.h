@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct HostState {
     std::vector<MessageBoxRecord> boxes;
     std::vector<TimerRecord> timers;
     std::vector<DWORD> sleeps;
+    std::set<const MODULE_VAR*> initialisedVars;  // records passed to initialize_var
+    size_t uninitialisedLookups = 0;
+    std::vector<NeedleCallRecord> needleCalls;
     int timerFiresInBox = 0;
     bool paused = false;
     double simTime = 0.0;
@@ -47,5 +51,9 @@ void DeliverKeyEvent(uint32_t id, uint32_t value);
 int FindVar(const std::string& name);  // index, or -1
 bool RunCalculatorCode(const char* code, double* floatResult, SINT32* intResult);
 void CaptureModuleImports(HMODULE module, TimerMode mode);
+// A token variable's current value (only the simulation time is simulated).
+double TokenValue(UINT32 id);
+// Calls every needle's value callback in the element tree, as at each update.
+void CallNeedles(PELEMENT_HEADER head);
 
 }  // namespace panelhost

@@ -59,6 +59,33 @@ void SetFrameSeconds(double seconds);
 // Simulator sound switch, as the sound key events leave it.
 bool SimSoundOn();
 
+// [SECTION] Token variables ------------------------------------------------------
+
+// Look-ups of a record that initialize_var had not seen first.
+size_t UninitialisedLookups();
+
+// [SECTION] Elements and mouse areas ------------------------------------------------
+
+// One call of a needle's value callback, made at every update as the
+// simulator does; sourceVar is the needle's token variable number (0: none).
+struct NeedleCallRecord {
+    const ELEMENT_NEEDLE* needle;
+    UINT32 sourceVar;
+    double value;
+};
+const std::vector<NeedleCallRecord>& NeedleCalls();
+
+// A gauge's mouse-area list as the simulator walks it: records read with the
+// SDK's stride up to and including the end-of-list record.
+struct MouseAreaList {
+    bool valid = false;        // it holds its closing records
+    std::string problem;       // why not, when not
+    std::vector<MOUSERECT> records;
+};
+// Null list: valid and empty. At most MOUSE_LIST_LIMIT records are read.
+enum { MOUSE_LIST_LIMIT = 256 };
+MouseAreaList ReadMouseAreas(const MOUSERECT* list);
+
 // [SECTION] Key events -----------------------------------------------------------
 
 struct KeyEventRecord {
@@ -155,10 +182,14 @@ public:
     void Start();  // module start routine
     void Stop();   // module stop routine
     // Query (service 1), install (3), initialise (5), connect to window (14).
-    void Install();
+    // A gauge whose mouse-area list lacks its closing records is refused
+    // (false, LoadError says why) before any of its routines runs.
+    bool Install();
+    const MouseAreaList& MouseAreas() const { return mouseAreas_; }
     void Service(SINT32 service, GAUGEHDR* gauge);
     void Service(SINT32 service) { Service(service, Gauge()); }
-    void Update();   // service 6, then the update routine
+    // Service 6, the update routine, then every needle's value callback.
+    void Update();
     void Kill();     // kill routine
     // One frame: pump messages, deliver SimConnect messages, service 6 and
     // update, advance the simulation clock.
@@ -171,6 +202,7 @@ private:
     std::string parameters_;
     bool hasParameters_ = false;
     std::string error_;
+    MouseAreaList mouseAreas_;
 };
 
 }  // namespace panelhost

@@ -233,7 +233,11 @@ int main(int argc, char** argv) {
     module.SetParameters(options.hasParams ? options.params.c_str() : nullptr);
 
     module.Start();
-    module.Install();
+    if (!module.Install()) {
+        fprintf(stderr, "panelhost: %s\n", module.LoadError().c_str());
+        module.Stop();
+        return 1;
+    }
     if (options.hostClock) {
         for (int i = 0; i < options.warmupMs / 55 && FireTimer(); ++i) {
         }

@@ -1,5 +1,5 @@
 // Start, stop, the SimConnect connection's set-up and message dispatch.
-// Owns the module path, simHandle, lastResult and batteryVolts.
+// Owns the module path, simHandle, lastResult, batteryVolts and batteryReceived.
 #include "systems_connection.h"
 
 #include <string.h>  // memcpy
@@ -14,6 +14,7 @@ char ModulePath[PATH_SIZE] = {};
 HANDLE simHandle = nullptr;
 int32_t lastResult = 0;
 double batteryVolts = 0.0;
+bool batteryReceived = false;
 
 enum : ID32 { KEY_ON_STOP = 0x101A4 };
 
@@ -67,6 +68,7 @@ void OnBatteryData(const SIMCONNECT_RECV* message, DWORD sizeBytes) {
     if (sizeBytes < OBJECT_DATA_END) return;
     memcpy(&batteryVolts, reinterpret_cast<const uint8_t*>(message) + SIMCONNECT_OBJECT_DATA_OFFSET,
            sizeof(batteryVolts));
+    batteryReceived = true;
 }
 
 static DWORD Word(const SIMCONNECT_RECV* message, DWORD index) {

@@ -21,24 +21,28 @@ extern GAUGEHDR SystemWatchGauge;
 
 static FLOAT64 FSAPI NeedleValue(ELEMENT_NEEDLE* /*element*/) { return 0.0; }
 
+// No source variable (number 0) and no needle fields: the host calls the
+// value callback and finds zeros everywhere else.
 static ELEMENT_NEEDLE NeedleElement = {
-    {ELEMENT_TYPE_NEEDLE, 0, {0, 0}, {0, 0}, {0, 0}, &SystemWatchGauge, nullptr, nullptr, nullptr, 0x83, 0},
+    {ELEMENT_TYPE_NEEDLE, 0, {0, 0}, {0, 0}, {0, 0}, &SystemWatchGauge, nullptr, nullptr, nullptr, 0x83, 0, 0},
+    {},
+    {},
     NeedleValue,
     {}};
 
 static PELEMENT_HEADER RootChildren[] = {&NeedleElement.header, nullptr};
 
 static ELEMENT_STATIC_IMAGE RootElement = {
-    {ELEMENT_TYPE_STATIC_IMAGE, 0, {0, 0}, {0, 0}, {0, 0}, &SystemWatchGauge, nullptr, RootChildren, nullptr, 1, 0},
+    {ELEMENT_TYPE_STATIC_IMAGE, 0, {0, 0}, {0, 0}, {0, 0}, &SystemWatchGauge, nullptr, RootChildren, nullptr, 1, 0, 0},
     {}};
 
 static PELEMENT_HEADER ElementList = &RootElement.header;
 
 // No areas: an opening, a closing and an end record.
 static MOUSERECT MouseAreas[] = {
-    {MOUSE_RECT_PARENT, 0, 0, 0, 0, -1, 0, nullptr, 0, nullptr},
-    {MOUSE_RECT_END_PARENT, 0, 0, 0, 0, -1, 0, nullptr, 0, nullptr},
-    {MOUSE_RECT_EOL, 0, 0, 0, 0, -1, 0, nullptr, 0, nullptr},
+    {MOUSE_RECT_PARENT, 0, 0, 0, 0, -1, 0, 0, 0, nullptr, nullptr},
+    {MOUSE_RECT_END_PARENT, 0, 0, 0, 0, -1, 0, 0, 0, nullptr, nullptr},
+    {MOUSE_RECT_EOL, 0, 0, 0, 0, -1, 0, 0, 0, nullptr, nullptr},
 };
 
 // [SECTION] Gauge routines and callback

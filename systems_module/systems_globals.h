@@ -27,6 +27,7 @@ extern char ModulePath[PATH_SIZE];  // the SimConnect client name
 extern HANDLE simHandle;
 extern int32_t lastResult;    // result of the last SimConnect call that keeps one
 extern double batteryVolts;   // volts, as last received
+extern bool batteryReceived;  // a battery data message has arrived since load
 
 // systems_logic.cpp
 extern bool setupDone;

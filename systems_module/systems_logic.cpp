@@ -47,8 +47,11 @@ void SetupOnce() {
 }
 
 // The simulator answers with new data only when the voltage changed, so
-// until it does every update sends the same value again.
+// until it does every update sends the same value again. Before the first
+// data message the 0.0 in batteryVolts is no reading at all: topping up from
+// it would write 1 V over a healthy battery.
 void TopUpBattery() {
+    if (!batteryReceived) return;
     if (!(batteryVolts < 20.0)) return;
     batvolt = batteryVolts + 1.0;
     lastResult = SimConnect_SetDataOnSimObject(simHandle, BatteryDefinition, SIMCONNECT_OBJECT_ID_USER, 0, 0,

@@ -6,6 +6,8 @@
 
 #include <math.h>  // NAN
 
+#include <algorithm>  // std::min
+
 #include "status_fixture.h"
 
 using namespace panelhost;
@@ -107,6 +109,35 @@ TEST_F(StatusTest, WithoutSimConnectAStillClockIsAPause) {
     module.Frame();
     EXPECT_EQ(0.0, Writes("FSSimIsPaused").back());
     EXPECT_GT(CountCalls(PANELS_LOOKUP_VAR), 0u);
+}
+
+// Gauge code initialises a token-variable record once before its first
+// look-up; a stop resets the module, and the next start initialises again.
+TEST_F(StatusTest, TimeVariableIsInitialisedBeforeItsFirstLookUp) {
+    std::string ini = WriteIni(OneToneIni());
+    ASSERT_TRUE(simconnect::HideSimConnectAssembly(module.Handle()));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ClearCalls();
+        StartGauge(ini.c_str());
+        for (int i = 0; i < 4; ++i) module.Frame();
+        size_t firstInit = Calls().size(), firstLookup = Calls().size(), inits = 0;
+        for (size_t i = 0; i < Calls().size(); ++i) {
+            const CallRecord& call = Calls()[i];
+            if (call.entry == PANELS_INITIALIZE_VAR) {
+                EXPECT_EQ("604", call.text);
+                firstInit = std::min(firstInit, i);
+                ++inits;
+            }
+            if (call.entry == PANELS_LOOKUP_VAR) firstLookup = std::min(firstLookup, i);
+        }
+        EXPECT_EQ(1u, inits);
+        ASSERT_LT(firstLookup, Calls().size()) << "the clock was read";
+        EXPECT_LT(firstInit, firstLookup);
+        EXPECT_GE(CountCalls(PANELS_LOOKUP_VAR), 2u);
+        EXPECT_EQ(0u, UninitialisedLookups());
+        module.Stop();
+    }
 }
 
 TEST_F(StatusTest, WithSimConnectThePauseComesOnlyFromPauseEvents) {

@@ -344,7 +344,7 @@ TEST_F(SimConnectStandIn, CallsAreOrderedAmongTheHostsCalls) {
     HANDLE h = Connect();
     size_t before = panelhost::Calls().size();
     FunctionTable();
-    reinterpret_cast<TRIGGER_KEY_EVENT_FN>(FunctionTable()->entries[PANELS_TRIGGER_KEY_EVENT])(0x101AA, 6);
+    reinterpret_cast<TRIGGER_KEY_EVENT_FN>(PanelsEntrySlot(FunctionTable(), PANELS_TRIGGER_KEY_EVENT))(0x101AA, 6);
     sc.Subscribe(h, 1, "Pause");
     EXPECT_EQ(before + 1, simconnect::CallsOf("SimConnect_SubscribeToSystemEvent")[0].hostCallsBefore);
 }

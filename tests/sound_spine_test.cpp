@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "raw_record.h"
 #include "sound_module_fixture.h"
 
 using namespace panelhost;
@@ -51,6 +52,30 @@ TEST_F(SoundModuleTest, RecordsHaveTheHostsShape) {
     EXPECT_EQ(0x83u, element->drawFlags);
     EXPECT_EQ(nullptr, element->nextElement);
     EXPECT_EQ(nullptr, element->previousElement);
+}
+
+// The records as the simulator reads them: byte offsets of its SDK, not our
+// declarations. Fields the module does not set hold zeros.
+TEST_F(SoundModuleTest, RecordsReadBackAtTheSimulatorsOffsets) {
+    const GAUGEHDR* gauge = module.Gauge();
+    EXPECT_EQ(reinterpret_cast<const void*>(gauge->gaugeCallback), raw::Pointer(gauge, raw::HeaderCallback));
+    EXPECT_EQ(nullptr, raw::Pointer(gauge, raw::HeaderMouseList)) << "no mouse areas";
+    EXPECT_EQ(raw::HeaderParameters, raw::FirstNonZero(gauge, raw::HeaderUserData, raw::HeaderParameters));
+    EXPECT_EQ(raw::HeaderBytes, raw::FirstNonZero(gauge, raw::HeaderUsage, raw::HeaderBytes));
+
+    const void* element = *gauge->elementsList;
+    EXPECT_EQ(0u, raw::Read<uint32_t>(element, 0)) << "static image";
+    EXPECT_EQ(256u, raw::Read<uint32_t>(element, 4));
+    EXPECT_EQ(gauge, raw::Pointer(element, raw::ElementGauge));
+    EXPECT_EQ(0x83u, raw::Read<uint32_t>(element, raw::ElementImageFlags));
+    EXPECT_EQ(raw::At(96, 148), raw::FirstNonZero(element, raw::ElementImageFlags + 4, raw::At(96, 148)))
+        << "the rest of the host's static image record is zeroed";
+
+    module.SetParameters("Z:\\aircraft\\sound.ini");
+    EXPECT_STREQ("Z:\\aircraft\\sound.ini", static_cast<const char*>(raw::Pointer(gauge, raw::HeaderParameters)));
+    ASSERT_TRUE(module.Install()) << module.LoadError();
+    EXPECT_TRUE(module.MouseAreas().valid);
+    EXPECT_TRUE(module.MouseAreas().records.empty());
 }
 
 TEST_F(SoundModuleTest, BitmapIsTenByTenBlackOnAGreyPalette) {

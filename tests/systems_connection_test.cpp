@@ -69,10 +69,11 @@ TEST_P(SystemsOpenGate, PreviousResultGatesTheBatterySubscription) {
     EXPECT_EQ(simconnect::CountCalls("SimConnect_AddToDataDefinition") == 1, c.defined);
     EXPECT_EQ(simconnect::CountCalls("SimConnect_RequestDataOnSimObject") == 1, c.requested);
     if (c.requested) return;
-    // No data ever arrives: batteryVolts stays 0.0 and every update sends 1.0.
+    // No data ever arrives: with no voltage received the battery is left alone.
     simconnect::ClearCalls();
     Frames(3);
-    EXPECT_EQ(std::vector<std::string>(3, SentVolts(1.0)), CallArgs("SimConnect_SetDataOnSimObject"));
+    EXPECT_TRUE(CallArgs("SimConnect_SetDataOnSimObject").empty());
+    EXPECT_EQ(24.0, GetSimVar("ELECTRICAL BATTERY VOLTAGE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SystemsOpenGate,
@@ -94,7 +95,7 @@ TEST_F(SystemsModuleTest, FailedOpenLeavesSetupAndGMeterWorking) {
     EXPECT_EQ(0u, simconnect::CountCalls("SimConnect_MapClientEventToSimEvent"));
     EXPECT_EQ(2.0, GetVar("kx4_fuelselector"));
     EXPECT_EQ(std::vector<double>(3, 50.0), VarWrites("kx4_gmeter"));
-    EXPECT_EQ(std::vector<std::string>(3, SentVolts(1.0)), CallArgs("SimConnect_SetDataOnSimObject"));
+    EXPECT_TRUE(CallArgs("SimConnect_SetDataOnSimObject").empty()) << "no voltage was ever received";
 }
 
 // [SECTION] Battery
@@ -121,16 +122,27 @@ TEST_F(SystemsModuleTest, ReceivedVoltageBelowTwentyIsToppedUpOnEveryUpdate) {
     EXPECT_EQ(std::vector<std::string>{SentVolts(4.25)}, CallArgs("SimConnect_SetDataOnSimObject"));
 }
 
-TEST_F(SystemsModuleTest, BeforeAnyDataEveryUpdateSendsOneVolt) {
+// Before the first data message nothing is known of the battery: the updates
+// leave it alone, and a healthy battery keeps its voltage.
+TEST_F(SystemsModuleTest, BeforeAnyDataTheBatteryIsLeftAlone) {
+    SetSimVar("ELECTRICAL BATTERY VOLTAGE", 24.0);
     StartGauge();  // the open message not delivered yet: no definition exists
     Updates(3);
-    std::vector<simconnect::Call> sets = simconnect::CallsOf("SimConnect_SetDataOnSimObject");
-    ASSERT_EQ(3u, sets.size());
-    for (const simconnect::Call& set : sets) EXPECT_EQ(SentVolts(1.0), set.args);
-    // The simulator rejects them (exception messages); the module ignores that.
-    simconnect::DeliverMessages();
+    EXPECT_EQ(0u, simconnect::CountCalls("SimConnect_SetDataOnSimObject"));
+    Frames(10);  // open, subscription, the 24 V reading, updates
     EXPECT_EQ(1u, simconnect::CountCalls("SimConnect_RequestDataOnSimObject"));
-    EXPECT_EQ(0u, simconnect::Connections()[0].pendingMessages);
+    EXPECT_EQ(0u, simconnect::CountCalls("SimConnect_SetDataOnSimObject"));
+    EXPECT_EQ(24.0, GetSimVar("ELECTRICAL BATTERY VOLTAGE"));
+}
+
+// A received 0.0 V is a reading like any other, and is topped up.
+TEST_F(SystemsModuleTest, ReceivedZeroVoltsIsToppedUp) {
+    SetSimVar("ELECTRICAL BATTERY VOLTAGE", 0.0);
+    Connect();
+    simconnect::DeliverMessages();
+    simconnect::ClearCalls();
+    Updates(2);
+    EXPECT_EQ(std::vector<std::string>(2, SentVolts(1.0)), CallArgs("SimConnect_SetDataOnSimObject"));
 }
 
 // The closed loop: the simulator reports each change, the module raises it

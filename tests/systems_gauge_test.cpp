@@ -2,6 +2,7 @@
 // and stop, and how it binds SimConnect.dll beside it.
 #include <gtest/gtest.h>
 
+#include "raw_record.h"
 #include "systems_module_fixture.h"
 
 using namespace panelhost;
@@ -51,19 +52,81 @@ TEST_F(SystemsModuleTest, RecordsHaveTheHostsShape) {
     EXPECT_EQ(0.0, needle->valueCallback(needle));
     EXPECT_EQ(0.0, needle->valueCallback(nullptr));
 
-    const MOUSERECT* areas = gauge->mouseRect;
+}
+
+// The records as the simulator reads them: byte offsets of its SDK, not our
+// declarations. Fields the module does not set hold zeros.
+TEST_F(SystemsModuleTest, RecordsReadBackAtTheSimulatorsOffsets) {
+    const GAUGEHDR* gauge = module.Gauge();
+    EXPECT_EQ(reinterpret_cast<const void*>(gauge->gaugeCallback), raw::Pointer(gauge, raw::HeaderCallback));
+    EXPECT_EQ(0u, raw::Read<uint64_t>(gauge, raw::HeaderUserData)) << "user data: 8 bytes on 64-bit";
+    EXPECT_EQ(nullptr, raw::Pointer(gauge, raw::HeaderParameters));
+    EXPECT_EQ(raw::HeaderSize, raw::FirstNonZero(gauge, raw::HeaderUsage, raw::HeaderSize));
+    EXPECT_EQ(raw::HeaderBytes, raw::FirstNonZero(gauge, raw::HeaderSize, raw::HeaderBytes)) << "size, user area, flags";
+
+    const void* root = *gauge->elementsList;
+    EXPECT_EQ(0u, raw::Read<uint32_t>(root, 0));
+    EXPECT_EQ(gauge, raw::Pointer(root, raw::ElementGauge));
+    EXPECT_EQ(1u, raw::Read<uint32_t>(root, raw::ElementImageFlags));
+    EXPECT_EQ(raw::ElementBytes, raw::FirstNonZero(root, raw::ElementImageFlags + 4, raw::ElementBytes));
+    const void* const* children = static_cast<const void* const*>(raw::Pointer(root, raw::ElementNext));
+    const void* needle = children[0];
+    EXPECT_EQ(1u, raw::Read<uint32_t>(needle, 0));
+    EXPECT_EQ(0x83u, raw::Read<uint32_t>(needle, raw::ElementImageFlags));
+    EXPECT_EQ(raw::NeedleCallback, raw::FirstNonZero(needle, raw::ElementImageFlags + 4, raw::NeedleCallback))
+        << "no source variable (number 0) and no needle fields";
+    ASSERT_NE(nullptr, raw::Pointer(needle, raw::NeedleCallback));
+    EXPECT_EQ(raw::NeedleBytes, raw::FirstNonZero(needle, raw::NeedleCallback + sizeof(void*), raw::NeedleBytes));
+
+    // The empty list: a parent, an end-of-parent and an end-of-list record.
+    const uint8_t* areas = static_cast<const uint8_t*>(raw::Pointer(gauge, raw::HeaderMouseList));
     ASSERT_NE(nullptr, areas);
-    const UINT32 kinds[] = {MOUSE_RECT_PARENT, MOUSE_RECT_END_PARENT, MOUSE_RECT_EOL};
+    const uint32_t kinds[] = {1, 3, 0};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(kinds[i], areas[i].rectType);
-        EXPECT_EQ(-1, areas[i].cursor);
-        EXPECT_EQ(0, areas[i].x + areas[i].y + areas[i].width + areas[i].height);
-        EXPECT_EQ(0u, areas[i].helpId);
-        EXPECT_EQ(nullptr, areas[i].eventCallback);
-        EXPECT_EQ(0u, areas[i].eventFlags);
-        EXPECT_EQ(nullptr, areas[i].userData);
+        const uint8_t* record = areas + i * raw::MouseStride;
+        EXPECT_EQ(kinds[i], raw::Read<uint32_t>(record, 0));
+        EXPECT_EQ(20u, raw::FirstNonZero(record, 4, 20)) << "box";
+        EXPECT_EQ(-1, raw::Read<int32_t>(record, 20)) << "cursor";
+        EXPECT_EQ(raw::MouseStride, raw::FirstNonZero(record, 24, raw::MouseStride));
     }
+}
+
+// The host walks the list as the simulator does and accepts it.
+TEST_F(SystemsModuleTest, HostReadsTheMouseListWithItsClosingRecords) {
+    ASSERT_TRUE(module.Install()) << module.LoadError();
+    const MouseAreaList& areas = module.MouseAreas();
+    EXPECT_TRUE(areas.valid) << areas.problem;
+    ASSERT_EQ(3u, areas.records.size());
+    EXPECT_EQ(MOUSE_RECT_PARENT, areas.records[0].rectType);
+    EXPECT_EQ(MOUSE_RECT_END_PARENT, areas.records[1].rectType);
+    EXPECT_EQ(MOUSE_RECT_EOL, areas.records[2].rectType);
+}
+
+// At every update the host calls the needle's value callback from its place
+// in the needle record; with source variable 0 it looks nothing up.
+TEST_F(SystemsModuleTest, NeedleCallbackIsCalledAtItsPlaceOnEveryUpdate) {
+    StartGauge();
+    ClearRecords();
+    Updates(3);
+    const void* root = *module.Gauge()->elementsList;
+    const void* needle = static_cast<const void* const*>(raw::Pointer(root, raw::ElementNext))[0];
+    ASSERT_EQ(3u, NeedleCalls().size());
+    for (const NeedleCallRecord& call : NeedleCalls()) {
+        EXPECT_EQ(needle, call.needle);
+        EXPECT_EQ(0u, call.sourceVar);
+        EXPECT_EQ(0.0, call.value);
+    }
+    EXPECT_EQ(0u, CountCalls(PANELS_LOOKUP_VAR));
+}
+
+// The parameter text reaches the place the simulator writes it on 64-bit.
+TEST_F(SystemsModuleTest, ParameterStringIsWrittenAtItsPlace) {
+    module.SetParameters("kx4 systems, test");
+    const char* written = static_cast<const char*>(raw::Pointer(module.Gauge(), raw::HeaderParameters));
+    ASSERT_NE(nullptr, written);
+    EXPECT_STREQ("kx4 systems, test", written);
+    EXPECT_EQ(0u, raw::Read<uint64_t>(module.Gauge(), raw::HeaderUserData)) << "nothing spilled into user data";
 }
 
 TEST_F(SystemsModuleTest, GaugeRoutinesForwardTheRootElement) {

@@ -21,7 +21,7 @@ extern GAUGEHDR SoundGauge;
 
 static ELEMENT_STATIC_IMAGE SoundElement = {
     {ELEMENT_TYPE_STATIC_IMAGE, SOUND_BITMAP_ID, {0, 0}, {0, 0}, {0, 0}, &SoundGauge, nullptr,
-     nullptr, nullptr, 0x83, 0},
+     nullptr, nullptr, 0x83, 0, 0},
     {}};
 
 static PELEMENT_HEADER SoundElementList = &SoundElement.header;

@@ -7,6 +7,7 @@
 #include "../config/sound_table.h"
 #include "host_info.h"
 #include "module_globals.h"
+#include "sim_status.h"
 #include "simconnect_link.h"
 #include "sound_tick.h"
 #include "status_slots.h"
@@ -46,6 +47,7 @@ void ResetModule() {
     EngineState = NotStarted;
     ParametersTaken = 0;
     RenameStatusSlots();
+    ForgetSimTimeVar();
     HostInfoStale = 1;
 }
 

@@ -36,17 +36,33 @@ static void PublishLegacyData() {
 
 // Without SimConnect the pause is read off the simulation clock: a time that
 // has not moved since the last tick means the simulation stands still.
+// The record is initialised once before its first look-up, as the host
+// expects of gauge code, and again after each reset of the module.
+static MODULE_VAR SimTimeVar = {};
+static int SimTimeVarReady = 0;
+
+void ForgetSimTimeVar() { SimTimeVarReady = 0; }
+
+static double ReadSimTime() {
+    if (!SimTimeVarReady) {
+        SimTimeVar = MODULE_VAR{};
+        SimTimeVar.id = TOKEN_VAR_SIM_TIME;
+        initialize_var(&SimTimeVar);
+        SimTimeVarReady = 1;
+    }
+    lookup_var(&SimTimeVar);
+    return SimTimeVar.value.n;
+}
+
 static void CheckPauseByClock() {
-    MODULE_VAR time = {};
-    time.id = TOKEN_VAR_SIM_TIME;
-    lookup_var(&time);
-    if (time.value.n == PreviousSimTime) {
+    double now = ReadSimTime();
+    if (now == PreviousSimTime) {
         SilenceWanted = 1;
         SimPaused = 1;
     } else {
         SimPaused = 0;
     }
-    PreviousSimTime = time.value.n;
+    PreviousSimTime = now;
 }
 
 void PublishSimStatus() {

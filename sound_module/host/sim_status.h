@@ -5,3 +5,5 @@
 void PublishSimStatus();
 void SilenceOutput();
 void RestoreOutput();
+// The time variable's record is initialised again before its next look-up.
+void ForgetSimTimeVar();
