@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "fake_dsound.h"
+#include "directsound/fake_dsound.h"
 #include "panel_host.h"
 
 using namespace panelhost;

@@ -2,6 +2,16 @@
 // system does, serves the host function table, drives frames, and records
 // what the module does (variables, calls, key events, message boxes, timers).
 // One host per process; the tests and the panelhost program both use it.
+//
+// Its parts, a folder each:
+//   gauge_host/   what this header declares: the function table, named and
+//                 token variables, calculator code, key events, the module
+//                 loader and its frames, message-box, timer and wait capture
+//   simconnect/   simconnect_server.h: the SimConnect server side (calls,
+//                 messages, the simulated aircraft's events and data);
+//                 standin/ the SimConnect.dll that modules load
+//   directsound/  fake_dsound.h: the recording, fault-injecting DirectSound
+//   cli/          the panelhost program: run, check, scripts
 #pragma once
 
 #include <windows.h>

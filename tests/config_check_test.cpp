@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "config_check.h"
+#include "cli/config_check.h"
 #include "temp_folder.h"
 #include "test_paths.h"
 #include "wav_builder.h"

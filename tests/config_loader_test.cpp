@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_dsound.h"
+#include "directsound/fake_dsound.h"
 #include "panel_host.h"
 #include "scratch_files.h"
 #include "sound_module_fixture.h"

@@ -6,9 +6,9 @@
 
 #include "panel_host.h"
 #include "scratch_files.h"
-#include "sound_module/host/host_info.h"
-#include "sound_module/host/lifecycle.h"
-#include "sound_module/host/module_globals.h"
+#include "sound_module/config/host_info.h"
+#include "sound_module/gauge/lifecycle.h"
+#include "sound_module/state/module_globals.h"
 
 using namespace panelhost;
 

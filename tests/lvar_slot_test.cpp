@@ -4,7 +4,7 @@
 #include <string>
 
 #include "panel_host.h"
-#include "sound_module/host/lvar_slot.h"
+#include "sound_module/state/lvar_slot.h"
 
 using namespace panelhost;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "panel_host.h"
-#include "panel_host/simconnect_server.h"
+#include "simconnect/simconnect_server.h"
 #include "test_paths.h"
 
 using namespace panelhost;

@@ -152,7 +152,7 @@ TEST_F(SoundBufferTest, EachLoadFailureReportsItsStepOnceAndIsNeverRetried) {
     };
     UseFake();
     for (const Case& c : cases) {
-        ShutdownSoundDevices();
+        ShutdownAudio();
         ResetFakeDirectSound();
         ClearMessageBoxes();
         if (c.call != DsCall::Count) FailDsCall(c.call, c.code);
@@ -216,7 +216,7 @@ TEST_F(SoundBufferTest, VoiceSoundsGoToTheVoiceDeviceOrElseToThePrimary) {
     EXPECT_EQ(1, voice->deviceIndex);
     EXPECT_EQ(FakeDeviceNumber(SoundEngine.voiceDevice), DsCallsOf(DsCall::CreateSecondaryBuffer)[0].device);
 
-    ShutdownSoundDevices();
+    ShutdownAudio();
     ResetFakeDirectSound();
     FailDsCall(DsCall::SetCooperativeLevel, DSERR_PRIOLEVELNEEDED, 1, 1);  // no voice device
     voice = LoadSound(path.c_str(), 1);
@@ -237,7 +237,7 @@ TEST_F(SoundBufferTest, ShutdownFreesASoundWhateverItsHolders) {
     ASSERT_EQ(1, StartSound(sound, 1));
     EXPECT_EQ(1, LiveFakeBuffers());
 
-    ShutdownSoundDevices();
+    ShutdownAudio();
     EXPECT_EQ(nullptr, SoundEngine.head);
     EXPECT_EQ(0, IsSoundValid(sound));
     EXPECT_EQ(0, LiveFakeBuffers());

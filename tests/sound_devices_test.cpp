@@ -7,7 +7,7 @@
 
 #include "audio_fixture.h"
 #include "sound_module_fixture.h"
-#include "sound_module/host/sound_tick.h"
+#include "sound_module/gauge/sound_tick.h"
 
 using namespace panelhost;
 

@@ -10,10 +10,10 @@
 #include "panel_host.h"
 #include "scratch_files.h"
 #include "sound_module/config/config_loader.h"
-#include "sound_module/config/sound_table.h"
-#include "sound_module/host/host_info.h"
-#include "sound_module/host/lifecycle.h"
-#include "sound_module/host/module_globals.h"
+#include "sound_module/state/sound_table.h"
+#include "sound_module/config/host_info.h"
+#include "sound_module/gauge/lifecycle.h"
+#include "sound_module/state/module_globals.h"
 #include "test_paths.h"
 
 using namespace panelhost;
@@ -59,7 +59,8 @@ protected:
         parameters_ = iniPath;
         gauge_ = GAUGEHDR{};
         gauge_.parameters = &parameters_[0];
-        LoadSoundConfig(&gauge_);
+        ResolveConfigPath(&gauge_);
+        LoadSoundConfig();
         ASSERT_NE(nullptr, SoundTable);
     }
     void LoadFile(const std::string& iniPath, const std::string& text) {

@@ -5,8 +5,8 @@
 
 #include <stdio.h>  // snprintf
 
-#include "../config/sound_table.h"
-#include "../host/module_globals.h"
+#include "../state/sound_table.h"
+#include "../state/module_globals.h"
 
 enum {
     DSOUND_FACILITY = 0x878,

@@ -8,8 +8,8 @@
 #include <stdlib.h>  // calloc, malloc, free
 #include <string.h>  // memcpy, strlen
 
-#include "../config/sound_table.h"
-#include "../host/module_globals.h"
+#include "../state/sound_table.h"
+#include "../state/module_globals.h"
 #include "error_reports.h"
 #include "sound_devices.h"
 
@@ -342,6 +342,11 @@ HRESULT ReadSoundFrequency(cSoundBuffer* sound, uint32_t* rateHz) {
 }
 
 // [SECTION] All sounds ----------------------------------------------------------------------
+
+void ShutdownSoundBuffers() {
+    SoundEngine.shuttingDown = 1;
+    while (SoundEngine.head != nullptr) ReleaseSound(SoundEngine.head);
+}
 
 void MuteAllSounds() {
     for (cSoundBuffer* sound = SoundEngine.head; sound != nullptr; sound = sound->next) {

@@ -46,5 +46,7 @@ HRESULT ReadSoundPan(cSoundBuffer* sound);     // into LastReadPan
 HRESULT ReadSoundFrequency(cSoundBuffer* sound, uint32_t* rateHz);
 
 // All sounds
+// Frees every sound whatever its holders, as the audio shuts down.
+void ShutdownSoundBuffers();
 void MuteAllSounds();
 void UnmuteAllSounds();

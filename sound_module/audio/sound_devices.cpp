@@ -8,9 +8,8 @@
 #include <stdlib.h>  // calloc, free
 #include <string.h>  // strlen
 
-#include "../host/module_globals.h"
+#include "../state/module_globals.h"
 #include "error_reports.h"
-#include "sound_buffer.h"
 
 cGaugeSoundClass SoundEngine = {};
 
@@ -206,9 +205,10 @@ int IsVoiceAvailable() {
     return SoundEngine.voiceDevice != nullptr && SoundEngine.voiceDevice != SoundEngine.primaryDevice ? 1 : 0;
 }
 
+// The sounds go first (ShutdownSoundBuffers, called by the owner of both):
+// every buffer belongs to one of these devices.
 HRESULT ShutdownSoundDevices() {
     SoundEngine.shuttingDown = 1;
-    while (SoundEngine.head != nullptr) ReleaseSound(SoundEngine.head);
     ReleaseInterface(SoundEngine.primaryDevice);
     ReleaseInterface(SoundEngine.voiceDevice);
     free(SoundEngine.deviceCaps);

@@ -22,5 +22,5 @@ extern cGaugeSoundClass SoundEngine;
 
 HRESULT InitSoundDevices();
 int IsVoiceAvailable();
-HRESULT ShutdownSoundDevices();
+HRESULT ShutdownSoundDevices();  // after ShutdownSoundBuffers
 int ParseDeviceGuid(const char* text, GUID* guid);

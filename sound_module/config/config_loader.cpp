@@ -9,9 +9,8 @@
 #include <stdlib.h>  // calloc, free, strtod, strtol
 #include <string.h>  // strchr, strnlen, memcpy
 
-#include "../host/module_globals.h"
-#include "../host/simconnect_link.h"  // ConfigHostStep
-#include "sound_table.h"
+#include "../state/module_globals.h"
+#include "../state/sound_table.h"
 
 // [SECTION] State
 // [SECTION] Reading keys
@@ -317,12 +316,9 @@ static void BindGlobalCommands() {
 
 // [SECTION] Entry points -------------------------------------------------------
 
-void LoadSoundConfig(PGAUGEHDR gauge) {
-    if (gauge == nullptr) return;
-    ResolveConfigPath(gauge);
+// Runs once the file is located and the tick has run the host step.
+void LoadSoundConfig() {
     if (!ConfigLocated) return;
-
-    ConfigHostStep();
     int maxSounds = ReadMaxSounds();
     int errorFlag = ReadIntKey("ErrorFlag", -1);
     AttachConfigVariables();

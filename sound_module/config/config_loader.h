@@ -4,6 +4,8 @@
 
 #include "../../host_sdk/gauge_sdk.h"
 
-void LoadSoundConfig(PGAUGEHDR gauge);
+// Locating sets ConfigLocated and ConfigPath; loading reads the located file's
+// keys and builds the sound table. The tick runs its host step in between.
 void ResolveConfigPath(PGAUGEHDR gauge);
+void LoadSoundConfig();
 void ClearConfigTexts();  // candidate path, ConfigPath, key buffers

@@ -7,19 +7,25 @@
 
 #include <string>
 
-#include "fake_dsound.h"
+#include "directsound/fake_dsound.h"
 #include "panel_host.h"
 #include "sound_module/audio/error_reports.h"
 #include "sound_module/audio/sound_buffer.h"
 #include "sound_module/audio/sound_devices.h"
 #include "sound_module/audio/wave_reader.h"
-#include "sound_module/config/sound_table.h"
-#include "sound_module/host/module_globals.h"
+#include "sound_module/state/sound_table.h"
+#include "sound_module/state/module_globals.h"
 #include "temp_folder.h"
 #include "test_paths.h"
 #include "wav_builder.h"
 
 static const char TestModulePath[] = "C:\\panel\\gauges\\kx4_sound.gau";
+
+// The audio going down as the module resets it: the sounds, then the devices.
+inline void ShutdownAudio() {
+    ShutdownSoundBuffers();
+    ShutdownSoundDevices();
+}
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -40,7 +46,7 @@ protected:
     }
 
     void TearDown() override {
-        ShutdownSoundDevices();
+        ShutdownAudio();
         panelhost::ResetFakeDirectSound();
         panelhost::UseRealDirectSound(Self());
     }

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "captured_sound.h"
-#include "fake_dsound.h"
+#include "directsound/fake_dsound.h"
 #include "panel_host.h"
-#include "simconnect_server.h"
+#include "simconnect/simconnect_server.h"
 #include "sound_module_fixture.h"
 #include "temp_folder.h"
 #include "wav_builder.h"

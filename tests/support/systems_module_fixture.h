@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "panel_host.h"
-#include "panel_host/simconnect_server.h"
+#include "simconnect/simconnect_server.h"
 #include "test_paths.h"
 
 namespace systems_test {

@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "../host/lvar_slot.h"
-#include "../host/module_globals.h"
+#include "lvar_slot.h"
+#include "module_globals.h"
 
 struct cSoundBuffer;
 

@@ -2,7 +2,7 @@
 // survive a module stop and start.
 #include "status_slots.h"
 
-#include "module_globals.h"
+#include "../state/module_globals.h"
 
 LVarSlot SlotFSSimIsPaused = NEW_LVAR_SLOT;
 LVarSlot SlotFSSoundIsOn = NEW_LVAR_SLOT;

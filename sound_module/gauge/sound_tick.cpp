@@ -5,11 +5,11 @@
 
 #include "../audio/sound_devices.h"
 #include "../config/config_loader.h"
-#include "../config/sound_processing.h"
-#include "../config/sound_table.h"
-#include "host_info.h"
-#include "module_globals.h"
-#include "sim_status.h"
+#include "../processing/sound_processing.h"
+#include "../state/sound_table.h"
+#include "../config/host_info.h"
+#include "../state/module_globals.h"
+#include "../processing/sim_status.h"
 #include "simconnect_link.h"
 
 enum { KEY_SOUND_ON = 0x1020E };
@@ -48,11 +48,20 @@ void StartupAttempt() {
     SlotVoiceAvailable.Write(IsVoiceAvailable());
 }
 
+// Locating the file, the host step (SimConnect or the key-event stand-in, by
+// host version), then its keys: the host step runs before any key is read.
+static void LocateAndLoadConfig(PGAUGEHDR gauge) {
+    ResolveConfigPath(gauge);
+    if (!ConfigLocated) return;
+    ConfigHostStep();
+    LoadSoundConfig();
+}
+
 static void RunPhases(PGAUGEHDR gauge) {
     OldVolumeMode = TruncateToInt(SlotOldVolumeControl.Read()) != 0 ? 1 : 0;
     if (HostInfoStale) ReadHostInfo();
     if (EngineState == NotStarted && ConfigLocated) StartupAttempt();
-    if (!ConfigLocated && gauge != nullptr) LoadSoundConfig(gauge);
+    if (!ConfigLocated && gauge != nullptr) LocateAndLoadConfig(gauge);
     if (SoundTable == nullptr || EngineState != Running) return;
     ProcessSounds();
     PublishSimStatus();

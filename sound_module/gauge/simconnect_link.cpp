@@ -7,10 +7,10 @@
 #include <stdio.h>   // snprintf
 #include <stdlib.h>  // calloc, free
 
-#include "../config/sound_table.h"
-#include "host_info.h"
-#include "module_globals.h"
-#include "sim_status.h"
+#include "../state/sound_table.h"
+#include "../config/host_info.h"
+#include "../state/module_globals.h"
+#include "../processing/sim_status.h"
 
 int SimConnectReady = 0;
 int KeyHandlerRegistered = 0;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "panel_host.h"
+#include "../panel_host.h"
 
 namespace panelhost {
 

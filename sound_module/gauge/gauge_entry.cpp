@@ -5,7 +5,7 @@
 
 #include "../../host_sdk/gauge_sdk.h"
 #include "lifecycle.h"
-#include "module_globals.h"
+#include "../state/module_globals.h"
 #include "sound_tick.h"
 #include "status_slots.h"
 

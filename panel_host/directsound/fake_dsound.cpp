@@ -5,7 +5,7 @@
 
 #include <string.h>  // memset
 
-#include "host_internal.h"
+#include "../gauge_host/host_internal.h"
 
 namespace panelhost {
 

@@ -7,9 +7,9 @@
 
 #include "../audio/error_reports.h"
 #include "../audio/sound_buffer.h"
-#include "../host/module_globals.h"
-#include "../host/sim_status.h"
-#include "sound_table.h"
+#include "../state/module_globals.h"
+#include "sim_status.h"
+#include "../state/sound_table.h"
 
 enum SoundCommand {
     Stop = 0,

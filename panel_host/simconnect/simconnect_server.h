@@ -7,7 +7,7 @@
 // process; its state is cleared by Reset().
 //
 // How a module reaches it: the module loads SimConnect.dll (panel_host/
-// simconnect_standin), whose exports pass every call to this server through a
+// simconnect/standin), whose exports pass every call to this server through a
 // table published in the process's environment variable
 // KX4_SIMCONNECT_SERVER (see simconnect_standin/simconnect_bridge.h). Where
 // the DLL comes from is the module's business, as in a real installation:
@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "../host_sdk/simconnect_api.h"
+#include "../../host_sdk/simconnect_api.h"
 
 namespace panelhost {
 namespace simconnect {

@@ -11,7 +11,7 @@
 #include <shlwapi.h>  // PathRemoveFileSpecA
 #include <stdlib.h>   // calloc, free
 
-#include "module_globals.h"
+#include "../state/module_globals.h"
 
 char ModulePath[TEXT_SIZE] = "";
 char ModulePathCaption[TEXT_SIZE] = "";

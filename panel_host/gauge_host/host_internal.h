@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "../panel_host.h"
 
 namespace panelhost {
 

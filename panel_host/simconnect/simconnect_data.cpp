@@ -4,7 +4,7 @@
 #include <math.h>    // fabs, isnan
 #include <string.h>  // memcpy
 
-#include "host_internal.h"
+#include "../gauge_host/host_internal.h"
 #include "simconnect_internal.h"
 
 namespace panelhost {

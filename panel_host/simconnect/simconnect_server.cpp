@@ -6,9 +6,9 @@
 #include <stdio.h>   // snprintf, vsnprintf
 #include <string.h>
 
-#include "host_internal.h"
+#include "../gauge_host/host_internal.h"
 #include "simconnect_internal.h"
-#include "simconnect_standin/simconnect_bridge.h"
+#include "standin/simconnect_bridge.h"
 
 namespace panelhost {
 namespace simconnect {

@@ -1,11 +1,11 @@
 // What the stand-in SimConnect.dll and the host's SimConnect server share:
 // the server's table of entry points and how the DLL finds it in its process.
-// Owns no state; the table itself lives in panel_host/simconnect_server.cpp.
+// Owns no state; the table itself lives in panel_host/simconnect/simconnect_server.cpp.
 #pragma once
 
 #include <windows.h>
 
-#include "../../host_sdk/simconnect_api.h"
+#include "../../../host_sdk/simconnect_api.h"
 
 // The host publishes its table in this environment variable of its own
 // process as "<process id, decimal>:<table address, hex>". The DLL accepts it

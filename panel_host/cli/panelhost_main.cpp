@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "config_check.h"
-#include "panel_host.h"
-#include "simconnect_server.h"
+#include "../panel_host.h"
+#include "../simconnect/simconnect_server.h"
 
 using namespace panelhost;
 

@@ -6,9 +6,9 @@
 #include <string.h>  // memcpy
 
 #include "../audio/sound_buffer.h"
-#include "../config/sound_table.h"
+#include "../state/sound_table.h"
 #include "../../host_sdk/gauge_sdk.h"
-#include "module_globals.h"
+#include "../state/module_globals.h"
 
 int32_t SoundOn = 1;
 uint32_t SimPaused = 0;

@@ -2,12 +2,13 @@
 // drives the tick until the gauge's first update.
 #include "lifecycle.h"
 
+#include "../audio/sound_buffer.h"
 #include "../audio/sound_devices.h"
 #include "../config/config_loader.h"
-#include "../config/sound_table.h"
-#include "host_info.h"
-#include "module_globals.h"
-#include "sim_status.h"
+#include "../state/sound_table.h"
+#include "../config/host_info.h"
+#include "../state/module_globals.h"
+#include "../processing/sim_status.h"
 #include "simconnect_link.h"
 #include "sound_tick.h"
 #include "status_slots.h"
@@ -38,6 +39,7 @@ void ResetModule() {
         CloseSimConnectLink();
         SimConnectReady = 0;
     }
+    ShutdownSoundBuffers();
     ShutdownSoundDevices();
     ReleaseSoundTable();
     FreeHostVersionBlock();

@@ -1,5 +1,5 @@
 // The stand-in SimConnect.dll: every export passes its call to the SimConnect
-// server of the host process (panel_host/simconnect_server.h). Without a
+// server of the host process (panel_host/simconnect/simconnect_server.h). Without a
 // server each call fails with E_FAIL, as SimConnect does when no simulator
 // runs. Owns one cached pointer to the server's table.
 // Built with KX4_SIMCONNECT_WITHOUT_DATA it lacks the SimObject data calls,
