@@ -121,6 +121,9 @@ void ClearMessageBoxes();
 // Inside each captured box, fire the module's timer this many times, as the
 // modal loop of a real box would dispatch it.
 void SetTimerFiresInBox(int count);
+// The most boxes that were open at once since ResetHost: 2 means a box was
+// opened from inside another's modal loop.
+int MostBoxesOpenAtOnce();
 // Captures the boxes of any module's code, such as a test program that links
 // a module's sources; false when the module does not import MessageBoxA.
 bool CaptureMessageBoxes(HMODULE module);
@@ -133,6 +136,14 @@ bool RecordSleeps(HMODULE module);
 const std::vector<DWORD>& Sleeps();  // milliseconds asked for, in order
 void ClearSleeps();
 size_t CountSleeps(DWORD milliseconds);
+
+// [SECTION] Process resources -------------------------------------------------------
+
+// Handles open in this process, counted by asking the system about every
+// handle value in turn (Wine 8 answers GetProcessHandleCount with 0).
+size_t OpenHandleCount();
+// The process's committed private memory (PagefileUsage), in bytes.
+size_t PagefileBytes();
 
 // [SECTION] Timers ------------------------------------------------------------------
 

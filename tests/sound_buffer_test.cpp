@@ -128,7 +128,10 @@ TEST_F(SoundBufferTest, RegistryKeepsLoadOrderAndJoinsNeighboursOnRelease) {
     EXPECT_EQ(nullptr, SoundEngine.head);
 }
 
-TEST_F(SoundBufferTest, EachLoadFailureReportsItsStepOnceAndIsNeverRetried) {
+// A failed load leaves nothing behind: the next load of the file reads it
+// afresh, so a file that is still bad reports again and one that failed on a
+// passing DirectSound failure loads once the device accepts it.
+TEST_F(SoundBufferTest, EachLoadFailureReportsItsStepAndLeavesNothingBehind) {
     std::string tone = WriteTone("tone.wav", 0.2);
     std::string missing = folder.Path("missing.wav");
     std::string cut = folder.Write("cut.wav", wav::Riff("WAVE", wav::Chunk("fmt ", wav::Fmt(1, 1, 22050, 16)) +
@@ -139,36 +142,51 @@ TEST_F(SoundBufferTest, EachLoadFailureReportsItsStepOnceAndIsNeverRetried) {
         DsCall call;
         HRESULT code;
         std::string box;
+        bool loadsLater;  // once the device accepts what it refused
     } cases[] = {
         {"missing file", missing, DsCall::Count, 0,
          "Error Encountered\n" + SystemTextOr(ERROR_FILE_NOT_FOUND, "winmm.dll", "") +
-             "\nFull Error Code 0x2\nLocation 5\nFile " + missing},
+             "\nFull Error Code 0x2\nLocation 5\nFile " + missing,
+         false},
         {"buffer refused", tone, DsCall::CreateSecondaryBuffer, DSERR_BADFORMAT,
          "DirectSound Error\n" + SystemTextOr(DSERR_BADFORMAT, "dsound.dll", "MMSystem - Unspecified Error") +
-             "\nFull Error Code 0x88780064\nLocation 6\nFile: " + tone},
+             "\nFull Error Code 0x88780064\nLocation 6\nFile: " + tone,
+         true},
         {"data cut short", cut, DsCall::Count, 0,
-         "Error Encountered\n" + SystemTextOr(E_FAIL, "winmm.dll", "") + "\nFull Error Code 0x80004005\nLocation 8\nFile "},
-        {"buffer cannot be locked", tone, DsCall::Lock, DSERR_INVALIDCALL, DeviceBoxText(DSERR_INVALIDCALL, 9)},
+         "Error Encountered\n" + SystemTextOr(E_FAIL, "winmm.dll", "") + "\nFull Error Code 0x80004005\nLocation 8\nFile ",
+         false},
+        {"buffer cannot be locked", tone, DsCall::Lock, DSERR_INVALIDCALL, DeviceBoxText(DSERR_INVALIDCALL, 9), true},
     };
     UseFake();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ShutdownAudio();
         ResetFakeDirectSound();
         ClearMessageBoxes();
         if (c.call != DsCall::Count) FailDsCall(c.call, c.code);
 
-        EXPECT_EQ(nullptr, LoadSound(c.file.c_str(), 0)) << c.name;
-        ASSERT_EQ(1u, Boxes()) << c.name;
-        EXPECT_EQ(c.box, LastBoxText()) << c.name;
-        EXPECT_EQ(TestModulePath, MessageBoxes()[0].caption) << c.name;
-        EXPECT_EQ(0, LiveFakeBuffers()) << c.name << ": no secondary buffer is kept";
+        EXPECT_EQ(nullptr, LoadSound(c.file.c_str(), 0));
+        ASSERT_EQ(1u, Boxes());
+        EXPECT_EQ(c.box, LastBoxText());
+        EXPECT_EQ(TestModulePath, MessageBoxes()[0].caption);
+        EXPECT_EQ(0, LiveFakeBuffers()) << "no secondary buffer is kept";
+        EXPECT_EQ(nullptr, SoundEngine.head) << "no record is kept";
 
         ResetFakeDirectSound();  // the device would now accept it
-        EXPECT_EQ(nullptr, LoadSound(c.file.c_str(), 0)) << c.name;
-        EXPECT_EQ(1u, Boxes()) << c.name << ": no second box from the loader";
-        EXPECT_EQ(0u, CountDsCalls(DsCall::CreateSecondaryBuffer)) << c.name << ": not tried again";
-        ASSERT_NE(nullptr, SoundEngine.head) << c.name;
-        EXPECT_EQ(0, SoundEngine.head->loaded) << c.name << ": the record stays, named and not loaded";
+        cSoundBuffer* again = LoadSound(c.file.c_str(), 0);
+        if (c.loadsLater) {
+            ASSERT_NE(nullptr, again);
+            EXPECT_EQ(1, again->loaded);
+            EXPECT_EQ(1, again->referenceCount);
+            EXPECT_EQ(1u, Boxes()) << "no box for a load that works";
+            EXPECT_EQ(1, StartSound(again, 0));
+            ReleaseSound(again);
+        } else {
+            EXPECT_EQ(nullptr, again);
+            ASSERT_EQ(2u, Boxes()) << "the file is read afresh and reports afresh";
+            EXPECT_EQ(c.box, LastBoxText());
+        }
+        EXPECT_EQ(nullptr, SoundEngine.head);
     }
 }
 
@@ -205,7 +223,7 @@ TEST_F(SoundBufferTest, LoadEntrySoundShowsItsOwnBoxAtEveryFailure) {
         EXPECT_EQ(TestModulePath, MessageBoxes().back().caption);
         EXPECT_EQ(UINT(MB_ICONWARNING), MessageBoxes().back().flags);
     }
-    EXPECT_EQ(3u, Boxes()) << "the loader's box once, the entry's box each time";
+    EXPECT_EQ(4u, Boxes()) << "the file is looked for afresh: the loader's box and the entry's box each time";
 }
 
 TEST_F(SoundBufferTest, VoiceSoundsGoToTheVoiceDeviceOrElseToThePrimary) {

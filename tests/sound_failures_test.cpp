@@ -90,11 +90,22 @@ TEST_F(SoundFailuresTest, AMissingFileShowsItsBoxAndTheErrorFlagUntilReset) {
     EXPECT_TRUE(Frame().empty());
     EXPECT_EQ(Values{}, Written(0)) << "the flag came back after the reset";
 
-    // Tried again after the reset: the file that failed is not opened again,
-    // but the load box shows again.
+    // Tried again after the reset: the file is looked for afresh, so both
+    // boxes show again while it is still missing, and it plays once it exists.
     Command(0, 1);
     EXPECT_EQ(Values{100}, Written(0));
-    EXPECT_EQ((std::vector<std::string>{"LSF - Load Sound File Failed\n" + path}), BoxesSince(2));
+    boxes = BoxesSince(2);
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_NE(std::string::npos, boxes[0].find("\nLocation 5\nFile " + path)) << boxes[0];
+    EXPECT_EQ("LSF - Load Sound File Failed\n" + path, boxes[1]);
+
+    WriteTone("missing.wav", 1.0);
+    Command(0, 10);
+    calls = Command(0, 1);
+    EXPECT_EQ(1u, CountOf(calls, DsCall::CreateSecondaryBuffer));
+    EXPECT_EQ(1u, CountOf(calls, DsCall::Play));
+    EXPECT_EQ(Values{}, Written(0)) << "playing: the variable keeps 1";
+    EXPECT_EQ(4u, Boxes());
 }
 
 // A start that DirectSound refuses: the command's box at once, the sound

@@ -27,8 +27,24 @@ struct FailRule {
 class FakeDevice;
 class FakeBuffer;
 
+// The random failures of a run under load (FailDsCallsAtRandom).
+struct RandomRule {
+    int percent = 0;
+    uint64_t state = 0;
+    bool keepRecords = true;
+    RandomFailureCounts counts = {};
+    bool Hit() {  // splitmix64, so that a seed gives the same run everywhere
+        if (percent <= 0) return false;
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return (z ^ (z >> 31)) % 100 < static_cast<uint64_t>(percent);
+    }
+};
+
 struct FakeState {
     FailRule rules[static_cast<int>(DsCall::Count)];
+    RandomRule random;
     std::vector<DsCallRecord> calls;
     std::vector<FakeDevice*> devices;
     std::vector<FakeBuffer*> buffers;
@@ -47,10 +63,32 @@ static CreateFunction RealCreate() {
     return create;
 }
 
+// What a random failure answers, by kind of call.
+static HRESULT RandomCode(DsCall call) {
+    switch (call) {
+        case DsCall::Create: return DSERR_NODRIVER;
+        case DsCall::SetCooperativeLevel: return DSERR_PRIOLEVELNEEDED;
+        case DsCall::CreatePrimaryBuffer:
+        case DsCall::CreateSecondaryBuffer: return DSERR_OUTOFMEMORY;
+        case DsCall::Play:
+        case DsCall::Lock:
+        case DsCall::Restore: return DSERR_BUFFERLOST;
+        default: return DSERR_GENERIC;
+    }
+}
+
+static bool FailsAtRandom(DsCall call, HRESULT* code) {
+    RandomRule& random = Fake().random;
+    if (call == DsCall::Unlock || !random.Hit()) return false;
+    ++random.counts.failed[static_cast<int>(call)];
+    *code = RandomCode(call);
+    return true;
+}
+
 // True when this call is to fail; `code` is then its result.
 static bool Fails(DsCall call, HRESULT* code) {
     FailRule& rule = Fake().rules[static_cast<int>(call)];
-    if (!rule.active) return false;
+    if (!rule.active) return FailsAtRandom(call, code);
     if (rule.skip > 0) {
         --rule.skip;
         return false;
@@ -62,6 +100,7 @@ static bool Fails(DsCall call, HRESULT* code) {
 }
 
 static HRESULT Record(DsCall call, int object, int device, int64_t argument, HRESULT result) {
+    if (!Fake().random.keepRecords && !Fake().calls.empty()) Fake().calls.clear();
     Fake().calls.push_back({call, object, device, argument, GUID(), nullptr, result});
     return result;
 }
@@ -194,6 +233,10 @@ public:
 private:
     template <typename F>
     HRESULT Run(DsCall call, int64_t argument, F real) {
+        if (!primary_ && !lost_ && call != DsCall::Unlock && Fake().random.Hit()) {
+            MarkLost();
+            ++Fake().random.counts.lost;
+        }
         return Outcome(call, number_, device_, argument, real);
     }
     // A read that succeeded records the value it gave in its record's argument.
@@ -310,6 +353,7 @@ void UseRealDirectSound(HMODULE module) {
 
 void ResetFakeDirectSound() {
     for (FailRule& rule : Fake().rules) rule = FailRule();
+    Fake().random = RandomRule();
     Fake().calls.clear();
 }
 
@@ -319,6 +363,26 @@ void FailDsCall(DsCall call, HRESULT code, int count, int skip) {
     rule.code = code;
     rule.count = count;
     rule.skip = skip;
+}
+
+void FailDsCallsAtRandom(uint32_t seed, int percent, bool keepRecords) {
+    RandomRule& random = Fake().random;
+    random.percent = percent;
+    random.state = seed;
+    random.keepRecords = keepRecords;
+    random.counts = RandomFailureCounts();
+}
+
+const RandomFailureCounts& RandomFailures() { return Fake().random.counts; }
+
+const char* DsCallName(DsCall call) {
+    static const char* names[] = {"Create", "SetCooperativeLevel", "CreatePrimaryBuffer", "CreateSecondaryBuffer",
+                                  "GetCaps", "SetFormat", "GetStatus", "Play", "Stop", "SetCurrentPosition",
+                                  "Lock", "Unlock", "Restore", "SetVolume", "GetVolume", "SetPan", "GetPan",
+                                  "SetFrequency", "GetFrequency"};
+    static_assert(sizeof(names) / sizeof(names[0]) == static_cast<size_t>(DsCall::Count), "a name for every call");
+    int index = static_cast<int>(call);
+    return index >= 0 && index < static_cast<int>(DsCall::Count) ? names[index] : "?";
 }
 
 const std::vector<DsCallRecord>& DsCalls() { return Fake().calls; }

@@ -60,6 +60,18 @@ void ResetFakeDirectSound();
 // the `count` after them fail with `code` (count -1: every later one).
 void FailDsCall(DsCall call, HRESULT code, int count = -1, int skip = 0);
 
+// Random failures, for runs under load: from now on every call (any kind but
+// Unlock) fails with probability `percent` in 100 with one of a few
+// DirectSound codes, and a buffer call first marks its buffer lost with the
+// same probability; a seeded generator makes a run repeatable. percent 0
+// ends them. The call records of a long run can be dropped (keepRecords).
+void FailDsCallsAtRandom(uint32_t seed, int percent, bool keepRecords = true);
+struct RandomFailureCounts {
+    uint64_t failed[static_cast<int>(DsCall::Count)];  // by kind of call
+    uint64_t lost;                                      // buffers marked lost
+};
+const RandomFailureCounts& RandomFailures();  // since the last FailDsCallsAtRandom
+
 const std::vector<DsCallRecord>& DsCalls();
 std::vector<DsCallRecord> DsCallsOf(DsCall call);
 size_t CountDsCalls(DsCall call);
@@ -73,5 +85,6 @@ int FakeBufferNumber(IDirectSoundBuffer* buffer);  // 0 for any other object
 int FakeDeviceNumber(IDirectSound* device);        // 0 for any other object
 int LiveFakeDevices();
 int LiveFakeBuffers();
+const char* DsCallName(DsCall call);
 
 }  // namespace panelhost

@@ -9,9 +9,12 @@ static UINT_PTR NextTimerId = 0x7000;
 
 static int WINAPI CapturedMessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT flags) {
     State().boxes.push_back({caption ? caption : "", text ? text : "", flags});
+    int open = ++State().openBoxes;
+    if (open > State().mostOpenBoxes) State().mostOpenBoxes = open;
     for (int i = 0; i < State().timerFiresInBox; ++i) {
         if (!FireTimer()) PumpMessages();
     }
+    --State().openBoxes;
     return IDOK;
 }
 
@@ -56,6 +59,8 @@ void PumpMessages() {
         DispatchMessageA(&message);
     }
 }
+
+int MostBoxesOpenAtOnce() { return State().mostOpenBoxes; }
 
 bool CaptureMessageBoxes(HMODULE module) {
     return PatchImport(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(CapturedMessageBoxA)) != nullptr;

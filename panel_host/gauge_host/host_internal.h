@@ -34,6 +34,8 @@ struct HostState {
     size_t uninitialisedLookups = 0;
     std::vector<NeedleCallRecord> needleCalls;
     int timerFiresInBox = 0;
+    int openBoxes = 0;      // boxes open now (a box's modal loop can open another)
+    int mostOpenBoxes = 0;  // the most that were open at once
     bool paused = false;
     double simTime = 0.0;
     double frameSeconds = 1.0 / 18.0;

@@ -26,6 +26,10 @@ enum {
     // second in all before a start is given up, so a buffer that can never be
     // restored does not hang the simulator.
     RESTORE_ROUNDS = 100,
+    // Windows' DirectSound range for secondary buffers, taken where the
+    // device's capability record gives no range of its own.
+    DEFAULT_MIN_RATE_HZ = 100,
+    DEFAULT_MAX_RATE_HZ = 200000,
 };
 
 static int32_t Limit(int32_t value, int32_t low, int32_t high) {
@@ -95,11 +99,44 @@ int IsSoundValid(const cSoundBuffer* sound) {
     return 0;
 }
 
+// [SECTION] Formats DirectSound can play -------------------------------------------------
+
+// The device's secondary-buffer range; a bound the record leaves at 0 (no
+// record, or a device that did not say) is Windows' own.
+static void RateRange(int deviceIndex, DWORD* minHz, DWORD* maxHz) {
+    const DSCAPS* caps = SoundEngine.deviceCaps ? &SoundEngine.deviceCaps[deviceIndex ? 1 : 0] : nullptr;
+    *minHz = caps && caps->dwMinSecondarySampleRate ? caps->dwMinSecondarySampleRate : DEFAULT_MIN_RATE_HZ;
+    *maxHz = caps && caps->dwMaxSecondarySampleRate ? caps->dwMaxSecondarySampleRate : DEFAULT_MAX_RATE_HZ;
+}
+
+// PCM whose sizes agree: whole bytes per sample, a block of one sample per
+// channel, bytes per second of one block per sample.
+static bool PcmSizesAgree(const WAVEFORMATEX* format) {
+    if (format->nChannels == 0 || format->wBitsPerSample == 0 || format->wBitsPerSample % 8 != 0) return false;
+    DWORD blockBytes = static_cast<DWORD>(format->nChannels) * (format->wBitsPerSample / 8);
+    if (format->nBlockAlign != blockBytes) return false;
+    return format->nAvgBytesPerSec == static_cast<uint64_t>(format->nSamplesPerSec) * blockBytes;
+}
+
+// DSERR_BADFORMAT for a format that no DirectSound plays. Windows refuses
+// such a buffer at creation; Wine accepts it and fails later on its mixing
+// thread (an absurd rate divides by zero there), where nothing can report it.
+static HRESULT CheckPlayableFormat(const WAVEFORMATEX* format, int deviceIndex) {
+    if (format == nullptr) return DSERR_BADFORMAT;
+    DWORD minHz = 0;
+    DWORD maxHz = 0;
+    RateRange(deviceIndex, &minHz, &maxHz);
+    if (format->nSamplesPerSec < minHz || format->nSamplesPerSec > maxHz) return DSERR_BADFORMAT;
+    if (format->wFormatTag == WAVE_FORMAT_PCM && !PcmSizesAgree(format)) return DSERR_BADFORMAT;
+    return 0;
+}
+
 // [SECTION] Loading and releasing ---------------------------------------------------
 
 // Opens the file and creates the secondary buffer on the chosen device; the
 // voice device only when one exists. Without any device object the load
-// fails with the buffer-creation report rather than touch a missing device.
+// fails with the buffer-creation report rather than touch a missing device;
+// a format no DirectSound plays fails there too, before any buffer exists.
 static bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int deviceChoice) {
     sound->buffer = nullptr;
     HRESULT result = OpenWave(&sound->reader, wideName);
@@ -116,7 +153,8 @@ static bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int devic
     bool voice = deviceChoice == 1 && SoundEngine.voiceDevice != nullptr;
     IDirectSound* device = voice ? SoundEngine.voiceDevice : SoundEngine.primaryDevice;
     sound->deviceIndex = voice ? 1 : 0;
-    result = device != nullptr ? device->CreateSoundBuffer(&description, &sound->buffer, nullptr) : DSERR_NODRIVER;
+    result = device != nullptr ? CheckPlayableFormat(description.lpwfxFormat, sound->deviceIndex) : DSERR_NODRIVER;
+    if (result == 0) result = device->CreateSoundBuffer(&description, &sound->buffer, nullptr);
     if (result != 0) {
         if (SUCCEEDED(result) && sound->buffer != nullptr) sound->buffer->Release();
         sound->buffer = nullptr;
@@ -128,39 +166,8 @@ static bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int devic
     return true;
 }
 
-cSoundBuffer* LoadSound(const char* fileName, int deviceChoice) {
-    if (fileName == nullptr) return nullptr;
-    wchar_t wideName[TEXT_SIZE] = {};
-    if (MultiByteToWideChar(CP_ACP, 0, fileName, -1, wideName, TEXT_SIZE) == 0) wideName[TEXT_SIZE - 1] = 0;
-    if (!SoundEngine.ready) InitSoundDevices();
-
-    cSoundBuffer* sound = FindSound(wideName);
-    if (sound != nullptr) {
-        if (!sound->loaded) return nullptr;  // a file that failed is never tried again
-        sound->referenceCount += 1;
-        return sound;
-    }
-    sound = AppendSound(wideName, fileName);
-    if (sound == nullptr) return nullptr;
-    if (!CreateBuffer(sound, wideName, deviceChoice)) {
-        CloseWave(&sound->reader);  // not retried: the file need not stay open
-        return nullptr;
-    }
-    if (FillSound(sound) != 0) {
-        sound->buffer->Release();
-        sound->buffer = nullptr;
-        CloseWave(&sound->reader);
-        return nullptr;
-    }
-    sound->loaded = 1;
-    return sound;
-}
-
-cSoundBuffer* ReleaseSound(cSoundBuffer* sound) {
-    if (sound == nullptr) return nullptr;
-    sound->referenceCount -= 1;
-    if (sound->referenceCount > 0 && !SoundEngine.shuttingDown) return nullptr;
-
+// Stops, closes and releases what the record holds, unlinks and frees it.
+static void FreeSound(cSoundBuffer* sound) {
     if (sound->buffer != nullptr) {
         DWORD status = 0;
         sound->buffer->GetStatus(&status);
@@ -172,6 +179,38 @@ cSoundBuffer* ReleaseSound(cSoundBuffer* sound) {
     free(sound->wideName);
     free(sound->name);
     free(sound);
+}
+
+// A load that fails leaves no record behind: a transient failure (a buffer
+// DirectSound could not create or lock just then) must not keep the file
+// from loading once the panel has reset its sound, so a file without a
+// loaded record is read afresh, and reported afresh, at every load.
+cSoundBuffer* LoadSound(const char* fileName, int deviceChoice) {
+    if (fileName == nullptr) return nullptr;
+    wchar_t wideName[TEXT_SIZE] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, fileName, -1, wideName, TEXT_SIZE) == 0) wideName[TEXT_SIZE - 1] = 0;
+    if (!SoundEngine.ready) InitSoundDevices();
+
+    cSoundBuffer* sound = FindSound(wideName);
+    if (sound != nullptr) {
+        sound->referenceCount += 1;
+        return sound;
+    }
+    sound = AppendSound(wideName, fileName);
+    if (sound == nullptr) return nullptr;
+    if (!CreateBuffer(sound, wideName, deviceChoice) || FillSound(sound) != 0) {
+        FreeSound(sound);
+        return nullptr;
+    }
+    sound->loaded = 1;
+    return sound;
+}
+
+cSoundBuffer* ReleaseSound(cSoundBuffer* sound) {
+    if (sound == nullptr) return nullptr;
+    sound->referenceCount -= 1;
+    if (sound->referenceCount > 0 && !SoundEngine.shuttingDown) return nullptr;
+    FreeSound(sound);
     return nullptr;
 }
 

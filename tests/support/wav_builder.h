@@ -40,6 +40,23 @@ inline std::string Fmt(uint16_t tag, uint16_t channels, uint32_t rateHz, uint16_
     return Le16(tag) + Le16(channels) + Le32(rateHz) + Le32(rateHz * blockAlign) + Le16(blockAlign) + Le16(bits) + tail;
 }
 
+// The 16 bytes of "fmt " with every field given, agreeing or not; cbSize 0
+// follows for any tag but PCM's.
+struct FormatFields {
+    uint16_t tag;
+    uint16_t channels;
+    uint32_t rateHz;
+    uint32_t bytesPerSecond;
+    uint16_t blockAlign;
+    uint16_t bits;
+};
+
+inline std::string FmtOf(const FormatFields& f) {
+    std::string fmt = Le16(f.tag) + Le16(f.channels) + Le32(f.rateHz) + Le32(f.bytesPerSecond) + Le16(f.blockAlign) +
+                      Le16(f.bits);
+    return f.tag == 1 ? fmt : fmt + Le16(0);
+}
+
 // Mono 16-bit samples of a sine tone; `amplitude` 1.0 is full scale.
 inline std::string Tone16(uint32_t rateHz, uint32_t frames, double toneHz, double amplitude) {
     std::string bytes;
