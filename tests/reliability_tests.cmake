@@ -15,3 +15,7 @@ endforeach()
 # Formats no DirectSound plays, refused before any buffer is created.
 kx4_test(playable_format_test SOURCES playable_format_test.cpp LIBS kx4_sound_parts)
 add_dependencies(playable_format_test kx4_audio_data)
+
+# DirectSound failing at random under a 100-sound panel, then recovering.
+kx4_test(dsound_load_faults_test SOURCES dsound_load_faults_test.cpp)
+add_dependencies(dsound_load_faults_test kx4_sound)
