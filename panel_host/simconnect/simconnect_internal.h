@@ -66,6 +66,7 @@ struct RecvSystemState {
 struct Message {
     std::vector<uint8_t> bytes;
     DWORD sizeBytes;  // handed to the procedure; may be less than a record
+    bool atPageEnd = false;  // delivered ending at the last byte of a readable page
 };
 
 struct GroupEvent {

@@ -446,6 +446,26 @@ int OpenConnectionCount() {
 
 // [SECTION] Messages
 
+// Calls the procedure with the message's bytes ending at the last byte of a
+// readable page, the page after it inaccessible: a read past the message's
+// end faults at once instead of finding whatever lies behind it.
+static void DeliverAtPageEnd(Connection* c, const Message& m) {
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    size_t page = system.dwPageSize;
+    size_t bytes = m.bytes.size();
+    size_t readable = (bytes + page - 1) / page * page;
+    if (readable == 0) readable = page;
+    auto block = static_cast<uint8_t*>(VirtualAlloc(nullptr, readable + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (block == nullptr) return;
+    DWORD old = 0;
+    VirtualProtect(block + readable, page, PAGE_NOACCESS, &old);
+    uint8_t* at = block + readable - bytes;
+    if (bytes != 0) memcpy(at, m.bytes.data(), bytes);
+    c->proc(reinterpret_cast<SIMCONNECT_RECV*>(at), m.sizeBytes, c->context);
+    VirtualFree(block, 0, MEM_RELEASE);
+}
+
 void DeliverMessages() {
     SampleDataRequests();
     ServerState& s = Server();
@@ -457,6 +477,10 @@ void DeliverMessages() {
         for (size_t n = 0; n < due && c->open && !c->queue.empty(); ++n) {
             Message m = std::move(c->queue.front());
             c->queue.pop_front();
+            if (m.atPageEnd) {
+                DeliverAtPageEnd(c, m);
+                continue;
+            }
             if (m.bytes.empty()) m.bytes.resize(1);
             c->proc(reinterpret_cast<SIMCONNECT_RECV*>(m.bytes.data()), m.sizeBytes, c->context);
         }
@@ -486,6 +510,17 @@ void QueueMessage(const void* bytes, DWORD storedBytes, DWORD sizeBytes) {
         Message m;
         m.sizeBytes = sizeBytes;
         m.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + storedBytes);
+        c->queue.push_back(std::move(m));
+    }
+}
+
+void QueueMessageAtPageEnd(const void* bytes, DWORD sizeBytes) {
+    for (auto& c : Server().connections) {
+        if (!c->open) continue;
+        Message m;
+        m.sizeBytes = sizeBytes;
+        m.atPageEnd = true;
+        m.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + sizeBytes);
         c->queue.push_back(std::move(m));
     }
 }

@@ -118,6 +118,10 @@ void QueueMessage(const void* bytes, DWORD sizeBytes);
 // a message that says it ends before fields that lie in memory behind it, so
 // that a module reading past the size is seen to do so.
 void QueueMessage(const void* bytes, DWORD storedBytes, DWORD sizeBytes);
+// `sizeBytes` bytes delivered so that they end at the last byte of a readable
+// page with an inaccessible page after it: any read past the size the
+// message gives faults (0 bytes: the pointer is at the inaccessible page).
+void QueueMessageAtPageEnd(const void* bytes, DWORD sizeBytes);
 // What SimConnect_RequestSystemState answers for a state name (dwID 15:
 // request id, integer, float, text of 260 bytes); unknown names answer 0, 0, "".
 void SetSystemState(const std::string& name, DWORD integer, float value, const std::string& text);
