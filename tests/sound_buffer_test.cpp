@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <functional>
+
 #include "audio_fixture.h"
 
 using namespace panelhost;
@@ -351,6 +353,43 @@ TEST_F(SoundBufferTest, PlayStatesAreOnceLoopedOrStopped) {
     ASSERT_EQ(1, StartSound(sound, 0));
     EXPECT_EQ(1, GetSoundPlayState(sound));
     StopSound(sound);
+}
+
+// A stop that stopped and rewound the buffer is not made again until
+// something may have moved it: a play, or any failed call on the buffer.
+TEST_F(SoundBufferTest, AStopIsRepeatedOnlyOnceSomethingMayHaveMovedTheBuffer) {
+    UseFake();
+    cSoundBuffer* sound = LoadSound(WriteTone("rest.wav", 0.2).c_str(), 0);
+    ASSERT_NE(nullptr, sound);
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        size_t stops;  // made by the StopSound after it
+    } cases[] = {
+        {"nothing", [] {}, 0},
+        {"a play", [&] { StartSound(sound, 0); }, 1},
+        {"a start that failed", [&] { FailDsCall(DsCall::Play, DSERR_INVALIDCALL, 1); StartSound(sound, 0); }, 1},
+        {"a volume set", [&] { SetSoundVolume(sound, -100); }, 0},
+        {"a volume refused", [&] { FailDsCall(DsCall::SetVolume, DSERR_INVALIDCALL, 1); SetSoundVolume(sound, -100); }, 1},
+        {"a status that failed", [&] { FailDsCall(DsCall::GetStatus, DSERR_INVALIDCALL, 1); IsSoundPlaying(sound); }, 1},
+        {"a rewind that failed",
+         [&] {
+             StartSound(sound, 0);
+             FailDsCall(DsCall::SetCurrentPosition, DSERR_INVALIDCALL, 1);
+             StopSound(sound);
+         },
+         1},
+        {"a loss seen", [&] { MarkBufferLost(sound->buffer); IsSoundPlaying(sound); }, 1},
+    };
+    StopSound(sound);
+    for (const Case& c : cases) {
+        c.between();
+        ResetFakeDirectSound();
+        StopSound(sound);
+        EXPECT_EQ(c.stops, CountDsCalls(DsCall::Stop)) << c.name;
+        EXPECT_EQ(c.stops, CountDsCalls(DsCall::SetCurrentPosition)) << c.name;
+    }
+    ReleaseSound(sound);
 }
 
 TEST_F(SoundBufferTest, ALostBufferIsRestoredAndRefilledBeforeItPlays) {

@@ -72,6 +72,7 @@ protected:
 
     int primaryDevice = 0;  // the host's numbers of the module's devices
     int voiceDevice = 0;
+    std::vector<DsCallRecord> calls_;
 
     // Writes the command as a panel does and runs one frame.
     std::vector<DsCallRecord> Command(int index, double command) {
@@ -182,8 +183,9 @@ TEST_F(SoundCommandsTest, ALoopStoppedFromElsewhereStartsAgainOneFrameLater) {
     EXPECT_EQ(Args{PlayingLooped}, ArgsOf(Frame(), DsCall::GetStatus));
 }
 
-// 0 stops and rewinds at every frame it stays in the variable and never loads.
-TEST_F(SoundCommandsTest, ZeroStopsAndRewindsAndLoadsNothing) {
+// 0 stops and rewinds a sound that has played; while it stays in the variable
+// the sound rests at its start and later frames make no DirectSound call.
+TEST_F(SoundCommandsTest, ZeroStopsAndRewindsOnceAndLoadsNothing) {
     Start();
     std::vector<DsCallRecord> calls = Command(3, 0);
     EXPECT_TRUE(calls.empty()) << "0 touched a sound that was never loaded";
@@ -195,10 +197,86 @@ TEST_F(SoundCommandsTest, ZeroStopsAndRewindsAndLoadsNothing) {
     EXPECT_EQ(DsCall::SetCurrentPosition, calls[1].call);
     EXPECT_EQ(0, calls[1].argument);
     EXPECT_EQ(Values{}, Written(3));
-    calls = Frame();
-    EXPECT_EQ(1u, CountOf(calls, DsCall::Stop));
-    EXPECT_EQ(Args{0}, ArgsOf(calls, DsCall::SetCurrentPosition));
+    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(Frame().empty()) << "frame " << frame;
     EXPECT_EQ(0, Control(3));
+    EXPECT_EQ(Args{Looping}, ArgsOf(Command(3, 2), DsCall::Play)) << "a sound at rest starts again";
+}
+
+// [SECTION] Sounds at rest: what the stop a sound was given leaves known
+
+// The knowledge that a buffer rests at its start is the buffer's: sound 1 at
+// rest on sound 0's file still stops sound 0 in the frame sound 0 starts, as
+// a 0 in sound 1's variable always did.
+TEST_F(SoundCommandsTest, ASoundAtRestStillStopsTheSoundSharingItsFile) {
+    Start();
+    Command(1, 12);
+    calls_ = Command(1, 0);
+    EXPECT_EQ(1u, CountOf(calls_, DsCall::Stop)) << "a loaded sound's first 0 stops and rewinds it";
+    EXPECT_TRUE(Frame().empty()) << "sound 1 at rest made calls";
+
+    calls_ = Command(0, 1);
+    EXPECT_EQ(1u, CountOf(calls_, DsCall::Stop));
+    int play = -1, stop = -1;
+    for (size_t i = 0; i < calls_.size(); ++i) {
+        if (calls_[i].call == DsCall::Play) play = static_cast<int>(i);
+        if (calls_[i].call == DsCall::Stop) stop = static_cast<int>(i);
+    }
+    ASSERT_GE(play, 0);
+    EXPECT_GT(stop, play) << "sound 1's 0 no longer stops the shared file";
+    EXPECT_EQ(Args{0}, ArgsOf(calls_, DsCall::SetCurrentPosition));
+    calls_ = Frame();
+    EXPECT_EQ(Args{0}, ArgsOf(calls_, DsCall::GetStatus)) << "sound 0 should find itself stopped";
+    EXPECT_EQ(Values{0}, Written(0));
+    EXPECT_EQ(0u, CountOf(calls_, DsCall::Stop)) << "stopped at its start again, and known so";
+}
+
+// A one-shot that ended by itself rests at its end, not at its start: the
+// first 0 after it stops and rewinds it, and it plays whole again.
+TEST_F(SoundCommandsTest, TheFirstZeroAfterAOneShotEndedRewindsIt) {
+    Start();
+    Command(2, 12);
+    EXPECT_EQ(1u, CountOf(Command(2, 0), DsCall::Stop)) << "at rest at its start before it plays";
+    Playing(2, 1);
+    ASSERT_TRUE(WaitFor([&](const std::vector<DsCallRecord>&) { return Control(2) == 0; })) << "it never ended";
+    calls_ = Command(2, 0);
+    ASSERT_EQ(2u, calls_.size());
+    EXPECT_EQ(DsCall::Stop, calls_[0].call);
+    EXPECT_EQ(DsCall::SetCurrentPosition, calls_[1].call);
+    EXPECT_EQ(0, calls_[1].argument);
+    EXPECT_TRUE(Frame().empty());
+    EXPECT_EQ(Args{Once}, ArgsOf(Command(2, 1), DsCall::Play));
+    DWORD position = 1;
+    IDirectSoundBuffer* buffer = FakeBufferByNumber(calls_[0].object);
+    ASSERT_NE(nullptr, buffer);
+    buffer->GetCurrentPosition(&position, nullptr);
+    EXPECT_LT(position, 22050u / 2) << "it played from its end (byte 22050) rather than its start";
+}
+
+// A buffer lost while the sound rests is handled as any lost buffer: the next
+// start restores and refills it, then plays it from its start.
+TEST_F(SoundCommandsTest, ABufferLostAtRestIsRestoredAndRefilledByTheNextStart) {
+    Start();
+    Command(3, 12);
+    calls_ = Command(3, 0);
+    ASSERT_EQ(1u, CountOf(calls_, DsCall::Stop));
+    int number = calls_[0].object;
+    ASSERT_TRUE(MarkBufferLost(FakeBufferByNumber(number)));
+    EXPECT_TRUE(Frame().empty()) << "nothing about a stopped buffer changes when it is lost";
+
+    calls_ = Command(3, 1);
+    int restore = -1, lock = -1, play = -1;
+    for (size_t i = 0; i < calls_.size(); ++i) {
+        if (calls_[i].object != number) continue;
+        if (calls_[i].call == DsCall::Restore && restore < 0) restore = static_cast<int>(i);
+        if (calls_[i].call == DsCall::Lock) lock = static_cast<int>(i);
+        if (calls_[i].call == DsCall::Play) play = static_cast<int>(i);
+    }
+    ASSERT_GE(restore, 0) << "not restored";
+    EXPECT_LT(restore, lock) << "not refilled after the restore";
+    EXPECT_LT(lock, play) << "played before it was refilled";
+    EXPECT_EQ(S_OK, calls_[play].result);
+    EXPECT_EQ(1, Control(3));
+    EXPECT_EQ(1u, CountOf(Command(3, 0), DsCall::Stop)) << "the played sound's 0 stops it";
 }
 
 // 3 and 5 apply VolumeVarIn and PanVarIn, 4 and 6 read the sound back into

@@ -418,6 +418,13 @@ int FakeBufferNumber(IDirectSoundBuffer* buffer) {
     return fake ? fake->Number() : 0;
 }
 
+IDirectSoundBuffer* FakeBufferByNumber(int number) {
+    for (FakeBuffer* fake : Fake().buffers) {
+        if (fake->Number() == number) return fake;
+    }
+    return nullptr;
+}
+
 int FakeDeviceNumber(IDirectSound* device) {
     for (FakeDevice* fake : Fake().devices) {
         if (static_cast<IDirectSound*>(fake) == device) return fake->Number();

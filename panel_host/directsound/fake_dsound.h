@@ -82,6 +82,7 @@ size_t CountDsCalls(DsCall call);
 bool MarkBufferLost(IDirectSoundBuffer* buffer);
 bool IsFakeBuffer(IDirectSoundBuffer* buffer);
 int FakeBufferNumber(IDirectSoundBuffer* buffer);  // 0 for any other object
+IDirectSoundBuffer* FakeBufferByNumber(int number);  // a live buffer of the host's, or null
 int FakeDeviceNumber(IDirectSound* device);        // 0 for any other object
 int LiveFakeDevices();
 int LiveFakeBuffers();

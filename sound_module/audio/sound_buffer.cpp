@@ -36,6 +36,13 @@ static int32_t Limit(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : value > high ? high : value;
 }
 
+// A failed call leaves the buffer's state unknown, so it is no longer known
+// to be stopped at its start.
+static HRESULT Checked(cSoundBuffer* sound, HRESULT result) {
+    if (FAILED(result)) sound->stoppedAtStart = 0;
+    return result;
+}
+
 // [SECTION] Registry ------------------------------------------------------------
 
 // Letter case alone: a linguistic comparison would take distinct files for one
@@ -214,39 +221,32 @@ cSoundBuffer* ReleaseSound(cSoundBuffer* sound) {
     return nullptr;
 }
 
-// Reads the whole "data" chunk and copies it into the buffer; the reader is
-// rewound for the next fill, after a loss.
+// Copies the whole "data" chunk straight from the file's I/O buffer into the
+// locked buffer: one copy, no block of its own (a 16 MB sound would otherwise
+// be held twice while it loads and copied twice). The reader is rewound for
+// the next fill, after a loss.
 HRESULT FillSound(cSoundBuffer* sound) {
-    UINT count = sound->reader.dataChunk.cksize;
-    auto block = static_cast<BYTE*>(malloc(count != 0 ? count : 1));
-    if (block == nullptr) {
-        ReportDeviceError(L"", E_OUTOFMEMORY, 7);
-        return E_OUTOFMEMORY;
+    void* region = nullptr;
+    DWORD regionBytes = 0;
+    HRESULT result = sound->buffer ? sound->buffer->Lock(0, sound->sizeBytes, &region, &regionBytes, nullptr, nullptr, 0)
+                                   : E_FAIL;
+    if (FAILED(result)) {
+        if (sound->buffer != nullptr) sound->stoppedAtStart = 0;
+        ReportDeviceError(L"", result, 9);
+        return result;
     }
+    // Never more than the buffer, nor more than the region holds.
+    UINT count = sound->reader.dataChunk.cksize;
+    if (count > sound->sizeBytes) count = sound->sizeBytes;
+    if (count > regionBytes) count = regionBytes;
     UINT bytesRead = 0;
-    HRESULT result = ReadWaveData(&sound->reader, count, block, &bytesRead);
+    result = ReadWaveData(&sound->reader, count, static_cast<BYTE*>(region), &bytesRead);
+    sound->buffer->Unlock(region, bytesRead, nullptr, 0);
     if (result != 0) {
-        free(block);
         ReportDeviceError(L"", result, 8);
         return result;
     }
     RewindWave(&sound->reader);
-
-    void* region = nullptr;
-    DWORD regionBytes = 0;
-    result = sound->buffer ? sound->buffer->Lock(0, sound->sizeBytes, &region, &regionBytes, nullptr, nullptr, 0)
-                           : E_FAIL;
-    if (FAILED(result)) {
-        free(block);
-        ReportDeviceError(L"", result, 9);
-        return result;
-    }
-    // Never more than was read, nor more than the region holds.
-    DWORD copyBytes = sound->sizeBytes < bytesRead ? sound->sizeBytes : bytesRead;
-    if (copyBytes > regionBytes) copyBytes = regionBytes;
-    memcpy(region, block, copyBytes);
-    sound->buffer->Unlock(region, copyBytes, nullptr, 0);
-    free(block);
     return 0;
 }
 
@@ -286,9 +286,10 @@ void LoadEntrySound(int deviceChoice) {
 HRESULT RestoreSound(cSoundBuffer* sound) {
     if (sound->buffer == nullptr) return 0;
     DWORD status = 0;
-    HRESULT result = sound->buffer->GetStatus(&status);
+    HRESULT result = Checked(sound, sound->buffer->GetStatus(&status));
     if (FAILED(result)) return result;
     if (!(status & DSBSTATUS_BUFFERLOST)) return 0;
+    sound->stoppedAtStart = 0;
 
     for (int round = 0; round < RESTORE_ROUNDS; ++round) {
         if (sound->buffer->Restore() == DSERR_BUFFERLOST) Sleep(RESTORE_WAIT_MS);
@@ -300,20 +301,26 @@ HRESULT RestoreSound(cSoundBuffer* sound) {
 
 int StartSound(cSoundBuffer* sound, int looping) {
     if (sound->buffer == nullptr) return 0;
+    sound->stoppedAtStart = 0;  // whether or not it starts: a failed play leaves it unknown
     if (RestoreSound(sound) != 0) return 0;
     return sound->buffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0) == S_OK ? 1 : 0;
 }
 
-// Stopping rewinds: a later start plays from the beginning.
+// Stopping rewinds: a later start plays from the beginning. A buffer known to
+// be stopped at its start is left alone, so a sound at rest costs no call at
+// every tick. The knowledge is the buffer's, not an entry's: an entry sharing
+// the buffer that plays it clears it, and the others' stop then stops it.
 void StopSound(cSoundBuffer* sound) {
-    if (sound->buffer == nullptr) return;
-    sound->buffer->Stop();
-    sound->buffer->SetCurrentPosition(0);
+    if (sound->buffer == nullptr || sound->stoppedAtStart) return;
+    HRESULT stopped = sound->buffer->Stop();
+    HRESULT rewound = sound->buffer->SetCurrentPosition(0);
+    sound->stoppedAtStart = stopped == 0 && rewound == 0 ? 1 : 0;
 }
 
 static DWORD BufferStatus(cSoundBuffer* sound) {
     DWORD status = 0;
-    if (sound->buffer != nullptr) sound->buffer->GetStatus(&status);
+    if (sound->buffer != nullptr) Checked(sound, sound->buffer->GetStatus(&status));
+    if (status & DSBSTATUS_BUFFERLOST) sound->stoppedAtStart = 0;
     return status;
 }
 
@@ -332,7 +339,7 @@ int GetSoundPlayState(cSoundBuffer* sound) {
 HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume) {
     if (sound->buffer == nullptr) return E_FAIL;
     int32_t applied = OutputMuted == 1 ? MIN_VOLUME : Limit(volume, MIN_VOLUME, MAX_VOLUME);
-    HRESULT result = sound->buffer->SetVolume(applied);
+    HRESULT result = Checked(sound, sound->buffer->SetVolume(applied));
     // A silenced sound whose silence could not be set is remembered silent.
     sound->volume = OutputMuted == 1 && result != 0 ? MIN_VOLUME : volume;
     return result;
@@ -340,7 +347,7 @@ HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume) {
 
 HRESULT SetSoundPan(cSoundBuffer* sound, int32_t pan) {
     if (sound->buffer == nullptr) return E_FAIL;
-    return sound->buffer->SetPan(Limit(pan, -MAX_PAN, MAX_PAN));
+    return Checked(sound, sound->buffer->SetPan(Limit(pan, -MAX_PAN, MAX_PAN)));
 }
 
 // 0 keeps the file's own rate; any other rate is held within the device's
@@ -353,13 +360,13 @@ HRESULT SetSoundFrequency(cSoundBuffer* sound, uint32_t rateHz) {
         if (rateHz < caps->dwMinSecondarySampleRate) rateHz = caps->dwMinSecondarySampleRate;
         if (rateHz > caps->dwMaxSecondarySampleRate) rateHz = caps->dwMaxSecondarySampleRate;
     }
-    return sound->buffer->SetFrequency(rateHz);
+    return Checked(sound, sound->buffer->SetFrequency(rateHz));
 }
 
 HRESULT ReadSoundVolume(cSoundBuffer* sound) {
     if (sound->buffer == nullptr) return E_FAIL;
     LONG volume = LastReadVolume;
-    HRESULT result = sound->buffer->GetVolume(&volume);
+    HRESULT result = Checked(sound, sound->buffer->GetVolume(&volume));
     LastReadVolume = volume;
     return result;
 }
@@ -367,7 +374,7 @@ HRESULT ReadSoundVolume(cSoundBuffer* sound) {
 HRESULT ReadSoundPan(cSoundBuffer* sound) {
     if (sound->buffer == nullptr) return E_FAIL;
     LONG pan = LastReadPan;
-    HRESULT result = sound->buffer->GetPan(&pan);
+    HRESULT result = Checked(sound, sound->buffer->GetPan(&pan));
     LastReadPan = pan;
     return result;
 }
@@ -375,7 +382,7 @@ HRESULT ReadSoundPan(cSoundBuffer* sound) {
 HRESULT ReadSoundFrequency(cSoundBuffer* sound, uint32_t* rateHz) {
     if (sound->buffer == nullptr) return E_FAIL;
     DWORD rate = *rateHz;
-    HRESULT result = sound->buffer->GetFrequency(&rate);
+    HRESULT result = Checked(sound, sound->buffer->GetFrequency(&rate));
     *rateHz = rate;
     return result;
 }
@@ -389,7 +396,7 @@ void ShutdownSoundBuffers() {
 
 void MuteAllSounds() {
     for (cSoundBuffer* sound = SoundEngine.head; sound != nullptr; sound = sound->next) {
-        if (sound->buffer != nullptr) sound->buffer->SetVolume(MIN_VOLUME);
+        if (sound->buffer != nullptr) Checked(sound, sound->buffer->SetVolume(MIN_VOLUME));
     }
 }
 
@@ -397,6 +404,6 @@ void MuteAllSounds() {
 // DirectSound refuses it and the sound would stay silent.
 void UnmuteAllSounds() {
     for (cSoundBuffer* sound = SoundEngine.head; sound != nullptr; sound = sound->next) {
-        if (sound->buffer != nullptr) sound->buffer->SetVolume(Limit(sound->volume, MIN_VOLUME, MAX_VOLUME));
+        if (sound->buffer != nullptr) Checked(sound, sound->buffer->SetVolume(Limit(sound->volume, MIN_VOLUME, MAX_VOLUME)));
     }
 }

@@ -21,6 +21,10 @@ struct cSoundBuffer {
     cWaveReader reader;
     uint32_t sizeBytes;
     int32_t loaded;
+    // 1 once StopSound has stopped and rewound the buffer and nothing has
+    // played it since: stopping it again would change nothing. Any play, any
+    // failed call on the buffer and any sight of it lost clear it.
+    int32_t stoppedAtStart;
 };
 
 // Loading and releasing

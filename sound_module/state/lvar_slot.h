@@ -7,10 +7,12 @@
 
 enum { LVAR_NAME_SIZE = 260 };  // bytes, terminator included
 
+// Identifier and value first, the name after them: a tick reads and writes
+// slots by identifier only, and so touches one cache line of each.
 struct LVarSlot {
     int32_t id;                 // <= 0: unresolved
-    char name[LVAR_NAME_SIZE];  // without any prefix
     double value;               // last value fetched by Read or Attach
+    char name[LVAR_NAME_SIZE];  // without any prefix
 
     void LookUp();
     void Resolve();
@@ -22,7 +24,7 @@ struct LVarSlot {
 };
 
 // A new slot; slots inside a zero-filled sound table start with id 0 instead.
-#define NEW_LVAR_SLOT {-1, {0}, 0.0}
+#define NEW_LVAR_SLOT {-1, 0.0, {0}}
 
 void ResetSlot(LVarSlot* slot);
 

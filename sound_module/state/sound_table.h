@@ -9,6 +9,9 @@
 
 struct cSoundBuffer;
 
+// What a tick reads of every sound comes first, so that it shares one or two
+// cache lines with the control slot's identifier and value; the two names
+// (the slot's and the file's), read only at a load or in a report, come last.
 struct cSoundEntry {
     int loaded;
     int started;
@@ -18,12 +21,12 @@ struct cSoundEntry {
     int volume;     // hundredths of a decibel, 0 full, -10000 silent
     int pan;        // -10000 left ... 10000 right
     int frequency;  // Hz; 0 the file's own rate
-    char fileName[TEXT_SIZE];
-    LVarSlot control;
     LVarSlot* volumeVar;  // owned, or null
     LVarSlot* panVar;
     LVarSlot* frequencyVar;
     cSoundBuffer* sound;  // shared, reference-counted
+    LVarSlot control;     // its name at its end
+    char fileName[TEXT_SIZE];
 };
 
 // The engine-wide variables named in section "Config".
