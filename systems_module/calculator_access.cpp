@@ -6,9 +6,24 @@
 
 #include <stdio.h>  // snprintf
 
+#include <charconv>      // std::to_chars
+#include <limits>        // std::numeric_limits
+#include <system_error>  // std::errc
+
 #include "../host_sdk/gauge_sdk.h"
 
 static bool Fits(int length) { return length >= 0 && length < CODE_SIZE; }
+
+int FixedSixText(char* out, int sizeBytes, double value) {
+    if (sizeBytes <= 0) return -1;
+    // The formatted print writes every NaN as "nan", whatever its sign bit;
+    // std::to_chars would write "-nan" for a negative one.
+    if (value != value) value = std::numeric_limits<double>::quiet_NaN();
+    std::to_chars_result result = std::to_chars(out, out + sizeBytes - 1, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc()) return -1;
+    *result.ptr = 0;
+    return static_cast<int>(result.ptr - out);
+}
 
 void runCode(const char* code) { execute_calculator_code(code, nullptr, nullptr, nullptr); }
 
@@ -18,9 +33,14 @@ void setVarInt(const char* name, int32_t value) {
     runCode(cCode);
 }
 
+// Written every update: the number is made by FixedSixText, the same text as
+// "%f%s%s%s" would give.
 void setVarDouble(const char* name, double value) {
     char cCode[CODE_SIZE];
-    if (!Fits(snprintf(cCode, sizeof(cCode), "%f%s%s%s", value, " (>", name, ")"))) return;
+    int length = FixedSixText(cCode, CODE_SIZE, value);
+    if (length < 0) return;
+    int rest = snprintf(cCode + length, CODE_SIZE - length, "%s%s%s", " (>", name, ")");
+    if (rest < 0 || !Fits(length + rest)) return;
     runCode(cCode);
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>   // snprintf
+#include <string.h>  // memcpy
 
 #include <string>
+#include <vector>
 
 #include "panel_host.h"
 #include "systems_module/calculator_access.h"
@@ -63,6 +66,73 @@ TEST(ClampValue, TestsTheUpperBoundFirst) {
     EXPECT_EQ(1.5, clampValue(1.5, -4.0, 12.0));
     EXPECT_EQ(5.0, clampValue(7.0, 10.0, 5.0)) << "crossed bounds: the upper wins above it";
     EXPECT_TRUE(isnan(clampValue(NAN, 0.0, 1.0)));
+}
+
+// [SECTION] The written number's text
+
+namespace {
+
+std::string PrintedText(double value, int sizeBytes) {
+    std::vector<char> text(static_cast<size_t>(sizeBytes));
+    int length = snprintf(text.data(), text.size(), "%f", value);
+    return length >= 0 && length < sizeBytes ? std::string(text.data()) : "(does not fit)";
+}
+
+std::string FixedText(double value, int sizeBytes) {
+    std::vector<char> text(static_cast<size_t>(sizeBytes));
+    int length = FixedSixText(text.data(), sizeBytes, value);
+    if (length < 0) return "(does not fit)";
+    EXPECT_EQ(strlen(text.data()), static_cast<size_t>(length));
+    return text.data();
+}
+
+double FromBits(uint64_t bits) {
+    double value;
+    memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// Values the G-meter writes, the edges of doubles, and a spread of every
+// magnitude: the text "%f" gives is the one written.
+std::vector<double> FormatterValues() {
+    std::vector<double> values = {0.0, -0.0, NAN, -NAN, INFINITY, -INFINITY, 1e-320, -4.9e-324,
+                                  0.0000005, 0.0000015, 0.0000025, 0.0000004999999, 0.99999949999,
+                                  0.9999995, 999999.9999995, 45.0000005, 159.9999995, 160.0, 1.7976931348623157e308,
+                                  -1.7976931348623157e308, 2.2250738585072014e-308, 9007199254740993.0};
+    for (int step = 0; step <= 160000; ++step) values.push_back(step / 1000.0);
+    for (int exponent = -330; exponent <= 308; ++exponent) {
+        for (double mantissa : {1.0, 1.5, 2.5, 3.3333333333333335, 5.0, 9.999999}) {
+            values.push_back(mantissa * pow(10.0, exponent));
+            values.push_back(-mantissa * pow(10.0, exponent));
+        }
+    }
+    uint64_t bits = 0x9E3779B97F4A7C15ull;  // a fixed sequence over every bit pattern
+    for (int i = 0; i < 200000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        values.push_back(FromBits(bits));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(FixedSixText, GivesTheTextOfPercentF) {
+    int mismatches = 0;
+    for (double value : FormatterValues()) {
+        for (int sizeBytes : {512, static_cast<int>(CODE_SIZE), 9, 8}) {
+            std::string printed = PrintedText(value, sizeBytes);
+            std::string fixed = FixedText(value, sizeBytes);
+            if (printed == fixed) continue;
+            if (++mismatches <= 10) ADD_FAILURE() << "value " << value << " in " << sizeBytes << " bytes: printed \""
+                                                  << printed << "\", made \"" << fixed << "\"";
+        }
+    }
+    EXPECT_EQ(0, mismatches);
+    EXPECT_EQ("50.000000", FixedText(50.0, CODE_SIZE));
+    EXPECT_EQ("(does not fit)", FixedText(1.0, 8)) << "1.000000 needs 9 bytes with its end";
+    EXPECT_EQ("(does not fit)", FixedText(1.0, 0));
 }
 
 class CalculatorAccess : public ::testing::Test {
