@@ -1,30 +1,37 @@
-// Benchmarks of the real sound module in panelhost. Each prints ratios
-// measured within one run, so the numbers mean the same on any machine:
-//  * a tick's cost per configured sound (1000 idle sounds against 10);
-//  * host calls of a tick with steady continuous variables, per variable
-//    (the design: one read each, no DirectSound call);
-//  * the configuration load's cost per sound (1000 sounds against 100);
-//  * the process's memory after many stop/start cycles against after the first.
+// Benchmarks of the real sound module in panelhost. Each figure is a ratio
+// against a floor measured side by side in the same run, so it means the
+// same on any machine:
+//  1. a steady tick with 10, 100 and 1000 sounds against the host calls it
+//     cannot avoid, made again by a bare loop through the same function table;
+//  2. DirectSound calls of a steady tick with every sound loaded and at rest;
+//  3. the tick that starts a big sound for the first time (1 MB, 16 MB)
+//     against a bulk mmioRead of the same "data" chunk, the buffer's lock and
+//     one copy into it;
+//  5. the memory of loaded sounds against their files' sample bytes;
+//  6. the configuration load against the same profile reads made by a bare
+//     loop, and that floor's own growth;
+//  and the memory after many stop/start cycles against after the first.
+// (Goal 4 is Tarnwing's, in systems_module_bench.)
 #include <windows.h>
-#include <psapi.h>
+#include <dsound.h>
+#include <mmsystem.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "bench_support.h"
 #include "directsound/fake_dsound.h"
 #include "panel_host.h"
 
 using namespace panelhost;
+using bench::Ratio;
 
 namespace {
 
-std::string BinFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
-}
+// [SECTION] Files ----------------------------------------------------------------
 
 std::string Folder() {
     char temp[MAX_PATH] = {};
@@ -34,11 +41,14 @@ std::string Folder() {
     return folder;
 }
 
+std::vector<std::string> written;  // removed at the end
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr) return;
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
+    written.push_back(path);
 }
 
 std::string Le(uint32_t v, int bytes) {
@@ -47,11 +57,20 @@ std::string Le(uint32_t v, int bytes) {
     return s;
 }
 
-std::string ShortWave() {
-    std::string samples(2205 * 2, '\0');
-    std::string fmt = Le(1, 2) + Le(1, 2) + Le(22050, 4) + Le(44100, 4) + Le(2, 2) + Le(16, 2);
-    std::string body = "WAVEfmt " + Le(16, 4) + fmt + "data" + Le(static_cast<uint32_t>(samples.size()), 4) + samples;
+// 16-bit stereo at 44100 Hz with `dataBytes` of samples (a sawtooth).
+std::string Wave(uint32_t dataBytes, uint32_t rateHz = 44100, uint16_t channels = 2) {
+    std::string samples(dataBytes, '\0');
+    for (uint32_t i = 0; i < dataBytes; ++i) samples[i] = static_cast<char>((i * 7) & 0xFF);
+    uint16_t align = static_cast<uint16_t>(channels * 2);
+    std::string fmt = Le(1, 2) + Le(channels, 2) + Le(rateHz, 4) + Le(rateHz * align, 4) + Le(align, 2) + Le(16, 2);
+    std::string body = "WAVEfmt " + Le(16, 4) + fmt + "data" + Le(dataBytes, 4) + samples;
     return "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+std::string Index(int i) {
+    char index[8];
+    snprintf(index, sizeof(index), i < 10 ? "0%d" : "%d", i);
+    return index;
 }
 
 // count sounds on one file, each with volume, pan and rate variables.
@@ -59,35 +78,47 @@ std::string IniText(int count) {
     std::string ini = "[Config]\nMaxSounds=" + std::to_string(count) + "\n[Sounds]\n";
     std::string lvars = "[Volume_Variables]\n", pans = "[Pan_Variables]\n", rates = "[Frequency_Variables]\n";
     for (int i = 0; i < count; ++i) {
-        char index[8];
-        snprintf(index, sizeof(index), i < 10 ? "0%d" : "%d", i);
-        ini += std::string("Sound") + index + "=tone.wav,-600\n";
-        lvars += std::string("Lvar") + index + "=vol_" + index + "\n";
-        pans += std::string("Lvar") + index + "=pan_" + index + "\n";
-        rates += std::string("Lvar") + index + "=rate_" + index + "\n";
+        ini += "Sound" + Index(i) + "=tone.wav,-600\n";
+        lvars += "Lvar" + Index(i) + "=vol_" + Index(i) + "\n";
+        pans += "Lvar" + Index(i) + "=pan_" + Index(i) + "\n";
+        rates += "Lvar" + Index(i) + "=rate_" + Index(i) + "\n";
     }
     return ini + lvars + pans + rates;
 }
 
-double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart);
-}
+std::string ControlOf(int i) { return "kvz_xml_id_" + Index(i); }
+
+// [SECTION] The module in the host ---------------------------------------------------
 
 struct Run {
     GaugeModule module;
     std::string ini;
 
-    bool Start(const std::string& iniPath) {
+    // fake: the host's recording DirectSound, so that its calls can be counted.
+    bool Start(const std::string& iniPath, bool fake) {
         ResetHost();
         ini = iniPath;
-        if (!module.Load(BinFolder() + "kx4_sound.gau", TimerMode::HostClock)) return false;
-        UseFakeDirectSound(module.Handle());
+        if (!module.Load(bench::BinFolder() + "kx4_sound.gau", TimerMode::HostClock)) return false;
+        if (fake) UseFakeDirectSound(module.Handle());
         module.SetParameters(ini.c_str());
         module.Start();
         module.Install();
         return true;
+    }
+    // Loaded and running: the first tick loads the file, the second brings
+    // the devices up.
+    bool StartRunning(const std::string& iniPath, bool fake) {
+        if (!Start(iniPath, fake)) return false;
+        module.Frame();
+        module.Frame();
+        return true;
+    }
+    // One tick: the service before an update, with the simulation clock
+    // moving as in flight (a clock that stands still reads as a pause, which
+    // silences every sound).
+    void Tick() {
+        SetSimTime(SimTime() + 0.05);
+        module.Service(PANEL_SERVICE_PRE_UPDATE);
     }
     void Stop() {
         module.Stop();
@@ -95,36 +126,306 @@ struct Run {
     }
 };
 
-// Seconds of one frame, averaged over frames, with every sound idle.
-double FrameSeconds(const std::string& ini, int frames) {
-    Run run;
-    if (!run.Start(ini)) return 0;
-    run.module.Frame();
-    run.module.Frame();
-    LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
-    for (int i = 0; i < frames; ++i) run.module.Frame();
-    QueryPerformanceCounter(&b);
-    run.Stop();
-    return Seconds(a, b) / frames;
+// [SECTION] 1 and 2: the steady tick ----------------------------------------------------
+
+// Ticks against the replay of the host calls one of them made.
+Ratio SteadyTick(Run& run, int ticksPerRound) {
+    ClearCalls();
+    run.Tick();
+    std::vector<bench::HostCall> calls = bench::RecordedHostCalls();
+    if (!bench::ReplayableHostCalls(calls)) return Ratio();
+    MODULE_VAR tokenVar = {};
+    tokenVar.id = TOKEN_VAR_SIM_TIME;
+    reinterpret_cast<INITIALIZE_VAR_FN>(PanelsEntrySlot(FunctionTable(), PANELS_INITIALIZE_VAR))(&tokenVar);
+    Ratio ratio = bench::Measure(
+        101,
+        [&] {
+            for (int i = 0; i < ticksPerRound; ++i) run.Tick();
+        },
+        [&] {
+            for (int i = 0; i < ticksPerRound; ++i) {
+                SetSimTime(SimTime() + 0.05);
+                bench::ReplayHostCalls(calls, &tokenVar);
+            }
+        },
+        [] { ClearCalls(); });
+    ratio.work /= ticksPerRound;
+    ratio.floor /= ticksPerRound;
+    return ratio;
 }
 
-double LoadSeconds(const std::string& ini) {
-    Run run;
-    if (!run.Start(ini)) return 0;
-    LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
-    run.module.Frame();  // the load
-    QueryPerformanceCounter(&b);
-    run.Stop();
-    return Seconds(a, b);
+void SteadyTicks(const std::string& folder) {
+    for (int count : {10, 100, 1000}) {
+        std::string ini = folder + "\\sounds" + std::to_string(count) + ".ini";
+        Run run;
+        if (!run.StartRunning(ini, true)) {
+            printf("the module did not load: %s\n", run.module.LoadError().c_str());
+            return;
+        }
+        int ticks = count >= 1000 ? 1 : count >= 100 ? 10 : 100;
+        // The goal is set at 1000 sounds; the smaller tables show how the cost grows.
+        const double goal = count == 1000 ? 1.3 : 99;
+        bench::Report("1. steady tick, " + std::to_string(count) + " sounds never loaded", SteadyTick(run, ticks), goal);
+
+        for (int i = 0; i < count; ++i) SetVar(ControlOf(i), 12);  // preload every sound: it then shows 0
+        run.Tick();
+        run.Tick();  // the first 0 stops and rewinds each
+        ResetFakeDirectSound();
+        const int frames = 20;
+        for (int i = 0; i < frames; ++i) run.Tick();
+        double dsPerSound = static_cast<double>(DsCalls().size()) / frames / count;
+        bench::Report("1. steady tick, " + std::to_string(count) + " sounds loaded and at rest", SteadyTick(run, ticks),
+                      goal);
+        printf("2. steady tick, %4d sounds at rest: %.2f DirectSound calls per sound and tick (goal 0%s)\n", count,
+               dsPerSound, dsPerSound == 0 ? "" : ", NOT MET");
+        run.Stop();
+    }
 }
 
-SIZE_T PagefileUsage() {
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return counters.PagefileUsage;
+// [SECTION] 3: the first load of a big sound -------------------------------------------------
+
+// The floor: the file open at its "data" chunk and the buffer made (outside
+// the clock), then one bulk read of the chunk, the lock and one copy.
+double BulkReadFloor(const std::string& path, IDirectSound* device) {
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        MMIOINFO info = {};
+        HMMIO file = mmioOpenA(const_cast<char*>(path.c_str()), &info, MMIO_ALLOCBUF | MMIO_READ);
+        if (file == nullptr) return 0;
+        MMCKINFO riff = {}, data = {};
+        mmioDescend(file, &riff, nullptr, 0);
+        MMCKINFO fmt = {};
+        fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
+        mmioDescend(file, &fmt, &riff, MMIO_FINDCHUNK);
+        WAVEFORMATEX format = {};
+        mmioRead(file, reinterpret_cast<HPSTR>(&format), 16);
+        mmioAscend(file, &fmt, 0);
+        data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+        mmioDescend(file, &data, &riff, MMIO_FINDCHUNK);
+        DSBUFFERDESC description = {};
+        description.dwSize = sizeof(description);
+        description.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE;
+        description.dwBufferBytes = data.cksize;
+        description.lpwfxFormat = &format;
+        IDirectSoundBuffer* buffer = nullptr;
+        if (device->CreateSoundBuffer(&description, &buffer, nullptr) != DS_OK) {
+            mmioClose(file, 0);
+            return 0;
+        }
+
+        double start = bench::Now();
+        std::vector<char>* block = new std::vector<char>(data.cksize);
+        mmioRead(file, block->data(), static_cast<LONG>(data.cksize));
+        void* region = nullptr;
+        DWORD regionBytes = 0;
+        buffer->Lock(0, data.cksize, &region, &regionBytes, nullptr, nullptr, 0);
+        memcpy(region, block->data(), regionBytes);
+        buffer->Unlock(region, regionBytes, nullptr, 0);
+        delete block;
+        double seconds = bench::Now() - start;
+
+        buffer->Release();
+        mmioClose(file, 0);
+        if (seconds < best) best = seconds;
+    }
+    return best;
+}
+
+double FirstLoadTick(const std::string& ini) {
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        Run run;
+        if (!run.StartRunning(ini, false)) return 0;
+        SetVar(ControlOf(0), 1);
+        double start = bench::Now();
+        run.Tick();
+        double seconds = bench::Now() - start;
+        bool playing = GetVar(ControlOf(0)) == 1 && MessageBoxes().empty();
+        run.Stop();
+        if (!playing) {
+            printf("  (the big sound did not start)\n");
+            return 0;
+        }
+        if (seconds < best) best = seconds;
+    }
+    return best;
+}
+
+void FirstLoads(const std::string& folder) {
+    IDirectSound* device = nullptr;
+    if (DirectSoundCreate(nullptr, &device, nullptr) != DS_OK) {
+        printf("3. no DirectSound device for the floor\n");
+        return;
+    }
+    device->SetCooperativeLevel(EnsureMainWindow(), DSSCL_PRIORITY);
+    for (uint32_t megabytes : {1u, 16u}) {
+        std::string name = "big" + std::to_string(megabytes) + ".wav";
+        WriteFile(folder + "\\" + name, Wave(megabytes << 20));
+        std::string ini = folder + "\\" + "big" + std::to_string(megabytes) + ".ini";
+        WriteFile(ini, "[Config]\nMaxSounds=1\n[Sounds]\nSound00=" + name + "\n");
+        Ratio ratio;
+        ratio.floor = 1e30;
+        ratio.work = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            double floor = BulkReadFloor(folder + "\\" + name, device);
+            double work = FirstLoadTick(ini);
+            if (floor < ratio.floor) ratio.floor = floor;
+            if (work < ratio.work) ratio.work = work;
+        }
+        bench::Report("3. first start of a " + std::to_string(megabytes) + " MB sound", ratio, 1.2, 1e-3, "ms");
+    }
+    device->Release();
+}
+
+// [SECTION] 5: memory of loaded sounds ---------------------------------------------------------
+
+void LoadedMemory(const std::string& folder) {
+    const int files = 4, entries = 40;
+    const uint32_t fileBytes = 4u << 20;
+    std::string ini = "[Config]\nMaxSounds=" + std::to_string(entries) + "\n[Sounds]\n";
+    for (int f = 0; f < files; ++f) WriteFile(folder + "\\mem" + std::to_string(f) + ".wav", Wave(fileBytes));
+    for (int i = 0; i < entries; ++i) ini += "Sound" + Index(i) + "=mem" + std::to_string(i % files) + ".wav\n";
+    WriteFile(folder + "\\memory.ini", ini);
+
+    Run run;
+    if (!run.StartRunning(folder + "\\memory.ini", false)) return;
+    run.Tick();
+    SIZE_T before = bench::PagefileUsage();
+    for (int i = 0; i < entries; ++i) SetVar(ControlOf(i), 12);
+    run.Tick();
+    run.Tick();
+    SIZE_T after = bench::PagefileUsage();
+    double samples = static_cast<double>(files) * fileBytes;
+    double grown = static_cast<double>(after) - static_cast<double>(before);
+    double goal = 1.1 + (1 << 20) / samples;
+    printf("%-58s %6.3fx  (%.1f MB for %.1f MB of samples; goal <= %.3fx, 1.1x + 1 MB%s)\n",
+           ("5. memory, " + std::to_string(entries) + " sounds over " + std::to_string(files) + " files").c_str(),
+           grown / samples, grown / (1 << 20), samples / (1 << 20), goal, grown / samples <= goal ? "" : ", NOT MET");
+    run.Stop();
+}
+
+// [SECTION] 6: the configuration load --------------------------------------------------------------
+
+struct ProfileRead {
+    bool integer;
+    std::string section, key, fallback, file;
+    DWORD sizeBytes;
+    INT intFallback;
+};
+
+std::vector<ProfileRead>& ProfileReads() {
+    static std::vector<ProfileRead> reads;
+    return reads;
+}
+
+typedef DWORD(WINAPI* GetStringFn)(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR);
+typedef UINT(WINAPI* GetIntFn)(LPCSTR, LPCSTR, INT, LPCSTR);
+
+DWORD WINAPI RecordString(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size, LPCSTR file) {
+    ProfileReads().push_back({false, section ? section : "", key ? key : "", fallback ? fallback : "", file, size, 0});
+    return GetPrivateProfileStringA(section, key, fallback, out, size, file);
+}
+
+UINT WINAPI RecordInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR file) {
+    ProfileReads().push_back({true, section, key, "", file, 0, fallback});
+    return GetPrivateProfileIntA(section, key, fallback, file);
+}
+
+// The profile reads of one load, in order, and the host calls it made.
+std::vector<ProfileRead> RecordLoad(const std::string& ini, std::vector<bench::HostCall>* hostCalls) {
+    ProfileReads().clear();
+    Run run;
+    run.Start(ini, true);
+    PatchImport(run.module.Handle(), "kernel32.dll", "GetPrivateProfileStringA", reinterpret_cast<void*>(RecordString));
+    PatchImport(run.module.Handle(), "kernel32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(RecordInt));
+    ClearCalls();
+    run.module.Frame();
+    *hostCalls = bench::RecordedHostCalls();
+    run.Stop();
+    return ProfileReads();
+}
+
+void ReplayReads(const std::vector<ProfileRead>& reads) {
+    char value[512];
+    for (const ProfileRead& r : reads) {
+        if (r.integer) {
+            GetPrivateProfileIntA(r.section.c_str(), r.key.c_str(), r.intFallback, r.file.c_str());
+        } else {
+            GetPrivateProfileStringA(r.section.c_str(), r.key.c_str(), r.fallback.c_str(), value,
+                                     r.sizeBytes < sizeof(value) ? r.sizeBytes : sizeof(value), r.file.c_str());
+        }
+    }
+}
+
+// The load's host calls made again on a host that holds no variable yet.
+double HostCallsOfLoad(const std::vector<bench::HostCall>& calls) {
+    MODULE_VAR tokenVar = {};
+    tokenVar.id = TOKEN_VAR_SIM_TIME;
+    return bench::Fastest(3, [&] { bench::ReplayHostCalls(calls, &tokenVar); }, [] { ResetHost(); });
+}
+
+Ratio ConfigLoad(const std::string& ini, double* hostCallSeconds) {
+    std::vector<bench::HostCall> hostCalls, variableCalls;
+    std::vector<ProfileRead> reads = RecordLoad(ini, &hostCalls);
+    for (const bench::HostCall& call : hostCalls) {
+        if (call.entry == PANELS_CHECK_NAMED_VARIABLE || call.entry == PANELS_REGISTER_NAMED_VARIABLE ||
+            call.entry == PANELS_GET_NAMED_VARIABLE_VALUE || call.entry == PANELS_SET_NAMED_VARIABLE_VALUE) {
+            variableCalls.push_back(call);
+        }
+    }
+    *hostCallSeconds = HostCallsOfLoad(variableCalls);
+    Ratio ratio{1e30, 1e30};
+    for (int round = 0; round < 7; ++round) {
+        Run run;
+        run.Start(ini, true);
+        double start = bench::Now();
+        run.module.Frame();  // the load
+        double work = bench::Now() - start;
+        run.Stop();
+        double floor = bench::Fastest(1, [&] { ReplayReads(reads); });
+        if (work < ratio.work) ratio.work = work;
+        if (floor < ratio.floor) ratio.floor = floor;
+    }
+    return ratio;
+}
+
+void ConfigLoads(const std::string& folder) {
+    double hostCalls100 = 0, hostCalls1000 = 0;
+    Ratio hundred = ConfigLoad(folder + "\\sounds100.ini", &hostCalls100);
+    Ratio thousand = ConfigLoad(folder + "\\sounds1000.ini", &hostCalls1000);
+    bench::Report("6. configuration load, 100 sounds", hundred, 1.1, 1e-3, "ms");
+    printf("   of which the host's variable calls, made again by a bare loop: %.1f ms\n", hostCalls100 * 1e3);
+    bench::Report("6. configuration load, 1000 sounds", thousand, 1.1, 1e-3, "ms");
+    printf("   of which the host's variable calls, made again by a bare loop: %.1f ms\n", hostCalls1000 * 1e3);
+    printf("   the floor's own growth, 1000 sounds against 100: %.1f times (10 would be linear;"
+           " the profile API scans the file for every key)\n",
+           thousand.floor / hundred.floor);
+}
+
+// [SECTION] Memory over stop/start cycles ------------------------------------------------------
+
+void StopStartCycles(const std::string& folder) {
+    // One load, as in a simulator session: the host stops and starts the
+    // module again (a new flight) many times.
+    Run run;
+    run.StartRunning(folder + "\\sounds100.ini", true);
+    auto cycle = [&run]() {
+        run.module.Stop();
+        ClearCalls();
+        ClearVarWrites();
+        run.module.Start();
+        run.module.Install();
+        run.module.Frame();
+        run.module.Frame();
+    };
+    cycle();
+    SIZE_T after1 = bench::PagefileUsage();
+    for (int i = 0; i < 50; ++i) cycle();
+    SIZE_T after51 = bench::PagefileUsage();
+    printf("memory after 51 stop/start cycles against after 1: %.3f (%+.2f MB)\n",
+           static_cast<double>(after51) / static_cast<double>(after1),
+           (static_cast<double>(after51) - static_cast<double>(after1)) / (1 << 20));
+    run.Stop();
 }
 
 }  // namespace
@@ -132,77 +433,19 @@ SIZE_T PagefileUsage() {
 int main() {
     EnsureMainWindow();
     std::string folder = Folder();
-    WriteFile(folder + "\\tone.wav", ShortWave());
-    std::string small = folder + "\\small.ini", medium = folder + "\\medium.ini", large = folder + "\\large.ini";
-    WriteFile(small, IniText(10));
-    WriteFile(medium, IniText(100));
-    WriteFile(large, IniText(1000));
+    WriteFile(folder + "\\tone.wav", Wave(4410, 22050, 1));
+    for (int count : {10, 100, 1000}) WriteFile(folder + "\\sounds" + std::to_string(count) + ".ini", IniText(count));
     // The profile API re-reads a file that changed in the last seconds at
     // every call; let them age so that the load is measured as a user sees it.
     Sleep(3000);
 
-    double tick10 = FrameSeconds(small, 400), tick1000 = FrameSeconds(large, 40);
-    printf("tick, 1000 idle sounds against 10: %.1f times the time (100 would be linear)\n", tick1000 / tick10);
+    SteadyTicks(folder);
+    FirstLoads(folder);
+    LoadedMemory(folder);
+    ConfigLoads(folder);
+    StopStartCycles(folder);
 
-    {
-        Run run;
-        run.Start(small);
-        run.module.Frame();
-        run.module.Frame();
-        for (int i = 0; i < 10; ++i) {
-            char index[8];
-            snprintf(index, sizeof(index), "0%d", i);
-            SetVar(std::string("kvz_xml_id_") + index, 12);
-        }
-        run.module.Frame();  // preload every sound
-        run.module.Frame();
-        ClearCalls();
-        ResetFakeDirectSound();
-        const int frames = 50;
-        for (int i = 0; i < frames; ++i) run.module.Frame();
-        double gets = static_cast<double>(CountCalls(PANELS_GET_NAMED_VARIABLE_VALUE)) / frames;
-        // Per sound: its control and three continuous variables; per tick: the
-        // mode variable and the global command read three times.
-        double expected = 10 * 4 + 1 + 3;
-        printf("steady tick, variable reads against the design's one per variable: %.2f\n", gets / expected);
-        // Each idle sound's command 0 stops and rewinds it every tick: two calls.
-        printf("steady tick, DirectSound calls per loaded idle sound against the two of its stop: %.2f\n",
-               static_cast<double>(DsCalls().size()) / frames / 10 / 2);
-        run.Stop();
-    }
-
-    double load100 = LoadSeconds(medium), load1000 = LoadSeconds(large);
-    printf("configuration load, 1000 sounds against 100: %.1f times the time (10 would be linear;"
-           " the profile API scans the file for every key)\n",
-           load1000 / load100);
-
-    {
-        // One load, as in a simulator session: the host stops and starts the
-        // module again (a new flight) many times.
-        Run run;
-        run.Start(medium);
-        run.module.Frame();
-        run.module.Frame();
-        auto cycle = [&run]() {
-            run.module.Stop();
-            ClearCalls();
-            ClearVarWrites();
-            run.module.Start();
-            run.module.Install();
-            run.module.Frame();
-            run.module.Frame();
-        };
-        cycle();
-        SIZE_T after1 = PagefileUsage();
-        for (int i = 0; i < 50; ++i) cycle();
-        SIZE_T after51 = PagefileUsage();
-        printf("memory after 51 stop/start cycles against after 1: %.3f\n",
-               static_cast<double>(after51) / static_cast<double>(after1));
-        run.Stop();
-    }
-    for (const char* name : {"\\tone.wav", "\\small.ini", "\\medium.ini", "\\large.ini"}) {
-        DeleteFileA((folder + name).c_str());
-    }
+    for (const std::string& path : written) DeleteFileA(path.c_str());
     RemoveDirectoryA(folder.c_str());
     return 0;
 }

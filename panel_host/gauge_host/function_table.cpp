@@ -67,7 +67,7 @@ static ID FSAPI CheckNamedVariable(PCSTRINGZ name) {
 static ID FSAPI RegisterNamedVariable(PCSTRINGZ name) {
     RecordCall(PANELS_REGISTER_NAMED_VARIABLE, name ? name : "(null)");
     if (name == nullptr || name[0] == 0) return -1;
-    if (!HasVar(name)) State().variables.push_back({name, 0.0, {}});
+    if (!HasVar(name)) AddVar(name, 0.0);
     return VarId(name);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../panel_host.h"
@@ -23,6 +24,10 @@ struct KeyHandler {
 
 struct HostState {
     std::vector<NamedVariable> variables;  // identifier = index + 1
+    // Index of each variable by its name in capitals: names compare without
+    // regard to letter case, and a search through all of them at every
+    // look-up would make a configuration of thousands quadratic.
+    std::unordered_map<std::string, int> variableIndex;
     std::map<std::string, double> simVars;
     std::vector<CallRecord> calls;
     std::vector<KeyEventRecord> keyEvents;
@@ -51,6 +56,7 @@ void RecordCall(int entry, const std::string& text);
 void ApplyKeyEvent(uint32_t id, uint32_t value);
 void DeliverKeyEvent(uint32_t id, uint32_t value);
 int FindVar(const std::string& name);  // index, or -1
+int AddVar(const std::string& name, double value);  // a new variable's index
 bool RunCalculatorCode(const char* code, double* floatResult, SINT32* intResult);
 void CaptureModuleImports(HMODULE module, TimerMode mode);
 // A token variable's current value (only the simulation time is simulated).

@@ -37,12 +37,25 @@ size_t CountCalls(int entry) {
     return count;
 }
 
-int FindVar(const std::string& name) {
-    const std::vector<NamedVariable>& vars = State().variables;
-    for (size_t i = 0; i < vars.size(); ++i) {
-        if (_stricmp(vars[i].name.c_str(), name.c_str()) == 0) return static_cast<int>(i);
+// Letter case as _stricmp folds it in the C locale: A to Z only.
+static std::string NameKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    return -1;
+    return key;
+}
+
+int FindVar(const std::string& name) {
+    auto found = State().variableIndex.find(NameKey(name));
+    return found == State().variableIndex.end() ? -1 : found->second;
+}
+
+int AddVar(const std::string& name, double value) {
+    int index = static_cast<int>(State().variables.size());
+    State().variables.push_back({name, value, {}});
+    State().variableIndex.emplace(NameKey(name), index);
+    return index;
 }
 
 ID VarId(const std::string& name) {
@@ -60,7 +73,7 @@ double GetVar(const std::string& name) {
 void SetVar(const std::string& name, double value) {
     int index = FindVar(name);
     if (index < 0) {
-        State().variables.push_back({name, value, {}});
+        AddVar(name, value);
         return;
     }
     State().variables[index].value = value;
