@@ -1,4 +1,4 @@
-# Tests of the host information and the sound configuration file (32-bit).
+# Tests of the host information and the sound configuration file.
 
 # The module reads the version of the program that loaded it: the same test
 # runs in host programs of several versions, each told what to expect.

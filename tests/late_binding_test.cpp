@@ -1,7 +1,7 @@
-// The sound module in a host whose major version (4; this program is
-// 4.5.12.30293) the configuration load does not bind SimConnect for: the
-// sound keys are registered at the load and SimConnect is bound a tick later,
-// and from then on both tell the sound state.
+// The sound module in a host whose major version (HOST_MAJOR: 4, 5 or 6, the
+// Prepar3D generations; each program carries its own) the configuration load
+// does not bind SimConnect for: the sound keys are registered at the load and
+// SimConnect is bound a tick later, and from then on both tell the sound state.
 #include <gtest/gtest.h>
 
 #include "status_fixture.h"
@@ -19,9 +19,9 @@ size_t ModuleKeyEvents(uint32_t id) {
 }  // namespace
 
 TEST_F(StatusTest, KeysAtTheLoadSimConnectATickLater) {
-    ASSERT_TRUE(SimConnectAssemblyInstalled(module.Handle())) << "the SimConnect assembly is not installed";
+    ASSERT_TRUE(SimConnectAvailable(module.Handle())) << "the module cannot find SimConnect";
     StartGauge(WriteIni(OneToneIni()).c_str());
-    ASSERT_EQ(4.0, GetVar("FSVersionMajor")) << "this program must carry version 4";
+    ASSERT_EQ(HOST_MAJOR, GetVar("FSVersionMajor")) << "this program must carry version " << HOST_MAJOR;
 
     module.Frame();
     EXPECT_EQ(1, KeyHandlerCount());

@@ -24,7 +24,7 @@ static_assert(sizeof(EventRecord) == 24, "the six words the module reads");
 
 TEST_F(StatusTest, FirstRunningTickRestoresFromUndecidedAndPublishes) {
     std::string ini = WriteIni(OneToneIni());
-    ASSERT_TRUE(simconnect::HideSimConnectAssembly(module.Handle()));
+    ASSERT_TRUE(simconnect::HideSimConnect(module.Handle()));
     StartGauge(ini.c_str());
     module.Frame();
     EXPECT_TRUE(Writes("FSSimIsPaused").empty()) << "the loading tick publishes nothing";
@@ -115,7 +115,7 @@ TEST_F(StatusTest, WithoutSimConnectAStillClockIsAPause) {
 // look-up; a stop resets the module, and the next start initialises again.
 TEST_F(StatusTest, TimeVariableIsInitialisedBeforeItsFirstLookUp) {
     std::string ini = WriteIni(OneToneIni());
-    ASSERT_TRUE(simconnect::HideSimConnectAssembly(module.Handle()));
+    ASSERT_TRUE(simconnect::HideSimConnect(module.Handle()));
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         ClearCalls();

@@ -1,6 +1,8 @@
-// SimConnect bound at run time through the module's own manifest, in a host
-// of the current version (10): the binding and its calls, the key events that
-// stand in when SimConnect is missing or refuses, and the link's end at stop.
+// SimConnect bound at run time, in a host of the current version (10), the
+// same on both widths once the module has found SimConnect.dll: the binding's
+// calls, the key events that stand in when SimConnect is missing or refuses,
+// and the link's end at stop. How each width finds the library is tested in
+// simconnect_manifest_test (32-bit) and simconnect_folder_test (64-bit).
 #include <gtest/gtest.h>
 
 #include "activation_context_record.h"
@@ -37,24 +39,9 @@ bool AllEqual(const std::vector<double>& values, double v) {
 
 }  // namespace
 
-TEST_F(StatusTest, BindsThroughTheManifestStoredUnderId101) {
-    ASSERT_TRUE(RecordActivationContexts(module.Handle()));
+TEST_F(StatusTest, OpensAndSubscribesOnceAtTheConfigurationLoad) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     std::string path = ModuleFilePath(module.Handle());
-
-    const ContextRecord& record = Contexts();
-    ASSERT_EQ(3u, record.attempts.size());
-    const char* names[] = {"RT_MANIFEST", "IDR_RT_MANIFEST1", "#101"};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(names[i], record.attempts[i].resource);
-        EXPECT_EQ(path, record.attempts[i].source);
-        EXPECT_EQ(32u, record.attempts[i].sizeBytes);
-        EXPECT_EQ(static_cast<DWORD>(ACTCTX_FLAG_RESOURCE_NAME_VALID), record.attempts[i].flags);
-        EXPECT_EQ(i == 2, record.attempts[i].created) << names[i];
-    }
-    EXPECT_EQ(1, record.activated);
-    EXPECT_EQ(1, record.deactivated);
-    EXPECT_EQ(1, record.released);
 
     EXPECT_EQ((std::vector<std::string>{"SimConnect_Open", "SimConnect_CallDispatch",
                                         "SimConnect_SubscribeToSystemEvent", "SimConnect_SubscribeToSystemEvent",
@@ -80,9 +67,9 @@ TEST_F(StatusTest, BindsThroughTheManifestStoredUnderId101) {
     EXPECT_TRUE(Warnings().empty());
 }
 
-// Without the assembly no context can be made, nothing of SimConnect is
-// called, and the simulator's sound key events tell the sound state at once.
-TEST_F(StatusTest, WithoutTheAssemblyTheSoundKeysStandIn) {
+// Without SimConnect nothing of it is called, and the simulator's sound key
+// events tell the sound state at once.
+TEST_F(StatusTest, WithoutSimConnectTheSoundKeysStandIn) {
     ASSERT_NO_FATAL_FAILURE(Start(false));
     EXPECT_TRUE(simconnect::Calls().empty());
     EXPECT_TRUE(AllEqual(Writes("SimConnected"), 0));

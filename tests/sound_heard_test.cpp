@@ -173,7 +173,7 @@ TEST_F(SoundHeardTest, ALoopSoundsOnUntilZeroAndZeroRewinds) {
 TEST_F(SoundHeardTest, TheFirstSoundComesAtTheSecondTickAtTheEarliest) {
     WriteTone("tone.wav", 0.3, FileRateHz, Amplitude, ToneHz);
     ASSERT_TRUE(UseFakeDirectSound(module.Handle()));
-    simconnect::HideSimConnectAssembly(module.Handle());
+    simconnect::HideSimConnect(module.Handle());
     std::string ini = WriteIni("[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav\n");
     struct Case {
         const char* name;

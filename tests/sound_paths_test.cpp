@@ -26,7 +26,7 @@ protected:
     // Starts the module with an INI file at a path of the test's choosing.
     void StartWithIniAt(const std::string& relative, const std::string& text) {
         std::string ini = folder.Write(relative, text);
-        panelhost::simconnect::HideSimConnectAssembly(module.Handle());
+        panelhost::simconnect::HideSimConnect(module.Handle());
         StartGauge(ini.c_str());
         module.Frame();
         module.Frame();

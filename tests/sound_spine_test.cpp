@@ -93,6 +93,21 @@ TEST_F(SoundModuleTest, BitmapIsTenByTenBlackOnAGreyPalette) {
     for (int i = 0; i < 12 * 10; ++i) ASSERT_EQ(0, pixels[i]);
 }
 
+#ifdef _WIN64
+// 64-bit simulators have no side-by-side SimConnect assembly to name, and the
+// module binds SimConnect.dll without one.
+TEST_F(SoundModuleTest, CarriesNoManifest) {
+    int manifests = 0;
+    EnumResourceNamesA(module.Handle(), MAKEINTRESOURCEA(24),
+                       [](HMODULE, LPCSTR, LPSTR, LONG_PTR count) -> BOOL {
+                           ++*reinterpret_cast<int*>(count);
+                           return TRUE;
+                       },
+                       reinterpret_cast<LONG_PTR>(&manifests));
+    EXPECT_EQ(0, manifests);
+    EXPECT_NE(nullptr, FindResourceA(module.Handle(), MAKEINTRESOURCEA(256), MAKEINTRESOURCEA(2))) << "the bitmap is there";
+}
+#else
 TEST_F(SoundModuleTest, ManifestNamesTheSimConnectAssembly) {
     HRSRC resource = FindResourceExA(module.Handle(), MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(101), 1033);
     ASSERT_NE(nullptr, resource);
@@ -104,6 +119,7 @@ TEST_F(SoundModuleTest, ManifestNamesTheSimConnectAssembly) {
     EXPECT_NE(std::string::npos, text.find("processorArchitecture=\"x86\""));
     EXPECT_NE(std::string::npos, text.find("publicKeyToken=\"67c7c14424d61b5b\""));
 }
+#endif
 
 TEST_F(SoundModuleTest, TimerTicksUntilTheFirstUpdateAndNeverAfter) {
     StartGauge("sound.ini");

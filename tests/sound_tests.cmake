@@ -1,5 +1,5 @@
-# Tests of the sound module (32-bit).
-kx4_module_table_test(sound_module_tables $<TARGET_FILE:kx4_sound> pei-i386)
+# Tests of the sound module, built and run in both builds.
+kx4_module_table_test(sound_module_tables $<TARGET_FILE:kx4_sound> ${KX4_PE_MACHINE})
 
 kx4_test(sound_spine_test SOURCES sound_spine_test.cpp)
 add_dependencies(sound_spine_test kx4_sound)

@@ -17,6 +17,7 @@
 //   * 32-bit: the side-by-side assembly that tools/install_simconnect.sh puts
 //     into the Wine prefix (./run does it); HideSimConnectAssembly() makes a
 //     loaded module see the assembly as not installed.
+// HideSimConnect() makes a loaded module of either width find no SimConnect.
 // Without a server (Reset() never called in the process) every call fails
 // with E_FAIL, as SimConnect does when no simulator runs.
 //
@@ -166,13 +167,19 @@ size_t PerformedCount(const std::string& name);
 // data differ from what was last sent to that request. NEVER (0) ends it.
 // SimConnect_SetDataOnSimObject writes the variables.
 
-// [SECTION] Side-by-side assembly (32-bit modules) ---------------------------------------
+// [SECTION] Hiding SimConnect from a module ---------------------------------------------
 
 // Makes the loaded module see the SimConnect assembly as not installed: its
 // imports of CreateActCtxA/W fail with ERROR_SXS_CANT_GEN_ACTCTX (14001), as
 // Windows answers for a manifest whose dependent assembly is missing. False
 // when the module imports neither.
 bool HideSimConnectAssembly(HMODULE module);
+
+// Makes the loaded module find no SimConnect, whichever way it looks: the
+// assembly as above, and its imports of LoadLibraryA/W fail with
+// ERROR_MOD_NOT_FOUND (126) for any path whose file is SimConnect.dll, as
+// where none is installed. False when the module imports none of them.
+bool HideSimConnect(HMODULE module);
 
 }  // namespace simconnect
 }  // namespace panelhost

@@ -1,7 +1,8 @@
-// SimConnect bound at run time: SimConnect.dll is loaded inside an activation
-// context made from the module's own manifest, so the module loads and works
-// without it. Owns the link record, the system-event handling, and the host
-// key events that stand in for SimConnect's sound switch.
+// SimConnect bound at run time, so the module loads and works without it:
+// on 32-bit inside an activation context made from the module's own
+// manifest, on 64-bit from the module's folder or the normal search. Owns the
+// link record, the system-event handling, and the host key events that stand
+// in for SimConnect's sound switch.
 #include "simconnect_link.h"
 
 #include <stdio.h>   // snprintf
@@ -11,6 +12,7 @@
 #include "../config/host_info.h"
 #include "../state/module_globals.h"
 #include "../processing/sim_status.h"
+#include "../../host_sdk/simconnect_library.h"
 
 int SimConnectReady = 0;
 int KeyHandlerRegistered = 0;
@@ -23,8 +25,6 @@ enum : ID32 {
     KEY_SOUND_ON = 0x1020E,
     KEY_SOUND_OFF = 0x1020F,
 };
-
-enum { MANIFEST_RESOURCE_ID = 101 };
 
 struct SimConnectLink {
     HANDLE handle;
@@ -39,8 +39,6 @@ struct SimConnectLink {
 };
 
 static SimConnectLink* Link = nullptr;
-
-static_assert(sizeof(ACTCTXA) == 32, "the activation context description of a 32-bit module");
 
 template <typename Fn>
 static Fn EntryPoint(HMODULE library, const char* name) {
@@ -59,6 +57,38 @@ static void LookUpEntryPoints(SimConnectLink* link) {
     link->requestSystemState = EntryPoint<SimConnect_RequestSystemState_Fn>(l, "SimConnect_RequestSystemState");
 }
 
+// Looks the entry points of the loaded library up and opens the connection.
+// An attempt that did not open keeps nothing: every later attempt loads the
+// library again, and a reference kept each time would pin it in the
+// simulator's process for good.
+static void OpenLoadedLibrary(const char* modulePath) {
+    LookUpEntryPoints(Link);
+    HRESULT result =
+        Link->open ? Link->open(&Link->handle, modulePath, nullptr, 0, nullptr, SIMCONNECT_OPEN_CONFIGINDEX_LOCAL)
+                   : -1;
+    Link->isOpen = result >= 0 ? 1 : 0;
+    if (Link->isOpen) return;
+    FreeLibrary(Link->library);
+    *Link = SimConnectLink{};
+}
+
+#ifdef _WIN64
+
+// A 64-bit simulator has no side-by-side SimConnect assembly (and the module
+// carries no manifest): SimConnect.dll is the one beside the module, else the
+// one the system's normal search finds, as an aircraft's other 64-bit
+// modules bind it.
+static void BindLibrary(const char* modulePath) {
+    Link->library = LoadSimConnectLibrary(ModuleInstance);
+    if (Link->library != nullptr) OpenLoadedLibrary(modulePath);
+}
+
+#else
+
+enum { MANIFEST_RESOURCE_ID = 101 };
+
+static_assert(sizeof(ACTCTXA) == 32, "the activation context description of a 32-bit module");
+
 // One binding attempt under the manifest stored as resourceName.
 static void TryManifest(const char* modulePath, const char* resourceName) {
     ACTCTXA description = {};
@@ -74,23 +104,23 @@ static void TryManifest(const char* modulePath, const char* resourceName) {
         return;
     }
     Link->library = LoadLibraryA("SimConnect.dll");
-    if (Link->library != nullptr) {
-        LookUpEntryPoints(Link);
-        HRESULT result = Link->open ? Link->open(&Link->handle, modulePath, nullptr, 0, nullptr,
-                                                 SIMCONNECT_OPEN_CONFIGINDEX_LOCAL)
-                                    : -1;
-        Link->isOpen = result >= 0 ? 1 : 0;
-        // An attempt that did not open keeps nothing: every later attempt
-        // loads the library again, and a reference kept each time would pin
-        // it in the simulator's process for good.
-        if (!Link->isOpen) {
-            FreeLibrary(Link->library);
-            *Link = SimConnectLink{};
-        }
-    }
+    if (Link->library != nullptr) OpenLoadedLibrary(modulePath);
     DeactivateActCtx(0, cookie);
     ReleaseActCtx(context);
 }
+
+// 32-bit simulators install SimConnect as a side-by-side assembly, which the
+// module's manifest names; the manifest is tried under each name it may be
+// stored as.
+static void BindLibrary(const char* modulePath) {
+    const char* names[] = {"RT_MANIFEST", "IDR_RT_MANIFEST1", MAKEINTRESOURCEA(MANIFEST_RESOURCE_ID)};
+    for (const char* name : names) {
+        if (Link->isOpen) break;
+        TryManifest(modulePath, name);
+    }
+}
+
+#endif
 
 bool BindSimConnect() {
     if (Link != nullptr && Link->isOpen) return true;
@@ -99,11 +129,7 @@ bool BindSimConnect() {
     // A cut path could name another file, and on older systems has no end.
     DWORD length = GetModuleFileNameA(ModuleInstance, modulePath, TEXT_SIZE);
     if (length == 0 || length >= TEXT_SIZE) return false;
-    const char* names[] = {"RT_MANIFEST", "IDR_RT_MANIFEST1", MAKEINTRESOURCEA(MANIFEST_RESOURCE_ID)};
-    for (const char* name : names) {
-        if (Link->isOpen) break;
-        TryManifest(modulePath, name);
-    }
+    BindLibrary(modulePath);
     return Link->isOpen != 0;
 }
 

@@ -1,4 +1,5 @@
-// SimConnect bound at run time through the module's own manifest, its system
+// SimConnect bound at run time (through the module's own manifest on 32-bit,
+// from the module's folder or the normal search on 64-bit), its system
 // events, and the host key events that stand in for it.
 #pragma once
 

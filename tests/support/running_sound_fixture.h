@@ -1,7 +1,7 @@
 // The real kx4_sound.gau running a configuration of the test's own: an INI
 // file and WAV files in a temporary folder, sound.cfg-free device defaults,
-// the SimConnect server reset (and, unless a test binds it, the assembly
-// hidden), on the host's clock. After StartRunning() the module has loaded
+// the SimConnect server reset (and, unless a test binds it, SimConnect
+// hidden from the module), on the host's clock. After StartRunning() the module has loaded
 // the file (first tick) and brought its devices up (second tick).
 #pragma once
 
@@ -75,10 +75,12 @@ protected:
 
     // Loads the module with the INI text and runs it up to Running: the first
     // tick loads the file, the second starts SimConnect or its stand-in and
-    // the devices. bindSimConnect false hides the SimConnect assembly.
+    // the devices. bindSimConnect false hides SimConnect from the module.
     void StartRunning(const std::string& iniText, bool bindSimConnect = false) {
         std::string ini = WriteIni(iniText);
-        if (!bindSimConnect) EXPECT_TRUE(panelhost::simconnect::HideSimConnectAssembly(module.Handle()));
+        if (!bindSimConnect) {
+            EXPECT_TRUE(panelhost::simconnect::HideSimConnect(module.Handle()));
+        }
         StartGauge(ini.c_str());
         module.Frame();
         module.Frame();

@@ -27,10 +27,11 @@ class SoundModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         panelhost::ResetHost();
-        ASSERT_TRUE(module.Load(BinPath("kx4_sound.gau"), panelhost::TimerMode::HostClock))
-            << module.LoadError();
+        ASSERT_TRUE(module.Load(ModuleFile(), panelhost::TimerMode::HostClock)) << module.LoadError();
     }
     void TearDown() override { module.Unload(); }
+
+    virtual std::string ModuleFile() { return BinPath("kx4_sound.gau"); }
 
     // Start and install the gauge as the panel system does, with a parameter
     // string (null: none).

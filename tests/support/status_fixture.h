@@ -1,6 +1,6 @@
 // The running sound module with one looping sound on the host's recording
 // DirectSound, so that silencing and restoring show as SetVolume calls, and
-// with SimConnect either bound (the assembly must be installed) or hidden.
+// with SimConnect either bound (the module must find it) or hidden.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host_sdk/simconnect_library.h"
 #include "running_sound_fixture.h"
 
 enum : uint32_t {
@@ -34,9 +35,14 @@ inline std::string ModuleFilePath(HMODULE module) {
     return path;
 }
 
-// Whether the module's manifest (resource 101) finds the SimConnect assembly
-// in this prefix, as the module's own binding would.
-inline bool SimConnectAssemblyInstalled(HMODULE module) {
+// Whether the module will find SimConnect as its own binding looks for it:
+// on 32-bit its manifest (resource 101) finds the SimConnect assembly in this
+// prefix; on 64-bit a SimConnect.dll lies beside it.
+inline bool SimConnectAvailable(HMODULE module) {
+#ifdef _WIN64
+    char path[MAX_PATH] = {};
+    return SimConnectBesideModule(module, path, sizeof(path)) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+#else
     std::string path = ModuleFilePath(module);
     ACTCTXA description = {};
     description.cbSize = sizeof(description);
@@ -47,6 +53,7 @@ inline bool SimConnectAssemblyInstalled(HMODULE module) {
     if (context == INVALID_HANDLE_VALUE) return false;
     ReleaseActCtx(context);
     return true;
+#endif
 }
 
 class StatusTest : public RunningSoundTest {
@@ -57,12 +64,13 @@ protected:
         WriteTone("tone.wav", 3.0);
     }
 
-    // Runs the module up to Running; bound requires the installed assembly.
+    // Runs the module up to Running; bound requires SimConnect to be found.
     void Start(bool bindSimConnect) {
         if (bindSimConnect) {
-            ASSERT_TRUE(SimConnectAssemblyInstalled(module.Handle()))
-                << "the SimConnect assembly is not installed in the Wine prefix "
-                   "(./run test installs it with tools/install_simconnect.sh)";
+            ASSERT_TRUE(SimConnectAvailable(module.Handle()))
+                << "the module cannot find SimConnect: the 32-bit one needs the assembly in the Wine prefix "
+                   "(./run test installs it with tools/install_simconnect.sh), the 64-bit one SimConnect.dll "
+                   "beside it";
         }
         StartRunning(OneToneIni(), bindSimConnect);
     }

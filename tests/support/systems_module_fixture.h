@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel_host.h"
+#include "relocated_module.h"
 #include "simconnect/simconnect_server.h"
 #include "test_paths.h"
 
@@ -97,43 +98,22 @@ protected:
 class RelocatedSystemsModuleTest : public SystemsModuleTest {
 protected:
     void SetUp() override {
-        typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
-        auto restrict = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
-        ASSERT_NE(nullptr, restrict);
         if (RestrictSearch()) {
-            ASSERT_TRUE(restrict(LOAD_LIBRARY_SEARCH_SYSTEM32));
-            HMODULE found = LoadLibraryA("SimConnect.dll");
-            ASSERT_EQ(nullptr, found) << "the normal search still finds a SimConnect.dll";
+            ASSERT_NO_FATAL_FAILURE(RestrictDllSearch(true));
         }
-
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        // Wine reuses process ids, and a SimConnect.dll that a module loaded
-        // cannot be deleted before its process ends: a folder of this name may
-        // be an earlier process's, still holding one.
-        folder = std::string(temp) + "kx4_tarnwing_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(GetTickCount64());
-        CreateDirectoryA(folder.c_str(), nullptr);
-        DeleteFileA((folder + "\\SimConnect.dll").c_str());
-        ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\SimConnect.dll").c_str()))
-            << "a SimConnect.dll is left in " << folder;
-        ASSERT_TRUE(CopyFileA(BinPath("Tarnwing.dll").c_str(), (folder + "\\Tarnwing.dll").c_str(), FALSE));
-        if (!Companion().empty()) {
-            ASSERT_TRUE(CopyFileA(Companion().c_str(), (folder + "\\SimConnect.dll").c_str(), FALSE));
-        }
+        ASSERT_NO_FATAL_FAILURE(relocated.Make(BinPath("Tarnwing.dll"), Companion()));
+        folder = relocated.folder;
         SystemsModuleTest::SetUp();
     }
     void TearDown() override {
         SystemsModuleTest::TearDown();
-        DeleteFileA((folder + "\\Tarnwing.dll").c_str());
-        DeleteFileA((folder + "\\SimConnect.dll").c_str());  // fails while loaded: it stays with the process
-        RemoveDirectoryA(folder.c_str());
+        relocated.Remove();
     }
-    std::string ModuleFile() override { return folder + "\\Tarnwing.dll"; }
+    std::string ModuleFile() override { return relocated.file; }
     virtual std::string Companion() { return ""; }
     // Whether the system's normal search is kept from finding any SimConnect.dll.
     virtual bool RestrictSearch() { return true; }
 
+    RelocatedModule relocated;
     std::string folder;
 };
