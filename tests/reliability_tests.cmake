@@ -8,8 +8,9 @@ if(NOT KX4_32BIT)
     kx4_test(${name} SOURCES ${name}.cpp)
     add_dependencies(${name} Tarnwing SimConnect)
   endforeach()
-  return()
 endif()
+
+# The sound module's, in both builds.
 
 foreach(name wav_reader_fuzz_test wav_load_fuzz_test)
   set(libs)

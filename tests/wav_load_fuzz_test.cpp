@@ -57,7 +57,7 @@ protected:
         std::string path = folderPath + "\\sound.ini";
         ASSERT_TRUE(WriteTextFile(path, ini));
         ASSERT_TRUE(UseFakeDirectSound(module.Handle()));
-        EXPECT_TRUE(simconnect::HideSimConnectAssembly(module.Handle()));
+        EXPECT_TRUE(simconnect::HideSimConnect(module.Handle()));
         StartGauge(path.c_str());
         module.Frame();
         module.Frame();
