@@ -1,4 +1,4 @@
-# mingw-w64, 64-bit: the systems module, the 64-bit host and its tests.
+# mingw-w64, 64-bit: the sound module, the systems module, the 64-bit host and its tests.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
