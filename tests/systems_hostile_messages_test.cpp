@@ -29,7 +29,9 @@ TEST_F(SystemsModuleTest, EverySizeAndIdIsIgnoredSafely) {
         bool effect = !simconnect::Calls().empty() || !KeyEvents().empty();
         bool cut = (m.id == SIMCONNECT_RECV_ID_EVENT && m.bytes.size() < EVENT_END) ||
                    (m.id == SIMCONNECT_RECV_ID_SIMOBJECT_DATA && m.bytes.size() < OBJECT_DATA_END);
-        if (cut) ASSERT_FALSE(effect) << "id " << m.id << ", " << m.bytes.size() << " bytes: a cut message acted";
+        if (cut) {
+            ASSERT_FALSE(effect) << "id " << m.id << ", " << m.bytes.size() << " bytes: a cut message acted";
+        }
         acted += effect ? 1 : 0;
         module.Frame();
     }

@@ -28,8 +28,6 @@ enum {
 
 const char LoadReport[] = "LSF - Load Sound File Failed\n";
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
 std::string CaseName(int slot) {
     char name[32];
     snprintf(name, sizeof(name), "case_%02d.wav", slot);
@@ -98,7 +96,7 @@ TEST_F(WavLoadFuzzTest, MutatedFilesLoadAndPlayOrFailWithTheLoadReport) {
     StartPanel(run.Folder());
 
     for (uint64_t first = 0; first < cases; first += BATCH) {
-        int count = static_cast<int>(cases - first < BATCH ? cases - first : BATCH);
+        int count = static_cast<int>(cases - first < static_cast<uint64_t>(BATCH) ? cases - first : static_cast<uint64_t>(BATCH));
         std::vector<fuzz::Case> batch;
         std::vector<std::string> paths;
         for (int slot = 0; slot < count; ++slot) {

@@ -26,11 +26,12 @@ enum {
     // second in all before a start is given up, so a buffer that can never be
     // restored does not hang the simulator.
     RESTORE_ROUNDS = 100,
-    // Windows' DirectSound range for secondary buffers, taken where the
-    // device's capability record gives no range of its own.
-    DEFAULT_MIN_RATE_HZ = 100,
-    DEFAULT_MAX_RATE_HZ = 200000,
 };
+
+// Windows' DirectSound range for secondary buffers, taken where the device's
+// capability record gives no range of its own.
+static const DWORD DEFAULT_MIN_RATE_HZ = 100;
+static const DWORD DEFAULT_MAX_RATE_HZ = 200000;
 
 static int32_t Limit(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : value > high ? high : value;
