@@ -194,7 +194,10 @@ public:
 
     GAUGESLINKAGE* Linkage() const { return linkage_; }
     MODULE_IMPORT* Imports() const { return imports_; }
-    GAUGEHDR* Gauge() const;
+    GAUGEHDR* Gauge() const;  // the selected gauge; the first one unless another is selected
+    // Selects the module's gauge of that name (as a panel line names it);
+    // false when the module has none of that name.
+    bool SelectGauge(const std::string& name);
 
     // The gauge's parameter text as the panel configuration gives it; null
     // leaves the field empty.
@@ -222,6 +225,7 @@ private:
     MODULE_IMPORT* imports_ = nullptr;
     std::string parameters_;
     bool hasParameters_ = false;
+    int gaugeIndex_ = 0;
     std::string error_;
     MouseAreaList mouseAreas_;
 };

@@ -29,11 +29,23 @@ bool GaugeModule::Load(const std::string& path, TimerMode mode) {
 void GaugeModule::Unload() {
     if (module_ != nullptr) FreeLibrary(module_);
     module_ = nullptr;
+    gaugeIndex_ = 0;
     linkage_ = nullptr;
     imports_ = nullptr;
 }
 
-GAUGEHDR* GaugeModule::Gauge() const { return linkage_ ? linkage_->gaugeHeaders[0] : nullptr; }
+GAUGEHDR* GaugeModule::Gauge() const { return linkage_ ? linkage_->gaugeHeaders[gaugeIndex_] : nullptr; }
+
+bool GaugeModule::SelectGauge(const std::string& name) {
+    for (int i = 0; linkage_ != nullptr && i < LINKAGE_GAUGE_SLOTS && linkage_->gaugeHeaders[i] != nullptr; ++i) {
+        const char* gaugeName = linkage_->gaugeHeaders[i]->gaugeName;
+        if (gaugeName != nullptr && _stricmp(gaugeName, name.c_str()) == 0) {
+            gaugeIndex_ = i;
+            return true;
+        }
+    }
+    return false;
+}
 
 void GaugeModule::SetParameters(const char* parameters) {
     hasParameters_ = parameters != nullptr;

@@ -1,0 +1,203 @@
+// A flight's record, and the files and report made from it.
+#include "run_record.h"
+
+#include <windows.h>
+
+#include <stdio.h>  // fopen, fprintf
+
+#include "../panel_host.h"
+#include "../simconnect/simconnect_server.h"
+#include "sound_capture.h"
+
+namespace panelhost {
+
+namespace {
+
+std::string OneLine(std::string text) {
+    for (char& c : text) c = c == '\n' ? '|' : c;
+    return text;
+}
+
+std::string Join(const std::string& folder, const char* file) { return folder + "\\" + file; }
+
+// One line per SimConnect function: how often, and its last call.
+void ReportSimConnect() {
+    std::vector<std::string> functions;
+    for (const simconnect::Call& call : simconnect::Calls()) {
+        bool seen = false;
+        for (const std::string& f : functions) seen = seen || f == call.function;
+        if (!seen) functions.push_back(call.function);
+    }
+    printf("\nSimConnect calls (%zu):\n", simconnect::Calls().size());
+    for (const std::string& f : functions) {
+        std::vector<simconnect::Call> calls = simconnect::CallsOf(f);
+        const simconnect::Call& last = calls.back();
+        printf("  %-45s x%-4zu last (%s) -> 0x%lX\n", f.c_str(), calls.size(), last.args.c_str(),
+               static_cast<unsigned long>(last.result));
+    }
+    size_t held = 0;
+    for (const simconnect::SimEventRecord& e : simconnect::SimEvents()) held += e.performed ? 0 : 1;
+    printf("simulator events: %zu performed, %zu held back\n", simconnect::SimEvents().size() - held, held);
+}
+
+}  // namespace
+
+void RunRecord::Begin(const std::vector<std::string>& optionWatch, const std::vector<std::string>& scenarioWatch) {
+    watch = scenarioWatch;
+    watch.insert(watch.end(), optionWatch.begin(), optionWatch.end());
+    wallMs_.clear();
+    rows_.clear();
+    steps_.clear();
+}
+
+void RunRecord::MarkFrame(double wallMs) { wallMs_.push_back(wallMs); }
+
+void RunRecord::MarkStep(const Step& step) {
+    steps_.push_back({&step, static_cast<int>(wallMs_.size()) - 1, wallMs_.empty() ? 0.0 : wallMs_.back()});
+}
+
+void RunRecord::Row(double seconds) {
+    FrameRow row;
+    row.seconds = seconds;
+    row.simSeconds = SimTime();
+    for (const std::string& name : VarNames()) row.values.push_back(GetVar(name));
+    row.boxes = MessageBoxes().size();
+    rows_.push_back(row);
+}
+
+double RunRecord::WallMsAt(double frame) const {
+    if (wallMs_.empty()) return 0;
+    if (frame <= 0) return wallMs_[0];
+    size_t below = static_cast<size_t>(frame);
+    if (below + 1 < wallMs_.size()) {
+        double part = frame - below;
+        return wallMs_[below] + part * (wallMs_[below + 1] - wallMs_[below]);
+    }
+    // Past the last frame the run has stopped: the capture's clock runs on.
+    double perFrame = wallMs_.size() > 1 ? (wallMs_.back() - wallMs_[0]) / (wallMs_.size() - 1) : 55.0;
+    return wallMs_.back() + (frame - (wallMs_.size() - 1)) * perFrame;
+}
+
+std::vector<std::string> RunRecord::Columns() const { return watch.empty() ? VarNames() : watch; }
+
+void RunRecord::WriteTrace(const std::string& path) const {
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) return;
+    std::vector<std::string> names = VarNames();
+    std::vector<std::string> columns = Columns();
+    std::vector<int> index;
+    fprintf(file, "frame,time_s,sim_time_s");
+    for (const std::string& column : columns) {
+        int at = -1;
+        for (size_t i = 0; i < names.size(); ++i) at = _stricmp(names[i].c_str(), column.c_str()) == 0 ? int(i) : at;
+        index.push_back(at);
+        fprintf(file, ",%s", column.c_str());
+    }
+    fprintf(file, "\n");
+    for (size_t f = 0; f < rows_.size(); ++f) {
+        const FrameRow& row = rows_[f];
+        fprintf(file, "%zu,%.3f,%.3f", f, row.seconds, row.simSeconds);
+        for (int at : index) {
+            if (at >= 0 && at < static_cast<int>(row.values.size())) fprintf(file, ",%.10g", row.values[at]);
+            else fprintf(file, ",");
+        }
+        fprintf(file, "\n");
+    }
+    fclose(file);
+}
+
+void RunRecord::WriteBoxes(const std::string& path) const {
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) return;
+    const std::vector<MessageBoxRecord>& boxes = MessageBoxes();
+    size_t frame = 0;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        while (frame < rows_.size() && rows_[frame].boxes <= b) ++frame;
+        double seconds = frame < rows_.size() ? rows_[frame].seconds : (rows_.empty() ? 0 : rows_.back().seconds);
+        fprintf(file, "%.2f s (frame %zu) [%s] %s (flags 0x%X)\n", seconds, frame, boxes[b].caption.c_str(),
+                OneLine(boxes[b].text).c_str(), boxes[b].flags);
+    }
+    fclose(file);
+}
+
+static void WriteSimConnect(const std::string& path) {
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) return;
+    for (const simconnect::Call& call : simconnect::Calls()) {
+        fprintf(file, "%s(%s) -> 0x%lX\n", call.function.c_str(), call.args.c_str(),
+                static_cast<unsigned long>(call.result));
+    }
+    for (const simconnect::SimEventRecord& e : simconnect::SimEvents()) {
+        fprintf(file, "simulator event %s %lu: %s\n", e.name.c_str(), static_cast<unsigned long>(e.data),
+                e.performed ? "performed" : "held back by a client");
+    }
+    fclose(file);
+}
+
+void RunRecord::WriteSound(const RunOptions& options, const Scenario& scenario, const Replay& replay,
+                           const std::string& folder) const {
+    if (!options.capture.Present() || replay.captureFrom < 0 || replay.captureTo <= replay.captureFrom) return;
+    std::vector<float> samples = ReadCapture(options.capture, replay.captureFrom, replay.captureTo);
+    WriteWav(Join(folder, "sound.wav"), samples, CAPTURE_CHANNELS);
+    std::vector<int64_t> marks;
+    for (const StepMark& mark : steps_) {
+        StepKind kind = mark.step->kind;
+        bool expectation = kind == StepKind::ExpectValue || kind == StepKind::ExpectBox ||
+                           kind == StepKind::ExpectNoBox || kind == StepKind::ExpectSound || kind == StepKind::Print;
+        if (!expectation) marks.push_back(static_cast<int64_t>(mark.wallMs * CAPTURE_RATE_HZ / 1000.0));
+    }
+    WriteWav(Join(folder, "steps.wav"), MarkTrack(static_cast<int64_t>(samples.size() / CAPTURE_CHANNELS), marks), 1);
+    (void)scenario;
+}
+
+void RunRecord::Write(const RunOptions& options, const Scenario& scenario, const Replay& replay) const {
+    if (options.outFolder.empty()) return;
+    const std::string& folder = options.outFolder;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteTrace(Join(folder, "trace.csv"));
+    WriteBoxes(Join(folder, "boxes.txt"));
+    WriteSimConnect(Join(folder, "simconnect.txt"));
+    FILE* file = fopen(Join(folder, "steps.txt").c_str(), "w");
+    if (file != nullptr) {
+        for (const StepMark& mark : steps_) {
+            fprintf(file, "%.2f s (frame %d, heard at %.2f s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
+                    mark.wallMs / 1000.0, mark.step->line, mark.step->text.c_str());
+        }
+        fclose(file);
+    }
+    WriteSound(options, scenario, replay, folder);
+}
+
+void RunRecord::Report(const Scenario& scenario, const Replay& replay, const RunOptions& options) const {
+    if (!watch.empty()) {
+        printf("frame %d:", frames());
+        for (const std::string& name : watch) printf(" %s=%g", name.c_str(), GetVar(name));
+        printf("\n");
+    }
+    printf("\nran %d frames\n", replay.frames);
+    printf("\nvariables (%zu):\n", VarNames().size());
+    for (const std::string& name : VarNames()) printf("  %-32s %g\n", name.c_str(), GetVar(name));
+    printf("\nmessage boxes (%zu):\n", MessageBoxes().size());
+    for (const MessageBoxRecord& box : MessageBoxes()) {
+        printf("  [%s] %s (flags 0x%X)\n", box.caption.c_str(), OneLine(box.text).c_str(), box.flags);
+    }
+    printf("\nkey events (%zu):\n", KeyEvents().size());
+    for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
+    ReportSimConnect();
+    size_t expectations = 0;
+    for (const Step& step : scenario.steps) {
+        StepKind k = step.kind;
+        expectations += k == StepKind::ExpectValue || k == StepKind::ExpectBox || k == StepKind::ExpectNoBox ||
+                                k == StepKind::ExpectSound ? 1 : 0;
+    }
+    if (expectations > 0) {
+        printf("\nexpectations: %zu met, %zu unmet\n", expectations - replay.failures.size(), replay.failures.size());
+        for (const std::string& failure : replay.failures) printf("  unmet: %s\n", failure.c_str());
+    }
+    if (!options.outFolder.empty()) {
+        printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s\n", options.outFolder.c_str(),
+               options.capture.Present() && replay.captureTo > replay.captureFrom ? ", sound.wav, steps.wav" : "");
+    }
+}
+
+}  // namespace panelhost

@@ -1,0 +1,80 @@
+// A scenario for `panelhost run`: what to load and how (module, gauge,
+// parameter text, host version, SimConnect, frame rate) and a timeline of
+// steps, each placed at the frame it happens before. Parsed from a plain
+// text file; the script lines of earlier panelhost versions are scenario
+// lines too. The format is described in docs/scenarios.md.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace panelhost {
+
+enum class StepKind {
+    SetVar,       // a panel gauge writes L:name
+    Key,          // the simulator raises a key event
+    Pause,        // the simulation pauses or resumes (flag)
+    SimVar,       // the simulated aircraft's A: variable
+    SimEvent,     // the user raises a simulator event
+    SysEvent,     // the simulator sends a SimConnect system event
+    Print,        // the watched variables on the terminal
+    Stop,         // the module's stop routine, as when the panel goes away
+    Start,        // the module started and its gauge installed again
+    Restart,      // Stop then Start: a panel reload
+    ExpectValue,  // name op value [within tolerance]
+    ExpectBox,    // a box whose text holds `name` was shown
+    ExpectNoBox,  // no box was shown
+    ExpectSound,  // sound (flag) or silence over [fromSeconds, toSeconds]
+};
+
+enum { CHANNEL_BOTH = -1, CHANNEL_LEFT = 0, CHANNEL_RIGHT = 1 };
+
+struct Step {
+    int line = 0;          // in the scenario file
+    std::string text;      // the line as written, trimmed
+    int frame = 0;         // happens before this frame runs (frame 0: at the start)
+    StepKind kind = StepKind::Print;
+    std::string name;      // variable, event or box text
+    bool simVar = false;   // ExpectValue: name is an A: variable
+    double value = 0;
+    uint32_t id = 0;       // key event id
+    uint32_t data = 0;     // key value, event data
+    std::string op;        // ExpectValue: == != < > <= >=
+    double tolerance = 0;
+    bool flag = false;     // Pause: on; ExpectSound: sound (not silence)
+    double fromSeconds = 0, toSeconds = 0;
+    int channel = CHANNEL_BOTH;
+};
+
+struct Scenario {
+    std::string file;         // as named; empty: none (plain frames)
+    std::string folder;       // the file's folder, with a trailing separator
+    std::string module;       // as resolved from the file's `module` line; empty: none named
+    std::string gauge;        // empty: the module's first gauge
+    std::string params;
+    bool hasParams = true;    // false: the gauge header's parameter field stays null
+    bool paramsNamed = false; // the file gave `params`, `ini` or `no-params`
+    std::string iniFile;      // the configuration file named by `ini`, if any
+    std::string host;         // simulator version "a.b.c.d"; empty: this program's own
+    int simConnect = -1;      // 1 present, 0 absent, -1 as installed
+    double frameMs = 55;      // one frame; `rate HZ` sets 1000 / HZ
+    bool hostClock = false;   // `clock host`: the module's timer fired by the host
+    std::vector<std::string> watch;
+    std::vector<Step> steps;  // in order of their frames
+    int endFrame = 0;         // frames the scenario runs in all
+
+    double FrameSeconds() const { return frameMs / 1000.0; }
+    double TimeOf(int frame) const { return frame * FrameSeconds(); }
+};
+
+// Reads the file; on a line that does not parse, false and `error` reads
+// "FILE:LINE: expected WHAT" (the file as named).
+bool ParseScenarioFile(const std::string& path, Scenario* scenario, std::string* error);
+// The same for text in memory, `name` standing for the file in messages and
+// `folder` (with its trailing separator) for the file's folder.
+bool ParseScenarioText(const std::string& text, const std::string& name, const std::string& folder,
+                       Scenario* scenario, std::string* error);
+
+}  // namespace panelhost
