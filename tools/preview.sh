@@ -3,7 +3,8 @@
 #   tools/preview.sh BUILD SCENARIO OUT [panelhost run options...]
 # The module the scenario names picks the host: a module built for 32-bit
 # simulators runs in build/i686/bin/panelhost.exe, a 64-bit one in
-# build/x86_64/bin/panelhost.exe. A private PulseAudio server with a null sink
+# build/x86_64/bin/panelhost.exe; KX4_ARCH=i686 or x86_64 chooses when both
+# builds hold the module (kx4_sound.gau). A private PulseAudio server with a null sink
 # paces the sound in real time; parec records its monitor, panelhost cuts the
 # run's part out as OUT/sound.wav with OUT/steps.wav (a click at each step)
 # and sox draws OUT/sound.png: left, right and the steps, one panel each.
@@ -21,8 +22,8 @@ out=$(cd "$out" && pwd)
 rm -f "$out"/sound.wav "$out"/steps.wav "$out"/sound.png
 
 module=$(sed -n 's/^[[:space:]]*module[[:space:]]\{1,\}\(.*[^[:space:]]\)[[:space:]]*$/\1/p' "$scenario" | head -1)
-arch=i686
-if [ -n "$module" ] && [ ! -e "$build/i686/bin/$module" ] && [ -e "$build/x86_64/bin/$module" ]; then arch=x86_64; fi
+arch=${KX4_ARCH:-i686}
+if [ -z "${KX4_ARCH:-}" ] && [ -n "$module" ] && [ ! -e "$build/i686/bin/$module" ] && [ -e "$build/x86_64/bin/$module" ]; then arch=x86_64; fi
 host=$build/$arch/bin/panelhost.exe
 
 pulse=0

@@ -8,7 +8,8 @@
 //
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--capture RAW [--capture-float]]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
-//                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--watch NAME]... [--quiet]
+//                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
+//                 [--watch NAME]... [--quiet]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails, 2 for a scenario that does not parse.
@@ -39,7 +40,8 @@ int Usage() {
             "usage: panelhost check [MODULE] INI [--no-device]\n"
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--capture RAW [--capture-float]]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
-            "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--watch NAME]... [--quiet]\n");
+            "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
+            "                 [--watch NAME]... [--quiet]\n");
     return 2;
 }
 
@@ -52,6 +54,7 @@ struct Arguments {
     int frames = 200;
     double frameMs = 0;
     bool hostClock = false;
+    std::string host;  // overrides the scenario's
     RunOptions run;
 };
 
@@ -75,6 +78,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--out" && more) a->run.outFolder = argv[++i];
         else if (arg == "--capture" && more) a->run.capture.path = argv[++i];
         else if (arg == "--replays" && more) a->run.maxReplays = atoi(argv[++i]);
+        else if (arg == "--host" && more) a->host = argv[++i];
         else return false;
     }
     a->run.module = a->module;
@@ -172,6 +176,7 @@ int Run(int argc, char** argv) {
     if (a.noParams) scenario.hasParams = false;
     if (a.frameMs > 0) scenario.frameMs = a.frameMs;
     if (a.hostClock) scenario.hostClock = true;
+    if (!a.host.empty()) scenario.host = a.host;
     if (!scenario.host.empty()) {
         char self[MAX_PATH] = "";
         GetModuleFileNameA(nullptr, self, MAX_PATH);

@@ -1,6 +1,8 @@
 // Reading a scenario file: one step or setting a line, each placed on the
 // timeline as it is read, so that every time is known before the run starts.
 // A line that does not parse refuses the whole file with its line number.
+#include <windows.h>  // GetFullPathNameA
+
 #include <math.h>    // llround
 #include <stdlib.h>  // strtod, strtoul
 
@@ -404,8 +406,12 @@ bool ParseScenarioFile(const std::string& path, Scenario* scenario, std::string*
     }
     std::stringstream text;
     text << file.rdbuf();
-    size_t slash = path.find_last_of("\\/");
-    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    // Files the scenario names are beside it, wherever the run starts from.
+    char full[MAX_PATH] = "";
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    std::string absolute = length > 0 && length < MAX_PATH ? full : path;
+    size_t slash = absolute.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? "" : absolute.substr(0, slash + 1);
     return ParseScenarioText(text.str(), path, folder, scenario, error);
 }
 

@@ -288,6 +288,7 @@ struct Flight {
         replay.captureFrom = options.capture.Present() ? CaptureFramesNow(options.capture) : -1;
         Frames();
         StopModule();
+        if (options.capture.Present()) replay.captureTo = CaptureFramesNow(options.capture);
         if (replay.interrupted) return;
         ExpectSounds();
     }

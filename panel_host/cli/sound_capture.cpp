@@ -32,7 +32,8 @@ std::string WindowsPath(const std::string& path) {
 
 int64_t CaptureFramesNow(const CaptureFile& capture) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(WindowsPath(capture.path).c_str(), GetFileExInfoStandard, &data)) return -1;
+    // Not there yet: the recorder has written nothing so far.
+    if (!GetFileAttributesExA(WindowsPath(capture.path).c_str(), GetFileExInfoStandard, &data)) return 0;
     int64_t bytes = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return bytes / FrameBytes(capture);
 }

@@ -18,7 +18,7 @@ enum {
     CAPTURE_CHANNELS = 2,
 };
 
-// -1 when the file cannot be read.
+// 0 while the recorder has not made the file yet.
 int64_t CaptureFramesNow(const CaptureFile& capture);
 // Interleaved left/right samples of frames [from, to), full scale 1.0.
 std::vector<float> ReadCapture(const CaptureFile& capture, int64_t fromFrame, int64_t toFrame);

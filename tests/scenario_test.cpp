@@ -1,0 +1,211 @@
+// Scenarios of panelhost run: how a file is read (and refused, with file,
+// line and what was expected), that the scripts of earlier versions still
+// read, that an unmet expectation fails the run naming its line, and that a
+// reload replays the scenario with an edited INI or WAV file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "captured_sound.h"
+#include "cli/scenario.h"
+#include "cli/scenario_run.h"
+#include "cli/sound_capture.h"
+#include "temp_folder.h"
+#include "test_paths.h"
+#include "wav_builder.h"
+
+using namespace panelhost;
+
+namespace {
+
+Scenario Parse(const std::string& text, std::string* error) {
+    Scenario scenario;
+    *error = "";
+    ParseScenarioText(text, "t.scn", "Z:\\aircraft\\", &scenario, error);
+    return scenario;
+}
+
+struct RefusedCase {
+    const char* text;
+    const char* error;  // the whole message
+};
+
+const RefusedCase REFUSED[] = {
+    {"set engine\n", "t.scn:1: expected set NAME VALUE"},
+    {"# fine\nset engine loud\n", "t.scn:2: expected set NAME VALUE"},
+    {"frames -3\n", "t.scn:1: expected frames N (a count of frames)"},
+    {"at 2s set a 1\nat 1s set a 2\n", "t.scn:2: expected a time not before the previous step's (1s is earlier)"},
+    {"at soon\n", "t.scn:1: expected at TIME (2.5s, 250ms or a number of frames)"},
+    {"expect engine = 2\n", "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] (OP: == != < > <= >=)"},
+    {"expect engine == 2 within\n", "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] (OP: == != < > <= >=)"},
+    {"expect box Config\n", "t.scn:1: expected expect box \"TEXT\""},
+    {"expect sound from 2s to 1s\n", "t.scn:1: expected a span whose end comes after its start"},
+    {"expect silence 1s 2s\n", "t.scn:1: expected expect sound|silence [left|right] from TIME to TIME"},
+    {"pause maybe\n", "t.scn:1: expected pause on|off"},
+    {"frames 2\nmodule x.gau\n", "t.scn:2: expected 'module' before the first step: it sets up the run"},
+    {"host 10.0\n", "t.scn:1: expected host A.B.C.D (four numbers)"},
+    {"rate 0\n", "t.scn:1: expected rate HZ (frames a second, 1 to 1000)"},
+    {"aircraft flaps 2\n", "t.scn:1: expected aircraft g|battery|fuel-selector VALUE"},
+    {"fly\n", "t.scn:1: expected a step (set, key, pause, simvar, aircraft, simevent, sysevent, autostart, stop, "
+              "start, restart, expect, print, frames, wait, at, end) or a setting, not 'fly'"},
+};
+
+TEST(ScenarioParseTest, ABrokenLineIsRefusedWithFileLineAndWhatWasExpected) {
+    for (const RefusedCase& c : REFUSED) {
+        std::string error;
+        Scenario scenario;
+        EXPECT_FALSE(ParseScenarioText(c.text, "t.scn", "", &scenario, &error)) << c.text;
+        EXPECT_EQ(c.error, error) << c.text;
+    }
+}
+
+TEST(ScenarioParseTest, StepsArePlacedAtTheirFramesAndTheRunCoversEverySpan) {
+    std::string error;
+    Scenario s = Parse("module kx4_sound.gau\nini sound.ini\nrate 20\nhost 9.1.0.30612\nsimconnect off\n"
+                       "at 0.5s set a 1\nset b 2\nwait 250ms\nkey KEY_SOUND_OFF\nat 30 expect a == 1 within 0.1\n"
+                       "expect sound right from 2s to 3s\n",
+                       &error);
+    ASSERT_EQ("", error);
+    EXPECT_EQ("Z:\\aircraft\\sound.ini", s.params);
+    EXPECT_EQ("9.1.0.30612", s.host);
+    EXPECT_EQ(0, s.simConnect);
+    EXPECT_DOUBLE_EQ(50.0, s.frameMs);
+    ASSERT_EQ(5u, s.steps.size());
+    int frames[] = {10, 10, 15, 30, 30};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(frames[i], s.steps[i].frame) << s.steps[i].text;
+    EXPECT_EQ(0x1020Fu, s.steps[2].id);
+    EXPECT_EQ(CHANNEL_RIGHT, s.steps[4].channel);
+    EXPECT_EQ(60, s.endFrame) << "the run lasts to the end of the last span";
+    EXPECT_EQ(11, s.steps[4].line);
+}
+
+TEST(ScenarioParseTest, AScriptOfEarlierVersionsStillReads) {
+    std::string error;
+    Scenario s = Parse("# old\nframes 10\nprint\nset demo_engine 2\nkey 0x10010 1\npause on\n"
+                       "simvar ELECTRICAL BATTERY VOLTAGE 17.5\nsimevent ENGINE_AUTO_START 0\nsysevent Pause 1\n"
+                       "frames 5\npause off\n",
+                       &error);
+    ASSERT_EQ("", error);
+    ASSERT_EQ(8u, s.steps.size());
+    EXPECT_EQ("ELECTRICAL BATTERY VOLTAGE", s.steps[4].name);
+    EXPECT_DOUBLE_EQ(17.5, s.steps[4].value);
+    EXPECT_EQ(15, s.steps[7].frame);
+    EXPECT_EQ(15, s.endFrame);
+}
+
+// The real module flying scenarios of the test's own, quietly.
+class ScenarioRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetEnvironmentVariableA("APPDATA", folder.Path("appdata").c_str());
+        WriteTone(0.5);
+        WriteIni(0);
+    }
+    void WriteTone(double amplitude) {
+        folder.Write("tone.wav", wav::PcmWave(1, 22050, 16, wav::Tone16(22050, 22050, 1000, amplitude)));
+    }
+    void WriteIni(int volume) {
+        folder.Write("sound.ini", "[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav," + std::to_string(volume) +
+                                      "\n[LVars]\nLvar00=engine\n");
+    }
+    RunResult Fly(const std::string& text, RunOptions options = RunOptions()) {
+        Scenario scenario;
+        std::string error;
+        std::string header = "module " + BinPath("kx4_sound.gau") + "\nini sound.ini\n";
+        EXPECT_TRUE(ParseScenarioText(header + text, "s.scn", folder.Root() + "\\", &scenario, &error)) << error;
+        options.quiet = true;
+        options.warmupMs = 0;
+        return RunScenario(scenario, options);
+    }
+    static CaptureFile Capture() {
+        CaptureFile capture;
+        capture.path = CapturePath();
+        capture.floatSamples = true;  // tools/wine_run.sh's ALSA file capture
+        return capture;
+    }
+    TempFolder folder;
+};
+
+TEST_F(ScenarioRunTest, UnmetExpectationsFailTheRunNamingTheirLines) {
+    RunResult result = Fly("clock host\n"                     // line 3
+                           "at 2 set engine 2\n"              // 4
+                           "at 6 expect engine == 2\n"        // 5: met, the loop plays
+                           "expect engine == 7\n"             // 6
+                           "expect engine < 3\n"              // 7: met
+                           "expect box \"no such box\"\n"     // 8
+                           "expect nothing_here > 0\n");      // 9
+    ASSERT_EQ(1u, result.replays.size()) << result.error;
+    const std::vector<std::string>& failures = result.replays[0].failures;
+    EXPECT_EQ(1, result.exitCode);
+    ASSERT_EQ(3u, failures.size());
+    EXPECT_EQ("s.scn:6: expect engine == 7: engine is 2 (at 0.33 s, frame 6)", failures[0]);
+    EXPECT_EQ("s.scn:8: expect box \"no such box\": no box was shown (at 0.33 s, frame 6)", failures[1]);
+    EXPECT_EQ("s.scn:9: expect nothing_here > 0: there is no panel variable nothing_here (at 0.33 s, frame 6)",
+              failures[2]);
+}
+
+TEST_F(ScenarioRunTest, MetExpectationsPassTheRun) {
+    RunResult result = Fly("clock host\nat 2 set engine 2\nat 6 expect engine == 2\nexpect no box\n"
+                           "set engine 0\nat 9 expect engine == 0\n");
+    EXPECT_EQ(0, result.exitCode) << (result.replays.empty() ? result.error : "");
+    ASSERT_EQ(1u, result.replays.size());
+    EXPECT_TRUE(result.replays[0].failures.empty());
+}
+
+TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheCapture) {
+    RunOptions without;
+    RunResult noCapture = Fly("rate 100\nat 5 set engine 2\nexpect sound from 0.3s to 0.5s\n", without);
+    ASSERT_EQ(1u, noCapture.replays.size());
+    ASSERT_EQ(1u, noCapture.replays[0].failures.size());
+    EXPECT_EQ("s.scn:5: expect sound from 0.3s to 0.5s: no captured sound to check: run with --capture "
+              "(./run preview records one)", noCapture.replays[0].failures[0]);
+
+    ASSERT_FALSE(CapturePath().empty()) << "runs under tools/wine_run.sh";
+    RunOptions options;
+    options.capture = Capture();
+    RunResult result = Fly("rate 100\nat 5 set engine 2\nexpect sound from 0.3s to 0.5s\n"
+                           "expect silence from 0.3s to 0.5s\nat 1s\n", options);
+    ASSERT_EQ(1u, result.replays.size());
+    ASSERT_EQ(1u, result.replays[0].failures.size()) << "the loop plays throughout";
+    EXPECT_EQ(0u, result.replays[0].failures[0].find("s.scn:6: expect silence from 0.3s to 0.5s: ")) <<
+        result.replays[0].failures[0];
+}
+
+// A reload replays the scenario with the edited file: the loop's captured
+// level follows the INI's volume, then the WAV's amplitude. Each start of the
+// module opens the device afresh, which starts the ALSA capture file anew, so
+// each replay's sound is heard in the capture while that replay runs.
+class ReloadTest : public ScenarioRunTest,
+                   public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReloadTest, AnEditWhileRunningIsHeardInTheReplay) {
+    bool editWave = GetParam();
+    ASSERT_FALSE(CapturePath().empty()) << "runs under tools/wine_run.sh";
+    RunOptions options;
+    options.reload = true;
+    options.maxReplays = 2;
+    int edits = 0;
+    Heard heard[2];
+    options.beforeFrame = [&](int replay, int frame) {
+        if (frame != 30) return;
+        heard[replay - 1] = Listen(ReadCapture(Capture(), 0, CaptureFramesNow(Capture())));
+        if (replay != 1) return;
+        ++edits;
+        if (editWave) WriteTone(0.05);
+        else WriteIni(-2000);  // a tenth of the amplitude
+    };
+    RunResult result = Fly("rate 100\nat 5 set engine 2\nat 60 expect engine == 2\n", options);
+    ASSERT_EQ(1, edits);
+    ASSERT_EQ(2u, result.replays.size()) << result.error;
+    EXPECT_TRUE(result.replays[0].interrupted);
+    EXPECT_FALSE(result.replays[1].interrupted);
+    EXPECT_EQ(0, result.exitCode);
+    ASSERT_GE(heard[0].start, 0) << "the first flight was heard";
+    ASSERT_GE(heard[1].start, 0) << "the replay was heard";
+    EXPECT_GT(heard[0].rms[0], 0.2);
+    EXPECT_NEAR(0.1, heard[1].rms[0] / heard[0].rms[0], 0.03) << heard[0].rms[0] << " then " << heard[1].rms[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(IniOrWave, ReloadTest, ::testing::Values(false, true));
+
+}  // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Makes the folder an aircraft's installer takes the kx4 gauges from:
+#   tools/make_dist.sh BUILD DIST
+#   DIST/modules/32-bit/   kx4_sound.gau                 for 32-bit simulators (FSX ...)
+#   DIST/modules/64-bit/   Tarnwing.dll, kx4_sound.gau    for 64-bit simulators (Prepar3D v4 ...)
+#                          (kx4_sound.gau once the 64-bit build makes it)
+#   DIST/panelhost/32-bit/ panelhost.exe and its sibling versions, kx4_sound.gau beside it
+#   DIST/panelhost/64-bit/ panelhost.exe and its sibling versions, Tarnwing.dll and
+#                          our stand-in SimConnect.dll beside it (for trying, never for a simulator)
+#   DIST/example_aircraft/ the demo aircraft: sound.ini, WAV files, scenarios
+#   DIST/INSTALL.md, DIST/sound-ini.md, DIST/scenarios.md
+set -euo pipefail
+build=$(cd "$1" && pwd)
+dist=$2
+top=$(cd "$(dirname "$0")/.." && pwd)
+rm -rf "$dist"
+mkdir -p "$dist/modules/32-bit" "$dist/modules/64-bit" "$dist/panelhost/32-bit" "$dist/panelhost/64-bit" \
+         "$dist/example_aircraft"
+need() { [ -f "$1" ] || { echo "dist: $1 is not built" >&2; exit 1; }; }
+for f in "$build/i686/bin/kx4_sound.gau" "$build/x86_64/bin/Tarnwing.dll"; do need "$f"; done
+
+cp "$build/i686/bin/kx4_sound.gau" "$dist/modules/32-bit/"
+cp "$build/x86_64/bin/Tarnwing.dll" "$dist/modules/64-bit/"
+# The 64-bit sound module has a build of its own; it is packaged once it exists.
+if [ -f "$build/x86_64/bin/kx4_sound.gau" ]; then
+  cp "$build/x86_64/bin/kx4_sound.gau" "$dist/modules/64-bit/"
+else
+  echo "dist: no 64-bit kx4_sound.gau in $build/x86_64/bin yet: modules/64-bit holds Tarnwing.dll only" >&2
+fi
+
+for arch in i686 x86_64; do
+  width=32-bit; [ $arch = x86_64 ] && width=64-bit
+  cp "$build/$arch/bin"/panelhost*.exe "$dist/panelhost/$width/"
+  cp "$dist/modules/$width"/* "$dist/panelhost/$width/"
+done
+cp "$build/x86_64/bin/SimConnect.dll" "$dist/panelhost/64-bit/"
+
+cp "$top/examples/demo_aircraft"/* "$dist/example_aircraft/"
+cp "$top/docs/INSTALL.md" "$dist/INSTALL.md"
+cp "$top/docs/sound-ini.md" "$top/docs/scenarios.md" "$dist/"
+echo "dist: $(cd "$dist" && pwd)"
+(cd "$dist" && find . -type f | sort | sed 's/^\.\//   /')
