@@ -5,3 +5,20 @@ add_dependencies(config_check_test kx4_sound)
 # Scenarios: reading, expectations, reload, against the real module.
 kx4_test(scenario_test SOURCES scenario_test.cpp LIBS panelhost_cli)
 add_dependencies(scenario_test kx4_sound)
+
+# panelhost check without any audio device: the same findings, the device part not tried.
+add_test(NAME check_without_device_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_without_device_test.sh ${CMAKE_BINARY_DIR}/bin/panelhost.exe
+          ${CMAKE_BINARY_DIR}/bin/kx4_sound.gau ${KX4_TEST_SUPPORT}/check_fixture)
+
+# ./run dist's folder (needs both widths built: ./run builds them before testing).
+add_test(NAME dist_test COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dist_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/..)
+
+# The panelhost program with a scenario: a host version runs in its sibling
+# program; a broken scenario is refused with its file, line and reason.
+add_test(NAME scenario_host_version_test
+  COMMAND panelhost run --quiet --scenario ${KX4_TEST_SUPPORT}/scenarios/host_version.scn)
+add_test(NAME scenario_refused_test
+  COMMAND panelhost run --scenario ${KX4_TEST_SUPPORT}/scenarios/broken.scn)
+set_tests_properties(scenario_refused_test PROPERTIES
+  PASS_REGULAR_EXPRESSION "broken.scn:3: expected a time not before the previous step's \\(0.5s is earlier\\)")

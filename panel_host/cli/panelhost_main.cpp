@@ -6,6 +6,9 @@
 //       errors. Without an audio device (or with --no-device) the device part
 //       is not tried, and it says so.
 //
+//   panelhost devices
+//       lists the output devices with the GUIDs that sound.cfg names them by.
+//
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--capture RAW [--capture-float]]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
@@ -18,6 +21,7 @@
 // carries that version (panelhost_v9.exe ...), since the module reads it
 // from the program's file.
 #include <windows.h>
+#include <dsound.h>  // DirectSoundEnumerateA: the devices sound.cfg can name
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,6 +42,7 @@ namespace {
 int Usage() {
     fprintf(stderr,
             "usage: panelhost check [MODULE] INI [--no-device]\n"
+            "       panelhost devices\n"
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--capture RAW [--capture-float]]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
@@ -162,6 +167,24 @@ int Check(int argc, char** argv) {
     return check.problems == 0 ? 0 : 1;
 }
 
+BOOL CALLBACK ListDevice(LPGUID guid, LPCSTR description, LPCSTR, LPVOID) {
+    if (guid == nullptr) {
+        printf("  (the system's default device)                %s\n", description);
+        return TRUE;
+    }
+    printf("  {%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}  %s\n", guid->Data1, guid->Data2, guid->Data3,
+           guid->Data4[0], guid->Data4[1], guid->Data4[2], guid->Data4[3], guid->Data4[4], guid->Data4[5],
+           guid->Data4[6], guid->Data4[7], description);
+    return TRUE;
+}
+
+int Devices() {
+    printf("output devices (for PrimaryDevice= and VoiceDevice= in %%APPDATA%%\\kvz_sound\\sound.cfg):\n");
+    HRESULT code = DirectSoundEnumerateA(ListDevice, nullptr);
+    if (code != DS_OK) printf("  none: DirectSoundEnumerate 0x%lX\n", static_cast<unsigned long>(code));
+    return code == DS_OK ? 0 : 1;
+}
+
 int Run(int argc, char** argv) {
     Arguments a;
     if (!ParseRun(argc, argv, &a)) return Usage();
@@ -193,5 +216,6 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc >= 2 && strcmp(argv[1], "check") == 0) return Check(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "run") == 0) return Run(argc, argv);
+    if (argc == 2 && strcmp(argv[1], "devices") == 0) return Devices();
     return Usage();
 }

@@ -83,6 +83,11 @@ std::string Changed(const std::vector<FileStamp>& before) {
     return "";
 }
 
+bool OnTerminal() {
+    static const bool terminal = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
+    return terminal;
+}
+
 std::string ChannelText(int channel) {
     return channel == CHANNEL_LEFT ? "left " : channel == CHANNEL_RIGHT ? "right " : "";
 }
@@ -106,7 +111,7 @@ struct Flight {
         std::string text = scenario.file + ":" + std::to_string(step.line) + ": " + step.text + ": " + found +
                            (step.kind == StepKind::ExpectSound ? "" : where);
         replay.failures.push_back(text);
-        if (!options.quiet) fprintf(stderr, "unmet: %s\n", text.c_str());
+        if (!options.quiet) fprintf(stderr, "%sunmet: %s\n", OnTerminal() ? "\r" : "", text.c_str());
     }
 
     bool StartModule() {
@@ -199,9 +204,10 @@ struct Flight {
         printf("\n");
     }
 
+    // On a terminal only: a pipe or a log gets no carriage returns.
     void Progress(int frame, double* nextMs) {
         double total = scenario.endFrame * scenario.frameMs;
-        if (options.quiet || total < PROGRESS_FROM_MS || NowMs() < *nextMs) return;
+        if (options.quiet || !OnTerminal() || total < PROGRESS_FROM_MS || NowMs() < *nextMs) return;
         *nextMs = NowMs() + 1000;
         fprintf(stderr, "\r  %6.1f s of %.1f s (frame %d of %d)", scenario.TimeOf(frame), total / 1000.0, frame,
                 scenario.endFrame);
