@@ -62,6 +62,7 @@ const ProblemCase PROBLEMS[] = {
     {"text, not RIFF", "Sounds|Sound01=text.wav", "error   [Sounds] Sound01: the file ", true},
     {"compressed format", "Sounds|Sound01=adpcm.wav", "error   [Sounds] Sound01: DirectSound refuses", true},
     {"rate DirectSound refuses", "Sounds|Sound01=slow.wav", "error   [Sounds] Sound01: DirectSound refuses", true},
+    {"bytes a second that lie", "Sounds|Sound01=lying.wav", "error   [Sounds] Sound01: DirectSound refuses", true},
     {"long control name", "LVars|Lvar01=" + LONG_NAME, "error   [LVars] Lvar01: longer than 127", true},
     {"long engine-wide name", "Config|VolumeVarIn=" + LONG_NAME, "error   [Config] VolumeVarIn: longer than 129",
      true},
@@ -85,6 +86,9 @@ protected:
         folder.Write("adpcm.wav", wav::Riff("WAVE", wav::Chunk("fmt ", wav::Fmt(2, 1, 22050, 4, wav::Le16(0))) +
                                                         wav::Chunk("data", std::string(400, '\0'))));
         folder.Write("slow.wav", PcmWave(1, 50, 16, std::string(400, '\0')));
+        std::string lying = wav::Fmt(1, 1, 22050, 16);
+        lying.replace(8, 4, wav::Le32(1000));  // nAvgBytesPerSec
+        folder.Write("lying.wav", wav::Riff("WAVE", wav::Chunk("fmt ", lying) + wav::Chunk("data", std::string(400, '\0'))));
     }
 
     // The clean file with `change` ("Section|Key=value") in place of its key.

@@ -186,22 +186,31 @@ TEST_P(ReloadTest, AnEditWhileRunningIsHeardInTheReplay) {
     options.maxReplays = 2;
     int edits = 0;
     Heard heard[2];
+    // Each flight is judged once its part of the capture holds a tenth of a
+    // second of the loop; the first is then edited. Its part begins where the
+    // capture stood at its first frame, or at 0 once the module's start of
+    // its device has begun the file anew. The flights last 3 s, so a machine
+    // slow to mix still gets there.
+    int64_t base[2] = {0, 0};
     options.beforeFrame = [&](int replay, int frame) {
-        if (frame != 30) return;
-        heard[replay - 1] = Listen(ReadCapture(Capture(), 0, CaptureFramesNow(Capture())));
-        if (replay != 1) return;
+        Heard& now = heard[replay - 1];
+        int64_t size = CaptureFramesNow(Capture());
+        if (frame == 0) base[replay - 1] = size;
+        if (size < base[replay - 1]) base[replay - 1] = 0;
+        if (now.end - now.start >= ::CAPTURE_RATE_HZ / 10) return;
+        now = Listen(ReadCapture(Capture(), base[replay - 1], size));
+        if (replay != 1 || now.end - now.start < ::CAPTURE_RATE_HZ / 10) return;
         ++edits;
         if (editWave) WriteTone(0.05);
         else WriteIni(-2000);  // a tenth of the amplitude
     };
-    RunResult result = Fly("rate 100\nat 5 set engine 2\nat 60 expect engine == 2\n", options);
+    RunResult result = Fly("rate 100\nat 5 set engine 2\nat 3s expect engine == 2\n", options);
     ASSERT_EQ(1, edits);
     ASSERT_EQ(2u, result.replays.size()) << result.error;
     EXPECT_TRUE(result.replays[0].interrupted);
     EXPECT_FALSE(result.replays[1].interrupted);
     EXPECT_EQ(0, result.exitCode);
-    ASSERT_GE(heard[0].start, 0) << "the first flight was heard";
-    ASSERT_GE(heard[1].start, 0) << "the replay was heard";
+    ASSERT_GE(heard[1].end - heard[1].start, ::CAPTURE_RATE_HZ / 10) << "the replay was heard";
     EXPECT_GT(heard[0].rms[0], 0.2);
     EXPECT_NEAR(0.1, heard[1].rms[0] / heard[0].rms[0], 0.03) << heard[0].rms[0] << " then " << heard[1].rms[0];
 }

@@ -316,6 +316,9 @@ struct Checker {
         if (f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8) {
             return "its block size does not match channels and sample width: save it again";
         }
+        if (f.wFormatTag == WAVE_FORMAT_PCM && f.nAvgBytesPerSec != f.nSamplesPerSec * f.nBlockAlign) {
+            return "its bytes a second do not match rate and block size: save it again";
+        }
         if (f.nSamplesPerSec < MIN_RATE_HZ || f.nSamplesPerSec > MAX_RATE_HZ) {
             return "a rate outside 100 to 200000 Hz: resample it (22050 or 44100 Hz)";
         }
