@@ -152,6 +152,19 @@ TEST_F(ScenarioRunTest, MetExpectationsPassTheRun) {
     EXPECT_TRUE(result.replays[0].failures.empty());
 }
 
+// A restart is the module's stop and start: it loads its configuration
+// again, which sets every control variable to 0; a stop alone leaves the
+// variables as they were.
+TEST_F(ScenarioRunTest, StopAndRestartRunTheModulesRoutines) {
+    RunResult restarted = Fly("clock host\nat 3 set engine 2\nat 6 expect engine == 2\nrestart\n"
+                              "at 10 expect engine == 0\n");
+    ASSERT_EQ(1u, restarted.replays.size()) << restarted.error;
+    EXPECT_TRUE(restarted.replays[0].failures.empty()) << restarted.replays[0].failures[0];
+    RunResult stopped = Fly("clock host\nat 3 set engine 2\nat 6 stop\nat 10 expect engine == 2\n");
+    ASSERT_EQ(1u, stopped.replays.size()) << stopped.error;
+    EXPECT_TRUE(stopped.replays[0].failures.empty()) << stopped.replays[0].failures[0];
+}
+
 TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheCapture) {
     RunOptions without;
     RunResult noCapture = Fly("rate 100\nat 5 set engine 2\nexpect sound from 0.3s to 0.5s\n", without);
