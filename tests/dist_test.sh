@@ -35,7 +35,7 @@ done
 lines=$(grep -E '^gauge[0-9]+=' "$dist/INSTALL.md")
 [ -n "$lines" ] || { echo "INSTALL.md shows no panel lines"; fail=1; }
 while IFS= read -r line; do
-  spec=${line#*=}; spec=${spec%%,*}; module=${spec%%!*}; gauge=${spec#*!}
+  entry=${line#*=}; entry=${entry%%,*}; module=${entry%%!*}; gauge=${entry#*!}
   found=$(find "$dist/modules" -name "$module.gau" -o -name "$module.dll" | head -1)
   if [ -z "$found" ]; then echo "INSTALL.md: $line names no module file in modules/"; fail=1; continue; fi
   grep -qa "$gauge" "$found" || { echo "INSTALL.md: $found holds no gauge $gauge"; fail=1; }
