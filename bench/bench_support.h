@@ -72,10 +72,15 @@ inline Ratio Measure(int rounds, const std::function<void()>& work, const std::f
 }
 
 // One line of the report: the figure, its ratio, its floor and the goal.
+// A goal of 0 or less: a figure shown without a goal of its own.
 inline void Report(const std::string& what, const Ratio& ratio, double goal, double unitSeconds = 1e-6,
                    const char* unit = "us") {
-    printf("%-58s %6.2fx  (%.1f %s against a floor of %.1f %s; goal <= %.2fx%s)\n", what.c_str(), ratio.Value(),
-           ratio.work / unitSeconds, unit, ratio.floor / unitSeconds, unit, goal, ratio.Value() <= goal ? "" : ", NOT MET");
+    char verdict[64] = "no goal of its own";
+    if (goal > 0) {
+        snprintf(verdict, sizeof(verdict), "goal <= %.2fx%s", goal, ratio.Value() <= goal ? "" : ", NOT MET");
+    }
+    printf("%-58s %6.2fx  (%.1f %s against a floor of %.1f %s; %s)\n", what.c_str(), ratio.Value(),
+           ratio.work / unitSeconds, unit, ratio.floor / unitSeconds, unit, verdict);
 }
 
 // [SECTION] Replaying the host calls a module made

@@ -17,6 +17,7 @@
 #include <mmsystem.h>
 
 #include <stdio.h>
+#include <stdlib.h>  // malloc, free
 #include <string.h>
 
 #include <string>
@@ -164,7 +165,7 @@ void SteadyTicks(const std::string& folder) {
         }
         int ticks = count >= 1000 ? 1 : count >= 100 ? 10 : 100;
         // The goal is set at 1000 sounds; the smaller tables show how the cost grows.
-        const double goal = count == 1000 ? 1.3 : 99;
+        const double goal = count == 1000 ? 1.3 : 0;
         bench::Report("1. steady tick, " + std::to_string(count) + " sounds never loaded", SteadyTick(run, ticks), goal);
 
         for (int i = 0; i < count; ++i) SetVar(ControlOf(i), 12);  // preload every sound: it then shows 0
@@ -185,10 +186,13 @@ void SteadyTicks(const std::string& folder) {
 // [SECTION] 3: the first load of a big sound -------------------------------------------------
 
 // The floor: the file open at its "data" chunk and the buffer made (outside
-// the clock), then one bulk read of the chunk, the lock and one copy.
-double BulkReadFloor(const std::string& path, IDirectSound* device) {
+// the clock), then one bulk read of the chunk, the lock and one copy. The
+// part left outside is timed too (`setUp`): the tick does it as well, and
+// at 1 MB it is a good share of the whole.
+double BulkReadFloor(const std::string& path, IDirectSound* device, double* setUp) {
     double best = 1e30;
     for (int round = 0; round < 5; ++round) {
+        double setUpStart = bench::Now();
         MMIOINFO info = {};
         HMMIO file = mmioOpenA(const_cast<char*>(path.c_str()), &info, MMIO_ALLOCBUF | MMIO_READ);
         if (file == nullptr) return 0;
@@ -214,14 +218,16 @@ double BulkReadFloor(const std::string& path, IDirectSound* device) {
         }
 
         double start = bench::Now();
-        std::vector<char>* block = new std::vector<char>(data.cksize);
-        mmioRead(file, block->data(), static_cast<LONG>(data.cksize));
+        if (start - setUpStart < *setUp) *setUp = start - setUpStart;
+        // malloc, not a vector: a zero-filled block would add a pass of its own.
+        char* block = static_cast<char*>(malloc(data.cksize));
+        mmioRead(file, block, static_cast<LONG>(data.cksize));
         void* region = nullptr;
         DWORD regionBytes = 0;
         buffer->Lock(0, data.cksize, &region, &regionBytes, nullptr, nullptr, 0);
-        memcpy(region, block->data(), regionBytes);
+        memcpy(region, block, regionBytes);
         buffer->Unlock(region, regionBytes, nullptr, 0);
-        delete block;
+        free(block);
         double seconds = bench::Now() - start;
 
         buffer->Release();
@@ -266,13 +272,16 @@ void FirstLoads(const std::string& folder) {
         Ratio ratio;
         ratio.floor = 1e30;
         ratio.work = 1e30;
+        double setUp = 1e30;
         for (int round = 0; round < 3; ++round) {
-            double floor = BulkReadFloor(folder + "\\" + name, device);
+            double floor = BulkReadFloor(folder + "\\" + name, device, &setUp);
             double work = FirstLoadTick(ini);
             if (floor < ratio.floor) ratio.floor = floor;
             if (work < ratio.work) ratio.work = work;
         }
         bench::Report("3. first start of a " + std::to_string(megabytes) + " MB sound", ratio, 1.2, 1e-3, "ms");
+        printf("   left outside the floor, done by the tick too: opening the file and making the buffer, %.1f ms\n",
+               setUp * 1e3);
     }
     device->Release();
 }
