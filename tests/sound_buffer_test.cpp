@@ -418,6 +418,40 @@ TEST_F(SoundBufferTest, ALostBufferIsRestoredAndRefilledBeforeItPlays) {
     EXPECT_EQ(samples, BufferBytes(sound)) << "the file's samples are back";
 }
 
+// A restore that succeeds but whose refill fails leaves the buffer without
+// the file's samples: the next start fills it again before it plays, for
+// every sound sharing it.
+TEST_F(SoundBufferTest, ARefillThatFailedAfterARestoreIsMadeBeforeTheNextPlay) {
+    UseFake();
+    std::string samples = wav::Tone16(22050, 22050, 440.0, 0.5);
+    std::string path = folder.Write("refill.wav", wav::PcmWave(1, 22050, 16, samples));
+    cSoundBuffer* sound = LoadSound(path.c_str(), 0);
+    ASSERT_NE(nullptr, sound);
+    ASSERT_EQ(sound, LoadSound(path.c_str(), 0)) << "shared by a second holder";
+    ASSERT_TRUE(MarkBufferLost(sound->buffer));
+    ResetFakeDirectSound();
+    FailDsCall(DsCall::Lock, DSERR_INVALIDCALL, 1);
+
+    EXPECT_EQ(0, StartSound(sound, 0));
+    EXPECT_EQ(1u, Boxes()) << "the failed lock is reported";
+    EXPECT_EQ(0u, CountDsCalls(DsCall::Play));
+
+    ResetFakeDirectSound();
+    EXPECT_EQ(1, StartSound(sound, 0));
+    int lock = FindCall(DsCall::Lock, 0);
+    int play = FindCall(DsCall::Play, 0);
+    ASSERT_GE(lock, 0) << "filled again, though the buffer is no longer lost";
+    EXPECT_LT(lock, play);
+    StopSound(sound);
+    EXPECT_EQ(samples, BufferBytes(sound)) << "the file's samples, from their start";
+
+    ResetFakeDirectSound();
+    EXPECT_EQ(1, StartSound(sound, 0));
+    EXPECT_EQ(0u, CountDsCalls(DsCall::Lock)) << "once filled, a start does not fill again";
+    ReleaseSound(sound);
+    ReleaseSound(sound);
+}
+
 TEST_F(SoundBufferTest, ABufferThatNeverRestoresGivesUpAfterAboutASecond) {
     UseFake();
     cSoundBuffer* sound = LoadSound(WriteTone("gone.wav", 0.2).c_str(), 0);

@@ -233,6 +233,7 @@ HRESULT FillSound(cSoundBuffer* sound) {
                                    : E_FAIL;
     if (FAILED(result)) {
         if (sound->buffer != nullptr) sound->stoppedAtStart = 0;
+        sound->needsRefill = 1;
         ReportDeviceError(L"", result, 9);
         return result;
     }
@@ -243,11 +244,13 @@ HRESULT FillSound(cSoundBuffer* sound) {
     UINT bytesRead = 0;
     result = ReadWaveData(&sound->reader, count, static_cast<BYTE*>(region), &bytesRead);
     sound->buffer->Unlock(region, bytesRead, nullptr, 0);
+    RewindWave(&sound->reader);  // the next fill, if this one failed, starts at the data too
     if (result != 0) {
+        sound->needsRefill = 1;
         ReportDeviceError(L"", result, 8);
         return result;
     }
-    RewindWave(&sound->reader);
+    sound->needsRefill = 0;
     return 0;
 }
 
@@ -289,7 +292,9 @@ HRESULT RestoreSound(cSoundBuffer* sound) {
     DWORD status = 0;
     HRESULT result = Checked(sound, sound->buffer->GetStatus(&status));
     if (FAILED(result)) return result;
-    if (!(status & DSBSTATUS_BUFFERLOST)) return 0;
+    // A restored buffer whose refill failed holds no samples of the file:
+    // playing it as it is would sound whatever the device left there.
+    if (!(status & DSBSTATUS_BUFFERLOST)) return sound->needsRefill ? FillSound(sound) : 0;
     sound->stoppedAtStart = 0;
 
     for (int round = 0; round < RESTORE_ROUNDS; ++round) {

@@ -25,6 +25,9 @@ struct cSoundBuffer {
     // played it since: stopping it again would change nothing. Any play, any
     // failed call on the buffer and any sight of it lost clear it.
     int32_t stoppedAtStart;
+    // 1 while the buffer does not hold the file's samples: a refill after a
+    // restore failed. The next start fills it again before it plays.
+    int32_t needsRefill;
 };
 
 // Loading and releasing
