@@ -115,13 +115,7 @@ TEST_F(PlayableFormatTest, PcmWhoseSizesDisagreeIsRefused) {
 // Through the entry: the load report follows the step's report.
 TEST_F(PlayableFormatTest, ARefusedFormatFailsTheEntrysLoadWithTheLoadReport) {
     std::string path = folder.Write("absurd.wav", WaveOf(Pcm(1, 0xFFFFFFFF, 16)));
-    SoundCount = 1;
-    SoundTable = AllocateSoundTable(1);
-    currentIndex = 0;
-    cSoundEntry* entry = &SoundTable[0];
-    lstrcpynA(entry->fileName, path.c_str(), TEXT_SIZE);
-    lstrcpynA(entry->control.name, "engine_sound", LVAR_NAME_SIZE);
-    SetVar("engine_sound", 1);
+    cSoundEntry* entry = OneEntry(path, 0);
     ClearMessageBoxes();
 
     LoadEntrySound(0);

@@ -45,19 +45,6 @@ protected:
         AudioTest::TearDown();
     }
 
-    // A table of one sound whose control variable exists on the panel.
-    cSoundEntry* OneEntry(const std::string& fileName, int volume) {
-        SoundCount = 1;
-        SoundTable = AllocateSoundTable(1);
-        currentIndex = 0;
-        cSoundEntry* entry = &SoundTable[0];
-        lstrcpynA(entry->fileName, fileName.c_str(), TEXT_SIZE);
-        lstrcpynA(entry->control.name, "engine_sound", LVAR_NAME_SIZE);
-        SetVar("engine_sound", 1);
-        entry->volume = volume;
-        entry->action = 1;
-        return entry;
-    }
 
     int32_t VolumeNow(cSoundBuffer* sound) {
         EXPECT_EQ(0, ReadSoundVolume(sound));

@@ -53,6 +53,20 @@ protected:
 
     void UseFake() { ASSERT_TRUE(panelhost::UseFakeDirectSound(Self())); }
 
+    // A table of one sound whose control variable exists on the panel.
+    cSoundEntry* OneEntry(const std::string& fileName, int volume) {
+        SoundCount = 1;
+        SoundTable = AllocateSoundTable(1);
+        currentIndex = 0;
+        cSoundEntry* entry = &SoundTable[0];
+        lstrcpynA(entry->fileName, fileName.c_str(), TEXT_SIZE);
+        lstrcpynA(entry->control.name, "engine_sound", LVAR_NAME_SIZE);
+        panelhost::SetVar("engine_sound", 1);
+        entry->volume = volume;
+        entry->action = 1;
+        return entry;
+    }
+
     void WriteSoundCfg(const std::string& text) { folder.Write("kvz_sound\\sound.cfg", text); }
 
     // A mono 16-bit tone file in the test's folder; returns its path.
