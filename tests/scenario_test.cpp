@@ -10,6 +10,7 @@
 #include "cli/scenario.h"
 #include "cli/scenario_run.h"
 #include "cli/sound_capture.h"
+#include "simconnect/simconnect_server.h"
 #include "temp_folder.h"
 #include "test_paths.h"
 #include "wav_builder.h"
@@ -163,6 +164,24 @@ TEST_F(ScenarioRunTest, StopAndRestartRunTheModulesRoutines) {
     RunResult stopped = Fly("clock host\nat 3 set engine 2\nat 6 stop\nat 10 expect engine == 2\n");
     ASSERT_EQ(1u, stopped.replays.size()) << stopped.error;
     EXPECT_TRUE(stopped.replays[0].failures.empty()) << stopped.replays[0].failures[0];
+}
+
+// "simconnect off" is a simulator without SimConnect: a module of either
+// width finds no SimConnect.dll to open (the 64-bit module looks beside
+// itself, where the test's own SimConnect.dll lies).
+TEST_F(ScenarioRunTest, SimConnectOffHidesItWhereverTheModuleLooks) {
+    const struct {
+        const char* line;
+        int connected;
+    } cases[] = {{"", 1}, {"simconnect on\n", 1}, {"simconnect off\n", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        RunResult result = Fly(std::string("clock host\n") + c.line + "at 4 expect SimConnected == " +
+                               std::to_string(c.connected) + "\n");
+        ASSERT_EQ(1u, result.replays.size()) << result.error;
+        EXPECT_TRUE(result.replays[0].failures.empty()) << result.replays[0].failures[0];
+        EXPECT_EQ(c.connected == 1, simconnect::CountCalls("SimConnect_Open") > 0) << "opened only when it is there";
+    }
 }
 
 TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheCapture) {

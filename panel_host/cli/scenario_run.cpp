@@ -354,7 +354,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         result.exitCode = 1;
         return result;
     }
-    if (scenario.simConnect == 0) simconnect::HideSimConnectAssembly(module.Handle());
+    if (scenario.simConnect == 0) simconnect::HideSimConnect(module.Handle());
     if (!options.quiet) {
         GAUGEHDR* gauge = module.Gauge();
         printf("module %s: gauge \"%s\"\n", modulePath.c_str(), gauge && gauge->gaugeName ? gauge->gaugeName : "?");
