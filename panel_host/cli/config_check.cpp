@@ -11,6 +11,7 @@
 #include <stdlib.h>  // strtol, strtod
 #include <string.h>  // _stricmp
 
+#include "../directsound/directsound_rules.h"  // what DirectSound refuses
 #include "../panel_host.h"
 #include "wave_reader.h"  // the module's own reader
 
@@ -35,10 +36,6 @@ enum {
     PATH_CHARACTERS = 259,       // a sound's composed path
     PRELOAD_COMMAND = 12,
     SECONDARY_FLAGS = 0xE8,      // volume, pan, frequency, software: the module's buffers
-    MIN_RATE_HZ = 100,           // DirectSound's range of secondary-buffer rates
-    MAX_RATE_HZ = 200000,
-    MIN_BUFFER_BYTES = 4,
-    MAX_BUFFER_BYTES = 0x0FFFFFFF,
 };
 
 const char MISSING[] = "\x01missing";
@@ -307,25 +304,8 @@ struct Checker {
 
     // What DirectSound refuses for a secondary buffer whatever the device.
     std::string Refusal(const WAVEFORMATEX& f, DWORD dataBytes) {
-        if (f.wFormatTag != WAVE_FORMAT_PCM && f.wFormatTag != 3 && f.wFormatTag != 0xFFFE) {
-            return "a compressed format (tag " + std::to_string(f.wFormatTag) + "): save it as 16-bit PCM";
-        }
-        if (f.nChannels == 0 || f.wBitsPerSample == 0 || f.wBitsPerSample % 8 != 0) {
-            return "no channels or a sample width that is not whole bytes: save it as 16-bit PCM";
-        }
-        if (f.nBlockAlign != f.nChannels * f.wBitsPerSample / 8) {
-            return "its block size does not match channels and sample width: save it again";
-        }
-        if (f.wFormatTag == WAVE_FORMAT_PCM && f.nAvgBytesPerSec != f.nSamplesPerSec * f.nBlockAlign) {
-            return "its bytes a second do not match rate and block size: save it again";
-        }
-        if (f.nSamplesPerSec < MIN_RATE_HZ || f.nSamplesPerSec > MAX_RATE_HZ) {
-            return "a rate outside 100 to 200000 Hz: resample it (22050 or 44100 Hz)";
-        }
-        if (dataBytes < MIN_BUFFER_BYTES || dataBytes > MAX_BUFFER_BYTES) {
-            return "its sample data is empty or too large for one buffer";
-        }
-        return "";
+        std::string why;
+        return JudgeSecondaryFormat(&f, dataBytes, &why) == DS_OK ? "" : why;
     }
 
     void CheckWave(const Sound& s, std::vector<std::string>* opened) {
@@ -356,7 +336,7 @@ struct Checker {
         }
         WAVEFORMATEX format = *reader.format;
         DWORD dataBytes = reader.dataChunk.cksize;
-        std::string refusal = Refusal(format, dataBytes);
+        std::string refusal = Refusal(*reader.format, dataBytes);  // the whole block: an extension too
         Line("wav     %s: %s", s.path.c_str(), Describe(format, dataBytes).c_str());
         if (!refusal.empty()) {
             Finding(true, "Sounds", s.key, "DirectSound refuses " + s.path + ": " + refusal);

@@ -1,7 +1,10 @@
-// The host's own DirectSound for tests: it takes the place of a module's
-// DirectSoundCreate (an import patch), wraps the real Wine DirectSound so that
-// sound still plays, records every device and buffer call, and can make any
-// of them fail with a chosen code, mark a buffer lost, or never restore it.
+// The host's own DirectSound: it takes the place of a module's
+// DirectSoundCreate (an import patch) and records every device and buffer
+// call, and can make any of them fail with a chosen code, mark a buffer lost,
+// or never restore it. It plays in one of two ways: over the real DirectSound
+// (the device plays; its answers are the module's view), or rendered
+// (no device at all: sound_render.h mixes every buffer on the run's clock,
+// and the module's view of its buffers follows that clock).
 #pragma once
 
 #include <windows.h>
@@ -46,11 +49,23 @@ struct DsCallRecord {
     GUID guid;         // Create: the device asked for (all zero for null)
     HWND window;       // SetCooperativeLevel: the window given
     HRESULT result;
+    double seconds;    // where the render's timeline stood when the call was made
+};
+
+enum class DsPlayback {
+    Device,  // over the real DirectSound
+    Render,  // without it: every buffer rendered, the module's view on the render's clock
 };
 
 // Puts the host's DirectSound in place of the module's import of
 // dsound.dll!DirectSoundCreate; false when the module does not import it.
-bool UseFakeDirectSound(HMODULE module);
+// Devices and buffers made from then on play as `playback` says.
+bool UseFakeDirectSound(HMODULE module, DsPlayback playback = DsPlayback::Device);
+// Over the real DirectSound, also follow every secondary buffer in the
+// render (what was written, played, stopped, set), so that a real recording
+// can be compared with the render of the same calls. Off by default: it
+// keeps a copy of every buffer's samples.
+void FollowInRender(bool follow);
 // Gives the module the real DirectSoundCreate back.
 void UseRealDirectSound(HMODULE module);
 

@@ -1,0 +1,62 @@
+// One secondary buffer as the render plays it: its samples as the module
+// wrote them, decoded once for mixing, and its play state (playing, looping,
+// lost, position, rate, volume, pan) on the run's clock. The host's buffer
+// object owns one; the render mixes every voice that is registered with it.
+#pragma once
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "directsound_rules.h"
+
+namespace panelhost {
+
+enum { POSITION_FRACTION_BITS = 32 };  // a voice's position: source frames in 32.32 fixed point
+
+struct RenderVoice {
+    SampleLayout layout;
+    WORD blockAlign = 0;
+    DWORD ownRateHz = 0;
+    DWORD sizeBytes = 0;
+    uint32_t frames = 0;
+    std::vector<BYTE> format;    // the format block as given, for GetFormat
+    std::vector<BYTE> bytes;     // the buffer's memory, as Lock hands it out
+    std::vector<float> samples;  // decoded: frames x mixChannels, full scale 1.0
+    int mixChannels = 1;         // 1: a mono source, placed by pan; 2: left and right
+    float leftWeight[32] = {};   // what each source channel gives the left and right
+    float rightWeight[32] = {};  // output (a downmix of more than two channels)
+
+    bool playing = false;
+    bool looping = false;
+    bool lost = false;
+    uint64_t position = 0;  // POSITION_FRACTION_BITS fixed point
+    DWORD rateHz = 0;
+    LONG volume = 0;
+    LONG pan = 0;
+};
+
+// Sizes the voice for an accepted format and buffer size (already rounded to
+// whole blocks); its memory starts silent.
+void SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayout& layout, DWORD sizeBytes);
+
+// The bytes [offset, offset + count) were written: decode the frames they touch.
+void DecodeVoice(RenderVoice* voice, DWORD offset, DWORD count);
+
+// A lost buffer's memory is gone: it plays nothing until it is refilled.
+void LoseVoice(RenderVoice* voice);
+
+DWORD VoicePositionBytes(const RenderVoice& voice);
+// Rounded down to a whole block; a position past the end wraps.
+void SetVoicePosition(RenderVoice* voice, DWORD bytes);
+// DSBSTATUS_PLAYING, _LOOPING and _BUFFERLOST as GetStatus gives them.
+DWORD VoiceStatus(const RenderVoice& voice);
+
+// Adds `count` output frames of the voice, from where it stands, into `out`
+// (outChannels 1 or 2, interleaved) at outRateHz, and moves it on. A voice
+// played once stops at its end and goes back to its start.
+void MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz);
+
+}  // namespace panelhost

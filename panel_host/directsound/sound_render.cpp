@@ -1,0 +1,98 @@
+// The render's timeline: the registered voices, the output so far and its
+// format, and what mixing has cost.
+#include "sound_render.h"
+
+#include <math.h>  // llround
+
+#include <algorithm>
+
+namespace panelhost {
+
+namespace {
+
+enum { SPAN_FRAMES = 4096 };  // mixed at a time into a scratch block of floats
+
+struct RenderState {
+    RenderFormat format;
+    std::vector<RenderVoice*> voices;
+    std::vector<int16_t> output;
+    int64_t frames = 0;
+    RenderCost cost;
+    std::vector<float> scratch;
+};
+
+RenderState& Render() {
+    static RenderState state;
+    return state;
+}
+
+double NowMs() {
+    static LARGE_INTEGER frequency = {};
+    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+int16_t Clipped(float value) {
+    if (value >= 1.0f) return 32767;
+    if (value <= -1.0f) return -32767;
+    return static_cast<int16_t>(lrintf(value * 32767.0f));
+}
+
+void MixSpan(uint32_t count) {
+    RenderState& r = Render();
+    size_t values = static_cast<size_t>(count) * r.format.channels;
+    r.scratch.assign(values, 0.0f);
+    for (RenderVoice* voice : r.voices) {
+        if (!voice->playing) continue;
+        MixVoice(voice, r.scratch.data(), r.format.channels, count, r.format.rateHz);
+        r.cost.voiceFrames += count;
+    }
+    size_t at = r.output.size();
+    r.output.resize(at + values);
+    for (size_t i = 0; i < values; ++i) r.output[at + i] = Clipped(r.scratch[i]);
+    r.frames += count;
+}
+
+}  // namespace
+
+void ResetRender() {
+    RenderState& r = Render();
+    r.output.clear();
+    r.output.shrink_to_fit();
+    r.frames = 0;
+    r.cost = RenderCost();
+}
+
+void SetRenderFormat(const WAVEFORMATEX& format) {
+    RenderState& r = Render();
+    if (r.frames > 0 || format.nSamplesPerSec == 0 || format.nChannels == 0) return;
+    r.format.rateHz = format.nSamplesPerSec;
+    r.format.channels = format.nChannels == 1 ? 1 : 2;
+}
+
+RenderFormat CurrentRenderFormat() { return Render().format; }
+
+void AddVoice(RenderVoice* voice) { Render().voices.push_back(voice); }
+
+void RemoveVoice(RenderVoice* voice) {
+    std::vector<RenderVoice*>& voices = Render().voices;
+    voices.erase(std::remove(voices.begin(), voices.end(), voice), voices.end());
+}
+
+void RenderTo(double seconds) {
+    RenderState& r = Render();
+    int64_t target = llround(seconds * r.format.rateHz);
+    if (target <= r.frames) return;
+    double startMs = NowMs();
+    while (r.frames < target) MixSpan(static_cast<uint32_t>(std::min<int64_t>(SPAN_FRAMES, target - r.frames)));
+    r.cost.mixMs += NowMs() - startMs;
+}
+
+double RenderedSeconds() { return static_cast<double>(Render().frames) / Render().format.rateHz; }
+int64_t RenderedFrames() { return Render().frames; }
+const std::vector<int16_t>& RenderedSamples() { return Render().output; }
+const RenderCost& RenderCosts() { return Render().cost; }
+
+}  // namespace panelhost

@@ -1,0 +1,49 @@
+// The render: every voice of the host's DirectSound mixed, sample by sample,
+// onto the run's own timeline. The run moves it on after each frame
+// (RenderTo the frame's end), so what the module starts during frame n
+// sounds from frame n's time, however loaded the machine is. The sum of all
+// voices is clipped at full scale and kept at the primary buffer's output
+// format (its rate and channels, 16-bit).
+#pragma once
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "render_voice.h"
+
+namespace panelhost {
+
+struct RenderFormat {
+    DWORD rateHz = DS_DEFAULT_PRIMARY_RATE_HZ;
+    int channels = 2;
+};
+
+// A new timeline at 0 s with nothing rendered; live voices stay registered.
+void ResetRender();
+// A primary buffer's SetFormat: the output's rate and channels, taken until
+// the first sample is rendered and kept from then on.
+void SetRenderFormat(const WAVEFORMATEX& format);
+RenderFormat CurrentRenderFormat();
+
+void AddVoice(RenderVoice* voice);
+void RemoveVoice(RenderVoice* voice);
+
+// Mixes every playing voice from where the timeline stands up to `seconds`.
+void RenderTo(double seconds);
+double RenderedSeconds();          // where the timeline stands
+int64_t RenderedFrames();
+// Interleaved output samples, full scale 32767.
+const std::vector<int16_t>& RenderedSamples();
+
+// What the render has cost since ResetRender: voice frames mixed (one voice
+// contributing to one output frame) and the time spent mixing.
+struct RenderCost {
+    uint64_t voiceFrames = 0;
+    double mixMs = 0;
+};
+const RenderCost& RenderCosts();
+
+}  // namespace panelhost
