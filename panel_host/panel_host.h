@@ -148,7 +148,7 @@ size_t PagefileBytes();
 // [SECTION] Timers ------------------------------------------------------------------
 
 enum class TimerMode {
-    Real,       // SetTimer for real, fired from the message loop
+    Real,       // SetTimer for real, fired from the message loop (and counted)
     HostClock,  // SetTimer/KillTimer captured; FireTimer fires the procedure
 };
 
@@ -157,9 +157,11 @@ struct TimerRecord {
     UINT intervalMs;
     TIMERPROC proc;
     bool alive;
+    unsigned fires = 0;  // times its procedure ran (from the message loop or FireTimer)
 };
 const std::vector<TimerRecord>& Timers();  // every timer the module started
 bool TimerAlive();
+unsigned TimerFires();  // of every timer since ResetHost
 // Fires the module's live timer (host clock); false when none is alive.
 bool FireTimer();
 

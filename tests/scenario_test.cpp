@@ -1,15 +1,17 @@
 // Scenarios of panelhost run: how a file is read (and refused, with file,
 // line and what was expected), that the scripts of earlier versions still
-// read, that an unmet expectation fails the run naming its line, and that a
-// reload replays the scenario with an edited INI or WAV file.
+// read, that an unmet expectation fails the run naming its line, that sound
+// is judged from the render on the run's own timeline, and that a reload
+// replays the scenario with an edited INI or WAV file.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "busy_cores.h"
 #include "captured_sound.h"
 #include "cli/scenario.h"
 #include "cli/scenario_run.h"
-#include "cli/sound_capture.h"
+#include "panel_host.h"
 #include "simconnect/simconnect_server.h"
 #include "temp_folder.h"
 #include "test_paths.h"
@@ -109,20 +111,26 @@ protected:
         folder.Write("sound.ini", "[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav," + std::to_string(volume) +
                                       "\n[LVars]\nLvar00=engine\n");
     }
-    RunResult Fly(const std::string& text, RunOptions options = RunOptions()) {
+    // Quiet, straight into the first frame, rendered only.
+    static RunOptions Quick() {
+        RunOptions options;
+        options.quiet = true;
+        options.warmupMs = 0;
+        options.noDevice = true;
+        return options;
+    }
+    RunResult Fly(const std::string& text, RunOptions options = Quick()) {
         Scenario scenario;
         std::string error;
         std::string header = "module " + BinPath("kx4_sound.gau") + "\nini sound.ini\n";
         EXPECT_TRUE(ParseScenarioText(header + text, "s.scn", folder.Root() + "\\", &scenario, &error)) << error;
-        options.quiet = true;
-        options.warmupMs = 0;
         return RunScenario(scenario, options);
     }
-    static CaptureFile Capture() {
-        CaptureFile capture;
-        capture.path = CapturePath();
-        capture.floatSamples = true;  // tools/wine_run.sh's ALSA file capture
-        return capture;
+    // Every panel variable the run made, with every value written to it.
+    static std::vector<std::pair<std::string, std::vector<double>>> Written() {
+        std::vector<std::pair<std::string, std::vector<double>>> written;
+        for (const std::string& name : VarNames()) written.push_back({name, VarWrites(name)});
+        return written;
     }
     TempFolder folder;
 };
@@ -184,67 +192,99 @@ TEST_F(ScenarioRunTest, SimConnectOffHidesItWhereverTheModuleLooks) {
     }
 }
 
-TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheCapture) {
-    RunOptions without;
-    RunResult noCapture = Fly("rate 100\nat 5 set engine 2\nexpect sound from 0.3s to 0.5s\n", without);
-    ASSERT_EQ(1u, noCapture.replays.size());
-    ASSERT_EQ(1u, noCapture.replays[0].failures.size());
-    EXPECT_EQ("s.scn:5: expect sound from 0.3s to 0.5s: no captured sound to check: run with --capture "
-              "(./run preview records one)", noCapture.replays[0].failures[0]);
+// The render's timeline is the scenario's: the loop started by a write at
+// frame 5 sounds from 0.05 s, not a moment before or after, and a span that
+// holds it is judged as sound, one that holds none as silence.
+TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheRenderOnTheScenariosTimeline) {
+    RunResult result = Fly("rate 100\nclock host\nat 5 set engine 2\n"   // lines 3-5
+                           "expect silence from 0s to 0.05s\n"              // 6: met
+                           "expect sound from 0.05s to 0.1s\n"              // 7: met
+                           "expect sound left from 0.3s to 0.5s\n"          // 8: met
+                           "expect silence from 0.3s to 0.5s\n"             // 9
+                           "expect silence from 0.04s to 0.06s\nat 1s\n");  // 10
+    ASSERT_EQ(1u, result.replays.size()) << result.error;
+    const Replay& replay = result.replays[0];
+    ASSERT_EQ(2u, replay.failures.size());
+    EXPECT_EQ("s.scn:9: expect silence from 0.3s to 0.5s: 20 of 20 windows of 10 ms louder than -40 dBFS "
+              "(loudest -9.0 dBFS)", replay.failures[0]);
+    EXPECT_EQ(0u, replay.failures[1].find("s.scn:10: expect silence from 0.04s to 0.06s: 1 of 2 windows"))
+        << replay.failures[1];
 
-    ASSERT_FALSE(CapturePath().empty()) << "runs under tools/wine_run.sh";
-    RunOptions options;
-    options.capture = Capture();
-    RunResult result = Fly("rate 100\nat 5 set engine 2\nexpect sound from 0.3s to 0.5s\n"
-                           "expect silence from 0.3s to 0.5s\nat 1s\n", options);
-    ASSERT_EQ(1u, result.replays.size());
-    ASSERT_EQ(1u, result.replays[0].failures.size()) << "the loop plays throughout";
-    EXPECT_EQ(0u, result.replays[0].failures[0].find("s.scn:6: expect silence from 0.3s to 0.5s: ")) <<
-        result.replays[0].failures[0];
+    ASSERT_EQ(22050, replay.soundRateHz) << "the module's primary format";
+    ASSERT_EQ(2, replay.soundChannels);
+    int64_t firstSound = 0;
+    while (firstSound < static_cast<int64_t>(replay.sound.size()) / 2 && replay.sound[2 * firstSound] == 0) ++firstSound;
+    // The tone's first sample is 0, at frame 5's time (0.05 s is 1102.5 render frames); its second is not.
+    EXPECT_EQ(1103 + 1, firstSound);
 }
 
-// A reload replays the scenario with the edited file: the loop's captured
-// level follows the INI's volume, then the WAV's amplitude. Each start of the
-// module opens the device afresh, which starts the ALSA capture file anew, so
-// each replay's sound is heard in the capture while that replay runs.
+// The same scenario gives the same variables and the same sound to the
+// sample whether the machine is idle or every core is busy, and whether a
+// sound device is fed or there is none.
+TEST_F(ScenarioRunTest, ARunIsTheSameOnABusyMachineAndWithOrWithoutADevice) {
+    // The real clock, and a warm-up on the module's own timer.
+    // The one-shot of 1 s started at 0.04 s has ended by 1.12 s (frame 56).
+    std::string text = "rate 50\nat 2 set engine 1\nat 50 expect engine == 1\nat 56 expect engine == 0\n"
+                       "at 60 set engine 2\nat 80 set engine 0\nat 90\n";
+    RunOptions options = Quick();
+    options.warmupMs = 300;
+    RunResult idle = Fly(text, options);
+    auto idleWrites = Written();
+    ASSERT_EQ(1u, idle.replays.size()) << idle.error;
+    EXPECT_TRUE(idle.replays[0].failures.empty()) << idle.replays[0].failures[0];
+    EXPECT_FALSE(idle.heard);
+
+    const char* names[] = {"busy", "with a device"};
+    RunResult others[2];
+    std::vector<std::pair<std::string, std::vector<double>>> otherWrites[2];
+    {
+        BusyCores busy(16);
+        others[0] = Fly(text, options);
+        otherWrites[0] = Written();
+    }
+    options.noDevice = false;
+    others[1] = Fly(text, options);
+    otherWrites[1] = Written();
+    EXPECT_TRUE(others[1].heard) << "tools/wine_run.sh gives Wine a device";
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_EQ(1u, others[i].replays.size()) << others[i].error;
+        EXPECT_EQ(idle.replays[0].failures, others[i].replays[0].failures);
+        EXPECT_EQ(idle.replays[0].frames, others[i].replays[0].frames);
+        EXPECT_TRUE(idle.replays[0].sound == others[i].replays[0].sound) << "the same samples";
+        EXPECT_EQ(idleWrites, otherWrites[i]);
+    }
+}
+
+// A reload replays the scenario with the edited file: the loop's rendered
+// level follows the INI's volume, then the WAV's amplitude.
 class ReloadTest : public ScenarioRunTest,
                    public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ReloadTest, AnEditWhileRunningIsHeardInTheReplay) {
     bool editWave = GetParam();
-    ASSERT_FALSE(CapturePath().empty()) << "runs under tools/wine_run.sh";
-    RunOptions options;
+    RunOptions options = Quick();
     options.reload = true;
     options.maxReplays = 2;
     int edits = 0;
-    Heard heard[2];
-    // Each flight is judged once its part of the capture holds a tenth of a
-    // second of the loop; the first is then edited. Its part begins where the
-    // capture stood at its first frame, or at 0 once the module's start of
-    // its device has begun the file anew. The flights last 3 s, so a machine
-    // slow to mix still gets there.
-    int64_t base[2] = {0, 0};
     options.beforeFrame = [&](int replay, int frame) {
-        Heard& now = heard[replay - 1];
-        int64_t size = CaptureFramesNow(Capture());
-        if (frame == 0) base[replay - 1] = size;
-        if (size < base[replay - 1]) base[replay - 1] = 0;
-        if (now.end - now.start >= ::CAPTURE_RATE_HZ / 10) return;
-        now = Listen(ReadCapture(Capture(), base[replay - 1], size));
-        if (replay != 1 || now.end - now.start < ::CAPTURE_RATE_HZ / 10) return;
+        if (replay != 1 || frame != 20) return;
         ++edits;
         if (editWave) WriteTone(0.05);
         else WriteIni(-2000);  // a tenth of the amplitude
     };
-    RunResult result = Fly("rate 100\nat 5 set engine 2\nat 3s expect engine == 2\n", options);
+    RunResult result = Fly("clock host\nrate 100\nat 5 set engine 2\nat 40 expect engine == 2\n", options);
     ASSERT_EQ(1, edits);
     ASSERT_EQ(2u, result.replays.size()) << result.error;
     EXPECT_TRUE(result.replays[0].interrupted);
     EXPECT_FALSE(result.replays[1].interrupted);
     EXPECT_EQ(0, result.exitCode);
-    ASSERT_GE(heard[1].end - heard[1].start, ::CAPTURE_RATE_HZ / 10) << "the replay was heard";
+    Heard heard[2];
+    for (int i = 0; i < 2; ++i) heard[i] = Listen(AsFloats(result.replays[i].sound), result.replays[i].soundRateHz);
+    ASSERT_GE(heard[1].end - heard[1].start, result.replays[1].soundRateHz / 10) << "the replay was heard";
     EXPECT_GT(heard[0].rms[0], 0.2);
-    EXPECT_NEAR(0.1, heard[1].rms[0] / heard[0].rms[0], 0.03) << heard[0].rms[0] << " then " << heard[1].rms[0];
+    EXPECT_NEAR(0.1, heard[1].rms[0] / heard[0].rms[0], 0.01) << heard[0].rms[0] << " then " << heard[1].rms[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(IniOrWave, ReloadTest, ::testing::Values(false, true));

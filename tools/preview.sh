@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Flies a scenario in panelhost and records what it played in real time:
+# Flies a scenario in panelhost, which renders what the module played on the
+# scenario's own timeline:
 #   tools/preview.sh BUILD SCENARIO OUT [panelhost run options...]
 # The module the scenario names picks the host: a module built for 32-bit
 # simulators runs in build/i686/bin/panelhost.exe, a 64-bit one in
 # build/x86_64/bin/panelhost.exe; KX4_ARCH=i686 or x86_64 chooses when both
-# builds hold the module (kx4_sound.gau). A private PulseAudio server with a null sink
-# paces the sound in real time; parec records its monitor, panelhost cuts the
-# run's part out as OUT/sound.wav with OUT/steps.wav (a click at each step)
-# and sox draws OUT/sound.png: left, right and the steps, one panel each.
+# builds hold the module (kx4_sound.gau). panelhost leaves OUT/sound.wav with
+# OUT/steps.wav (a click at each step), and sox draws OUT/sound.png: left,
+# right and the steps, one panel each. Where Wine has a sound device the run
+# is heard too; where not, panelhost says so and the run goes on, rendered.
 # The exit status is panelhost's: 0 when every expectation was met.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -26,41 +27,8 @@ arch=${KX4_ARCH:-i686}
 if [ -z "${KX4_ARCH:-}" ] && [ -n "$module" ] && [ ! -e "$build/i686/bin/$module" ] && [ -e "$build/x86_64/bin/$module" ]; then arch=x86_64; fi
 host=$build/$arch/bin/panelhost.exe
 
-pulse=0
-if command -v pulseaudio >/dev/null && command -v parec >/dev/null; then
-  export XDG_RUNTIME_DIR=$out/.pulse
-  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  HOME=$XDG_RUNTIME_DIR pulseaudio --kill >/dev/null 2>&1 || true
-  if HOME=$XDG_RUNTIME_DIR pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
-       --load="module-null-sink sink_name=cap rate=48000" --load="module-native-protocol-unix" 2>/dev/null; then
-    pactl set-default-sink cap >/dev/null 2>&1 || true
-    pulse=1
-  fi
-fi
-rec=
-stop_all() {
-  [ -n "$rec" ] && { kill "$rec" 2>/dev/null; wait "$rec" 2>/dev/null; }
-  [ $pulse = 1 ] && HOME=$XDG_RUNTIME_DIR pulseaudio --kill 2>/dev/null
-  rm -f "$out/capture.raw"
-  true
-}
-trap stop_all EXIT
-
-capture=()
-if [ $pulse = 1 ]; then
-  # The first connection after the server starts loses its first moments: warm it.
-  parec -d cap.monitor --format=s16le --rate=48000 --channels=2 >/dev/null & warm=$!
-  sleep 0.5; kill $warm 2>/dev/null; wait $warm 2>/dev/null
-  parec -d cap.monitor --latency-msec=20 --format=s16le --rate=48000 --channels=2 > "$out/capture.raw" &
-  rec=$!
-  capture=(--capture "$out/capture.raw")
-else
-  echo "preview: no PulseAudio (pulseaudio, parec): the sound is not recorded" >&2
-fi
-
 echo "== $(basename "$scenario") in $arch panelhost"
-wine "$host" run --scenario "$(winepath -w "$scenario" 2>/dev/null)" --out "$(winepath -w "$out" 2>/dev/null)" \
-  "${capture[@]}" "$@"
+wine "$host" run --scenario "$(winepath -w "$scenario" 2>/dev/null)" --out "$(winepath -w "$out" 2>/dev/null)" "$@"
 rc=$?
 
 if [ -s "$out/sound.wav" ] && command -v sox >/dev/null; then

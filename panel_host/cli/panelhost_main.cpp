@@ -9,13 +9,15 @@
 //   panelhost devices
 //       lists the output devices with the GUIDs that sound.cfg names them by.
 //
-//   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--capture RAW [--capture-float]]
+//   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
 //                 [--watch NAME]... [--quiet]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
-//       or the module fails, 2 for a scenario that does not parse.
+//       or the module fails, 2 for a scenario that does not parse. The sound
+//       is rendered on the run's clock and heard where a sound device exists
+//       (not with --no-device).
 //
 // A scenario that names a host version runs in the sibling program that
 // carries that version (panelhost_v9.exe ...), since the module reads it
@@ -43,7 +45,7 @@ int Usage() {
     fprintf(stderr,
             "usage: panelhost check [MODULE] INI [--no-device]\n"
             "       panelhost devices\n"
-            "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--capture RAW [--capture-float]]\n"
+            "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
             "                 [--watch NAME]... [--quiet]\n");
@@ -73,7 +75,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--host-clock") a->hostClock = true;
         else if (arg == "--reload") a->run.reload = true;
         else if (arg == "--quiet") a->run.quiet = true;
-        else if (arg == "--capture-float") a->run.capture.floatSamples = true;
+        else if (arg == "--no-device") a->run.noDevice = true;
         else if (arg == "--params" && more) a->params = true, a->paramsText = argv[++i];
         else if (arg == "--frames" && more) a->frames = atoi(argv[++i]);
         else if (arg == "--warmup-ms" && more) a->run.warmupMs = atoi(argv[++i]);
@@ -81,7 +83,6 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if ((arg == "--script" || arg == "--scenario") && more) a->scenario = argv[++i];
         else if (arg == "--watch" && more) a->run.watch.push_back(argv[++i]);
         else if (arg == "--out" && more) a->run.outFolder = argv[++i];
-        else if (arg == "--capture" && more) a->run.capture.path = argv[++i];
         else if (arg == "--replays" && more) a->run.maxReplays = atoi(argv[++i]);
         else if (arg == "--host" && more) a->host = argv[++i];
         else return false;

@@ -3,11 +3,12 @@
 
 #include <windows.h>
 
+#include <math.h>   // llround
 #include <stdio.h>  // fopen, fprintf
 
 #include "../panel_host.h"
 #include "../simconnect/simconnect_server.h"
-#include "sound_capture.h"
+#include "run_sound.h"
 
 namespace panelhost {
 
@@ -45,16 +46,11 @@ void ReportSimConnect() {
 void RunRecord::Begin(const std::vector<std::string>& optionWatch, const std::vector<std::string>& scenarioWatch) {
     watch = scenarioWatch;
     watch.insert(watch.end(), optionWatch.begin(), optionWatch.end());
-    wallMs_.clear();
     rows_.clear();
     steps_.clear();
 }
 
-void RunRecord::MarkFrame(double wallMs) { wallMs_.push_back(wallMs); }
-
-void RunRecord::MarkStep(const Step& step) {
-    steps_.push_back({&step, static_cast<int>(wallMs_.size()) - 1, wallMs_.empty() ? 0.0 : wallMs_.back()});
-}
+void RunRecord::MarkStep(const Step& step) { steps_.push_back({&step, frames()}); }
 
 void RunRecord::Row(double seconds) {
     FrameRow row;
@@ -63,19 +59,6 @@ void RunRecord::Row(double seconds) {
     for (const std::string& name : VarNames()) row.values.push_back(GetVar(name));
     row.boxes = MessageBoxes().size();
     rows_.push_back(row);
-}
-
-double RunRecord::WallMsAt(double frame) const {
-    if (wallMs_.empty()) return 0;
-    if (frame <= 0) return wallMs_[0];
-    size_t below = static_cast<size_t>(frame);
-    if (below + 1 < wallMs_.size()) {
-        double part = frame - below;
-        return wallMs_[below] + part * (wallMs_[below + 1] - wallMs_[below]);
-    }
-    // Past the last frame the run has stopped: the capture's clock runs on.
-    double perFrame = wallMs_.size() > 1 ? (wallMs_.back() - wallMs_[0]) / (wallMs_.size() - 1) : 55.0;
-    return wallMs_.back() + (frame - (wallMs_.size() - 1)) * perFrame;
 }
 
 std::vector<std::string> RunRecord::Columns() const { return watch.empty() ? VarNames() : watch; }
@@ -134,20 +117,18 @@ static void WriteSimConnect(const std::string& path) {
     fclose(file);
 }
 
-void RunRecord::WriteSound(const RunOptions& options, const Scenario& scenario, const Replay& replay,
-                           const std::string& folder) const {
-    if (!options.capture.Present() || replay.captureFrom < 0 || replay.captureTo <= replay.captureFrom) return;
-    std::vector<float> samples = ReadCapture(options.capture, replay.captureFrom, replay.captureTo);
-    WriteWav(Join(folder, "sound.wav"), samples, CAPTURE_CHANNELS);
+void RunRecord::WriteSound(const Scenario& scenario, const Replay& replay, const std::string& folder) const {
+    if (replay.soundRateHz <= 0) return;
+    WriteWav(Join(folder, "sound.wav"), replay.sound, replay.soundChannels, replay.soundRateHz);
     std::vector<int64_t> marks;
     for (const StepMark& mark : steps_) {
         StepKind kind = mark.step->kind;
         bool expectation = kind == StepKind::ExpectValue || kind == StepKind::ExpectBox ||
                            kind == StepKind::ExpectNoBox || kind == StepKind::ExpectSound || kind == StepKind::Print;
-        if (!expectation) marks.push_back(static_cast<int64_t>(mark.wallMs * CAPTURE_RATE_HZ / 1000.0));
+        if (!expectation) marks.push_back(llround(scenario.TimeOf(mark.frame) * replay.soundRateHz));
     }
-    WriteWav(Join(folder, "steps.wav"), MarkTrack(static_cast<int64_t>(samples.size() / CAPTURE_CHANNELS), marks), 1);
-    (void)scenario;
+    int64_t frames = static_cast<int64_t>(replay.sound.size()) / replay.soundChannels;
+    WriteWav(Join(folder, "steps.wav"), MarkTrack(frames, marks, replay.soundRateHz), 1, replay.soundRateHz);
 }
 
 void RunRecord::Write(const RunOptions& options, const Scenario& scenario, const Replay& replay) const {
@@ -160,12 +141,12 @@ void RunRecord::Write(const RunOptions& options, const Scenario& scenario, const
     FILE* file = fopen(Join(folder, "steps.txt").c_str(), "w");
     if (file != nullptr) {
         for (const StepMark& mark : steps_) {
-            fprintf(file, "%.2f s (frame %d, heard at %.2f s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
-                    mark.wallMs / 1000.0, mark.step->line, mark.step->text.c_str());
+            fprintf(file, "%.2f s (frame %d) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame, mark.step->line,
+                    mark.step->text.c_str());
         }
         fclose(file);
     }
-    WriteSound(options, scenario, replay, folder);
+    WriteSound(scenario, replay, folder);
 }
 
 void RunRecord::Report(const Scenario& scenario, const Replay& replay, const RunOptions& options) const {
@@ -196,7 +177,7 @@ void RunRecord::Report(const Scenario& scenario, const Replay& replay, const Run
     }
     if (!options.outFolder.empty()) {
         printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s\n", options.outFolder.c_str(),
-               options.capture.Present() && replay.captureTo > replay.captureFrom ? ", sound.wav, steps.wav" : "");
+               replay.soundRateHz > 0 ? ", sound.wav, steps.wav" : "");
     }
 }
 

@@ -1,6 +1,6 @@
 // What one flight of a scenario recorded, frame by frame, and how it is left
 // behind: trace.csv, boxes.txt, simconnect.txt, steps.txt and, from the
-// capture, sound.wav with steps.wav (a click at each step, for the picture);
+// render, sound.wav with steps.wav (a click at each step, for the picture);
 // and the report on the terminal.
 #pragma once
 
@@ -16,12 +16,9 @@ class RunRecord {
 public:
     // watch: the variables of the trace (empty: every variable the run made).
     void Begin(const std::vector<std::string>& optionWatch, const std::vector<std::string>& scenarioWatch);
-    void MarkFrame(double wallMs);        // a frame begins, this long after the run's start
-    void MarkStep(const Step& step);      // a step is applied now
+    void MarkStep(const Step& step);      // a step is applied now, before the next row's update
     void Row(double seconds);             // the frame's update has run
     int frames() const { return static_cast<int>(rows_.size()); }
-    // The wall time at a (fractional) frame; past the last frame, at the frame rate.
-    double WallMsAt(double frame) const;
 
     void Write(const RunOptions& options, const Scenario& scenario, const Replay& replay) const;
     void Report(const Scenario& scenario, const Replay& replay, const RunOptions& options) const;
@@ -38,15 +35,12 @@ private:
     struct StepMark {
         const Step* step;
         int frame;
-        double wallMs;
     };
     std::vector<std::string> Columns() const;
     void WriteTrace(const std::string& path) const;
     void WriteBoxes(const std::string& path) const;
-    void WriteSound(const RunOptions& options, const Scenario& scenario, const Replay& replay,
-                    const std::string& folder) const;
+    void WriteSound(const Scenario& scenario, const Replay& replay, const std::string& folder) const;
 
-    std::vector<double> wallMs_;
     std::vector<FrameRow> rows_;
     std::vector<StepMark> steps_;
 };

@@ -1,8 +1,8 @@
 // Flying a scenario: the module loaded and installed as the panel system
-// does, then frame by frame the steps due, the module's update and a row of
-// the trace; the expectations checked where they stand (sound ones after the
-// run, from the capture); with reload, replays whenever a watched file
-// changes. Owns one run's record while it lasts.
+// does, then frame by frame the steps due, the module's update, the frame's
+// span of sound rendered and a row of the trace; the expectations checked
+// where they stand (sound ones after the run, from the render); with reload,
+// replays whenever a watched file changes. Owns one run's record while it lasts.
 #include "scenario_run.h"
 
 #include <windows.h>
@@ -11,18 +11,21 @@
 #include <stdio.h>  // printf, fprintf
 
 #include "config_check.h"  // ConfigFiles, ConfigPathFromParameters
+#include "../directsound/fake_dsound.h"
+#include "../directsound/render_monitor.h"
+#include "../directsound/sound_render.h"
 #include "../panel_host.h"
 #include "run_record.h"
+#include "run_sound.h"
 #include "../simconnect/simconnect_server.h"
-#include "sound_capture.h"
 
 namespace panelhost {
 
 namespace {
 
 enum {
-    HOST_TIMER_MS = 55,        // the module's timer interval, for a warm-up on the host's clock
-    CAPTURE_WAIT_MS = 3000,    // at most this long for the capture to catch up with the run
+    HOST_TIMER_MS = 55,        // the module's timer interval: a warm-up fires it warmupMs / 55 times
+    WARMUP_LIMIT_MS = 10000,   // a busy machine's real timer gets this long to fire as often
     WATCH_POLL_MS = 200,       // between looks at the watched files while waiting for a change
     PROGRESS_FROM_MS = 3000,   // shorter runs show no progress
 };
@@ -102,6 +105,8 @@ struct Flight {
     Replay replay;
     int replayNumber = 1;
     bool running = false;
+    bool triedDevice = false;  // the render was offered to a device
+    bool heard = false;        // and a device took it
     double startMs = 0;
     std::string changedFile;
 
@@ -193,7 +198,7 @@ struct Flight {
             case StepKind::ExpectValue: ExpectValue(step); break;
             case StepKind::ExpectBox:
             case StepKind::ExpectNoBox: ExpectBox(step); break;
-            case StepKind::ExpectSound: break;  // after the run, from the capture
+            case StepKind::ExpectSound: break;  // after the run, from the render
         }
     }
 
@@ -227,7 +232,6 @@ struct Flight {
                     return;
                 }
             }
-            record.MarkFrame(NowMs() - startMs);
             for (; next < scenario.steps.size() && scenario.steps[next].frame == frame; ++next) {
                 record.MarkStep(scenario.steps[next]);
                 Apply(scenario.steps[next]);
@@ -237,66 +241,102 @@ struct Flight {
             if (running) module.Frame();
             else PumpMessages();
             if (!running) SetSimTime(SimTime() + (SimPausedNow() ? 0 : scenario.FrameSeconds()));
+            RenderTo(scenario.TimeOf(frame + 1));
+            Hear();
             record.Row(scenario.TimeOf(frame));
             ++replay.frames;
-            if (!scenario.hostClock) RunMessageLoopUntil(startMs + (frame + 1) * scenario.frameMs);
+            // The real clock, and a device being fed, keep to real time; else as fast as it goes.
+            if (!scenario.hostClock || MonitorOpen()) RunMessageLoopUntil(startMs + (frame + 1) * scenario.frameMs);
         }
     }
 
-    // A scenario time on the capture's timeline: the wall time its frame ran.
-    int64_t CaptureFrameAt(double seconds) const {
-        double wallMs = record.WallMsAt(seconds / scenario.FrameSeconds());
-        return replay.captureFrom + static_cast<int64_t>(wallMs * CAPTURE_RATE_HZ / 1000.0);
+    // The frame's sound to the device, which is opened once the module has
+    // made its own device (and set the output format): a module that plays
+    // nothing is not heard, and nothing is said about it.
+    void Hear() {
+        if (!triedDevice && LiveFakeDevices() > 0) {
+            triedDevice = true;
+            std::string why = "--no-device";
+            if (!options.noDevice && OpenMonitor(&why)) {
+                heard = true;
+            } else {
+                SayRenderedOnly(why, options.quiet);
+            }
+        }
+        FeedMonitor();
+    }
+
+    // The module's real timer fires as often as the warm-up's time holds 55 ms
+    // (on a busy machine it may take longer), so that every machine starts the
+    // first frame at the same point of the module's start-up.
+    void WarmUp() {
+        int wanted = options.warmupMs / HOST_TIMER_MS;
+        if (scenario.hostClock) {
+            for (int i = 0; i < wanted && FireTimer(); ++i) {
+            }
+            return;
+        }
+        // A module without a timer waits the warm-up's time, as before any frame.
+        if (!TimerAlive()) {
+            RunMessageLoopUntil(NowMs() + options.warmupMs);
+            return;
+        }
+        double limitMs = NowMs() + WARMUP_LIMIT_MS;
+        while (TimerAlive() && static_cast<int>(TimerFires()) < wanted && NowMs() < limitMs) {
+            RunMessageLoopUntil(NowMs() + 5);
+        }
     }
 
     void ExpectSounds() {
-        int64_t needed = replay.captureFrom;
-        for (const Step& step : scenario.steps) {
-            if (step.kind == StepKind::ExpectSound) needed = std::max(needed, CaptureFrameAt(step.toSeconds));
-        }
-        if (options.capture.Present()) {
-            double endMs = NowMs() + CAPTURE_WAIT_MS;
-            while (CaptureFramesNow(options.capture) < needed && NowMs() < endMs) RunMessageLoopUntil(NowMs() + 50);
-            replay.captureTo = CaptureFramesNow(options.capture);
-        }
+        RunSound sound;
+        sound.samples = &RenderedSamples();
+        sound.channels = CurrentRenderFormat().channels;
+        sound.rateHz = static_cast<int>(CurrentRenderFormat().rateHz);
         for (const Step& step : scenario.steps) {
             if (step.kind != StepKind::ExpectSound) continue;
-            if (!options.capture.Present() || replay.captureFrom < 0) {
-                Fail(step, "no captured sound to check: run with --capture (./run preview records one)");
-                continue;
-            }
-            int64_t from = CaptureFrameAt(step.fromSeconds);
-            int64_t to = CaptureFrameAt(step.toSeconds);
-            SpanLoudness span = MeasureSpan(ReadCapture(options.capture, from, to), step.channel);
+            SpanLoudness span = MeasureSpan(sound, step.fromSeconds, step.toSeconds, step.channel);
             bool met = step.flag ? span.windows > 0 && 2 * span.loudWindows >= span.windows
                                  : span.windows > 0 && span.loudWindows == 0;
             if (met) continue;
             char found[160];
             snprintf(found, sizeof(found), "%s%d of %d windows of 10 ms louder than %.0f dBFS (loudest %.1f dBFS)",
                      ChannelText(step.channel).c_str(), span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs);
-            Fail(step, span.windows == 0 ? "the capture does not reach this span" : found);
+            Fail(step, span.windows == 0 ? "the run's sound does not reach this span" : found);
         }
+    }
+
+    // The render of a module that made a sound device.
+    void KeepSound() {
+        if (CountDsCalls(DsCall::Create) == 0) return;
+        replay.sound = RenderedSamples();
+        replay.soundChannels = CurrentRenderFormat().channels;
+        replay.soundRateHz = static_cast<int>(CurrentRenderFormat().rateHz);
     }
 
     void Fly() {
         ResetHost();
         simconnect::Reset();
+        ResetFakeDirectSound();
+        ResetRender();
         SetFrameSeconds(scenario.FrameSeconds());
         if (scenario.simConnect == 0) simconnect::FailCall("SimConnect_Open", E_FAIL);
         record.Begin(options.watch, scenario.watch);
         if (!StartModule()) return;
-        if (scenario.hostClock) {
-            for (int i = 0; i < options.warmupMs / HOST_TIMER_MS && FireTimer(); ++i) {
-            }
-        } else {
-            RunMessageLoopUntil(NowMs() + options.warmupMs);
-        }
-        replay.captureFrom = options.capture.Present() ? CaptureFramesNow(options.capture) : -1;
+        WarmUp();
         Frames();
         StopModule();
-        if (options.capture.Present()) replay.captureTo = CaptureFramesNow(options.capture);
-        if (replay.interrupted) return;
-        ExpectSounds();
+        // Between flights the device plays nothing, not the end of this one again.
+        CloseMonitor();
+        KeepSound();
+        if (!replay.interrupted) ExpectSounds();
+    }
+
+    static void SayRenderedOnly(const std::string& why, bool quiet) {
+        static bool said = false;
+        if (said || quiet) return;
+        said = true;
+        std::string reason = why == "--no-device" ? why : "no sound device (" + why + ")";
+        fprintf(stderr, "panelhost: %s: the run's sound is rendered, not heard\n", reason.c_str());
     }
 };
 
@@ -355,6 +395,8 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         return result;
     }
     if (scenario.simConnect == 0) simconnect::HideSimConnect(module.Handle());
+    // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
+    UseFakeDirectSound(module.Handle(), DsPlayback::Render);
     if (!options.quiet) {
         GAUGEHDR* gauge = module.Gauge();
         printf("module %s: gauge \"%s\"\n", modulePath.c_str(), gauge && gauge->gaugeName ? gauge->gaugeName : "?");
@@ -372,6 +414,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             printf("\n%s changed: the module is stopped and started again, as on a panel reload\n",
                    flight.changedFile.c_str());
         }
+        result.heard = result.heard || flight.heard;
+        // A reload without end keeps the sound of its last flight only.
+        if (options.reload && options.maxReplays == 0 && !result.replays.empty()) result.replays.back().sound.clear();
         result.replays.push_back(flight.replay);
         result.exitCode = flight.replay.failures.empty() ? 0 : 1;
         if (!options.reload || (options.maxReplays > 0 && number >= options.maxReplays)) break;

@@ -1,8 +1,10 @@
 // `panelhost run`: flies a scenario against a module in this process, checks
 // its expectations, and leaves what happened in a folder (trace, boxes,
-// SimConnect calls, the sound heard and the marks of the steps). With reload
-// on it watches the configuration and its WAV files and replays the scenario
-// whenever one of them changes.
+// SimConnect calls, the sound and the marks of the steps). The module plays
+// through the host's rendered DirectSound: its sound is rendered on the
+// run's frame clock, and fed to a sound device where there is one. With
+// reload on it watches the configuration and its WAV files and replays the
+// scenario whenever one of them changes.
 #pragma once
 
 #include <stdint.h>
@@ -15,21 +17,11 @@
 
 namespace panelhost {
 
-// The raw recording of what the process played, growing while it runs:
-// 2 channels at 48000 Hz, 16-bit signed (parec) or 32-bit float (the ALSA
-// file capture of tools/wine_run.sh). Recorded in real time, its timeline is
-// the run's.
-struct CaptureFile {
-    std::string path;   // a Windows path, or a Unix one (taken as on drive Z:)
-    bool floatSamples = false;
-    bool Present() const { return !path.empty(); }
-};
-
 struct RunOptions {
     std::string module;                // overrides the scenario's `module`
     std::vector<std::string> watch;    // added to the scenario's
     std::string outFolder;             // empty: nothing written
-    CaptureFile capture;
+    bool noDevice = false;             // rendered only, not fed to a sound device
     int warmupMs = 300;                // the module's timer before the first frame
     bool quiet = false;                // no report, no progress
     bool reload = false;
@@ -42,14 +34,18 @@ struct RunOptions {
 struct Replay {
     int frames = 0;            // frames it ran
     bool interrupted = false;  // a watched file changed before its end
-    int64_t captureFrom = -1;  // capture frames at its start and end (-1: no capture)
-    int64_t captureTo = -1;
     std::vector<std::string> failures;  // "FILE:LINE: what was expected and what was found"
+    // The flight's render: interleaved 16-bit samples from its 0 s (kept for
+    // the last flight only when reload runs without end).
+    std::vector<int16_t> sound;
+    int soundChannels = 2;
+    int soundRateHz = 0;
 };
 
 struct RunResult {
     int exitCode = 0;          // 0 all expectations met; 1 unmet or the module failed
     std::string error;         // why the module could not run
+    bool heard = false;        // the render was fed to a sound device
     std::vector<Replay> replays;
 };
 

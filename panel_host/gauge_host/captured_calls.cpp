@@ -1,6 +1,7 @@
 // What the host captures from a loaded module: its message boxes (recorded
 // and answered OK, optionally firing the module's timer inside, as a real
-// box's modal loop would) and, on the host's clock, its thread timers.
+// box's modal loop would) and its thread timers: on the host's clock kept
+// and fired by the host, on the real clock set for real and counted as they fire.
 #include "host_internal.h"
 
 namespace panelhost {
@@ -34,6 +35,39 @@ static BOOL WINAPI CapturedKillTimer(HWND, UINT_PTR id) {
     return FALSE;
 }
 
+static TimerRecord* FindTimer(UINT_PTR id) {
+    for (TimerRecord& timer : State().timers) {
+        if (timer.id == id && timer.alive) return &timer;
+    }
+    return nullptr;
+}
+
+// A real timer's procedure, called by the message loop: counted, then the module's own.
+static VOID CALLBACK CountedTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time) {
+    TimerRecord* timer = FindTimer(id);
+    if (timer == nullptr) return;
+    ++timer->fires;
+    timer->proc(window, message, id, time);
+}
+
+static UINT_PTR WINAPI CountedSetTimer(HWND window, UINT_PTR id, UINT intervalMs, TIMERPROC proc) {
+    UINT_PTR made = SetTimer(window, id, intervalMs, proc ? CountedTimerProc : nullptr);
+    if (made != 0 && proc != nullptr) State().timers.push_back({made, intervalMs, proc, true});
+    return made;
+}
+
+static BOOL WINAPI CountedKillTimer(HWND window, UINT_PTR id) {
+    TimerRecord* timer = FindTimer(id);
+    if (timer != nullptr) timer->alive = false;
+    return KillTimer(window, id);
+}
+
+unsigned TimerFires() {
+    unsigned fires = 0;
+    for (const TimerRecord& timer : State().timers) fires += timer.fires;
+    return fires;
+}
+
 bool TimerAlive() {
     for (const TimerRecord& timer : State().timers) {
         if (timer.alive) return true;
@@ -42,8 +76,9 @@ bool TimerAlive() {
 }
 
 bool FireTimer() {
-    for (const TimerRecord& timer : State().timers) {
+    for (TimerRecord& timer : State().timers) {
         if (!timer.alive) continue;
+        ++timer.fires;
         TIMERPROC proc = timer.proc;
         UINT_PTR id = timer.id;
         proc(nullptr, WM_TIMER, id, GetTickCount());
@@ -68,7 +103,11 @@ bool CaptureMessageBoxes(HMODULE module) {
 
 void CaptureModuleImports(HMODULE module, TimerMode mode) {
     PatchImport(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(CapturedMessageBoxA));
-    if (mode != TimerMode::HostClock) return;
+    if (mode != TimerMode::HostClock) {
+        PatchImport(module, "user32.dll", "SetTimer", reinterpret_cast<void*>(CountedSetTimer));
+        PatchImport(module, "user32.dll", "KillTimer", reinterpret_cast<void*>(CountedKillTimer));
+        return;
+    }
     PatchImport(module, "user32.dll", "SetTimer", reinterpret_cast<void*>(CapturedSetTimer));
     PatchImport(module, "user32.dll", "KillTimer", reinterpret_cast<void*>(CapturedKillTimer));
 }

@@ -62,7 +62,15 @@ struct Heard {
     double hz = 0;           // its pitch there, from the rising zero crossings of left + right
 };
 
-inline Heard Listen(const std::vector<float>& samples) {
+// A render's 16-bit samples as the capture's floats (full scale 1.0).
+inline std::vector<float> AsFloats(const std::vector<int16_t>& samples) {
+    std::vector<float> floats(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) floats[i] = samples[i] / 32768.0f;
+    return floats;
+}
+
+// `rateHz`: the frames a second of the samples (the capture's, unless a render's).
+inline Heard Listen(const std::vector<float>& samples, double rateHz = CAPTURE_RATE_HZ) {
     Heard heard;
     heard.frames = static_cast<long>(samples.size() / 2);
     for (long i = 0; i < heard.frames; ++i) {
@@ -90,7 +98,7 @@ inline Heard Listen(const std::vector<float>& samples) {
         last = i;
         ++rising;
     }
-    if (rising > 1) heard.hz = (rising - 1) * static_cast<double>(CAPTURE_RATE_HZ) / (last - first);
+    if (rising > 1) heard.hz = (rising - 1) * rateHz / (last - first);
     return heard;
 }
 

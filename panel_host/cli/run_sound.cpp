@@ -1,0 +1,76 @@
+// Judging the loudness of a span of a run's sound; writing WAV files of it.
+#include "run_sound.h"
+
+#include <math.h>   // sqrt, log10, llround
+#include <stdio.h>  // fopen
+
+#include "scenario.h"  // CHANNEL_BOTH
+
+namespace panelhost {
+
+namespace {
+
+std::string Le(uint32_t value, int bytes) {
+    std::string text(bytes, '\0');
+    for (int i = 0; i < bytes; ++i) text[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return text;
+}
+
+}  // namespace
+
+int64_t RunSound::FrameAt(double seconds) const { return llround(seconds * rateHz); }
+
+SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSeconds, int channel) {
+    SpanLoudness span;
+    const int64_t window = sound.rateHz / 100;  // 10 ms
+    int64_t from = sound.FrameAt(fromSeconds);
+    int64_t to = sound.FrameAt(toSeconds);
+    if (to > sound.Frames()) to = sound.Frames();
+    if (window <= 0 || from < 0) return span;
+    const std::vector<int16_t>& samples = *sound.samples;
+    for (int64_t start = from; start + window <= to; start += window) {
+        double loudest = 0;
+        for (int c = 0; c < sound.channels; ++c) {
+            // A mono run's one channel is both sides.
+            if (channel != CHANNEL_BOTH && sound.channels > 1 && channel != c) continue;
+            double sum = 0;
+            for (int64_t i = start; i < start + window; ++i) {
+                double v = samples[static_cast<size_t>(i * sound.channels + c)] / 32768.0;
+                sum += v * v;
+            }
+            double rms = sqrt(sum / window);
+            if (rms > loudest) loudest = rms;
+        }
+        double dbfs = loudest > 0 ? 20.0 * log10(loudest) : -200.0;
+        ++span.windows;
+        if (dbfs > LOUD_DBFS) ++span.loudWindows;
+        if (dbfs > span.peakDbfs) span.peakDbfs = dbfs;
+    }
+    return span;
+}
+
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rateHz) {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string header = "RIFF" + Le(36 + dataBytes, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(channels, 2) +
+                         Le(rateHz, 4) + Le(rateHz * 2 * channels, 4) + Le(2 * channels, 2) + Le(16, 2) + "data" +
+                         Le(dataBytes, 4);
+    bool written = fwrite(header.data(), 1, header.size(), file) == header.size() &&
+                   fwrite(samples.data(), 2, samples.size(), file) == samples.size();
+    return fclose(file) == 0 && written;
+}
+
+// A 20 ms square burst at each mark: a bright line in a spectrogram.
+std::vector<int16_t> MarkTrack(int64_t frames, const std::vector<int64_t>& marks, int rateHz) {
+    std::vector<int16_t> track(frames > 0 ? static_cast<size_t>(frames) : 0, 0);
+    const int64_t burst = rateHz / 50;
+    for (int64_t mark : marks) {
+        for (int64_t i = mark; i < mark + burst && i < frames; ++i) {
+            if (i >= 0) track[static_cast<size_t>(i)] = (i / 4) % 2 ? 29490 : -29490;
+        }
+    }
+    return track;
+}
+
+}  // namespace panelhost

@@ -1,0 +1,37 @@
+// The sound of a run, as the render made it on the run's timeline: whether a
+// span holds sound, and the WAV files a run leaves of it.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace panelhost {
+
+// Interleaved 16-bit samples on the run's timeline: frame 0 is the run's 0 s.
+struct RunSound {
+    const std::vector<int16_t>* samples = nullptr;
+    int channels = 2;
+    int rateHz = 22050;
+    int64_t Frames() const { return samples ? static_cast<int64_t>(samples->size()) / channels : 0; }
+    int64_t FrameAt(double seconds) const;
+};
+
+// Sound: at least half of the span's 10 ms windows are louder than
+// LOUD_DBFS on the channel (either channel for CHANNEL_BOTH). Silence: none is.
+constexpr double LOUD_DBFS = -40.0;
+struct SpanLoudness {
+    int windows = 0;
+    int loudWindows = 0;
+    double peakDbfs = -200.0;  // of the loudest window
+};
+// The span [fromSeconds, toSeconds); channel as a scenario names it.
+SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSeconds, int channel);
+
+// A 16-bit PCM WAV file of the samples.
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rateHz);
+// A mono track of that many frames with a short click at each marked frame.
+std::vector<int16_t> MarkTrack(int64_t frames, const std::vector<int64_t>& marks, int rateHz);
+
+}  // namespace panelhost
