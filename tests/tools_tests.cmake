@@ -6,6 +6,13 @@ add_dependencies(config_check_test kx4_sound)
 kx4_test(scenario_test SOURCES scenario_test.cpp LIBS panelhost_cli)
 add_dependencies(scenario_test kx4_sound)
 
+# The render of what the module plays: formats, DirectSound's laws, the one-shot's clock, losses.
+kx4_test(sound_render_test SOURCES sound_render_test.cpp)
+add_dependencies(sound_render_test kx4_sound)
+
+# panelhost's rendered DirectSound against Wine's own, call by call.
+kx4_test(directsound_rules_test SOURCES directsound_rules_test.cpp)
+
 # panelhost check without any audio device: the same findings, the device part not tried.
 add_test(NAME check_without_device_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_without_device_test.sh ${CMAKE_BINARY_DIR}/bin/panelhost.exe

@@ -72,11 +72,11 @@ HRESULT JudgeSecondaryFormat(const WAVEFORMATEX* f, DWORD bufferBytes, std::stri
         const WAVEFORMATEXTENSIBLE* x = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(f);
         if (IsEqualGUID(x->SubFormat, SubtypePcm)) tag = TAG_PCM;
         else if (IsEqualGUID(x->SubFormat, SubtypeFloat)) tag = TAG_FLOAT;
-        else return Refused(DSERR_BADFORMAT, why, "a compressed format in an extensible header: save it as 16-bit PCM");
+        else return Refused(DSERR_INVALIDPARAM, why, "a compressed format in an extensible header: save it as 16-bit PCM");
         mask = x->dwChannelMask;
     }
     if (f->nChannels == 0 || f->wBitsPerSample == 0 || f->wBitsPerSample % 8 != 0) {
-        return Refused(DSERR_BADFORMAT, why, "no channels or a sample width that is not whole bytes: save it as 16-bit PCM");
+        return Refused(DSERR_INVALIDPARAM, why, "no channels or a sample width that is not whole bytes: save it as 16-bit PCM");
     }
     if (f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8) {
         return Refused(DSERR_BADFORMAT, why, "its block size does not match channels and sample width: save it again");

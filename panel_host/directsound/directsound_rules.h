@@ -63,7 +63,10 @@ struct SampleLayout {
 // What DirectSound refuses for a secondary buffer whatever the device: 0
 // when it takes the format and size (and `layout`, when given, says how its
 // samples are held), else the code it answers and, in `why`, what a
-// builder can do about it.
+// builder can do about it. Wine's DirectSound takes a little more than the
+// simulator's does (rates out of range at creation, PCM wider than 32 bits,
+// floats other than 32 bits): those are refused here with DSERR_BADFORMAT,
+// as a compressed format is (Wine answers E_NOTIMPL to that).
 HRESULT JudgeSecondaryFormat(const WAVEFORMATEX* format, DWORD bufferBytes, std::string* why,
                              SampleLayout* layout = nullptr);
 

@@ -21,17 +21,21 @@ enum {
 
 class FakeBuffer final : public IDirectSoundBuffer {
 public:
-    FakeBuffer(IDirectSoundBuffer* real, int number, int device, bool primary, const DSBUFFERDESC* description,
-               const SampleLayout* layout)
+    FakeBuffer(IDirectSoundBuffer* real, int number, int device, bool primary, const DSBUFFERDESC* description)
         : real_(real), number_(number), device_(device), primary_(primary),
           flags_(description ? description->dwFlags : 0) {
-        if (layout != nullptr) {
-            voice_.reset(new RenderVoice());
-            SetUpVoice(voice_.get(), description->lpwfxFormat, *layout,
-                       BufferBytesTaken(description->dwBufferBytes, description->lpwfxFormat->nBlockAlign));
-            AddVoice(voice_.get());
-        }
         Fake().buffers.push_back(this);
+    }
+    // A voice in the render; false when there is no memory for its samples.
+    bool GiveVoice(const DSBUFFERDESC* description, const SampleLayout& layout) {
+        voice_.reset(new RenderVoice());
+        DWORD bytes = BufferBytesTaken(description->dwBufferBytes, description->lpwfxFormat->nBlockAlign);
+        if (!SetUpVoice(voice_.get(), description->lpwfxFormat, layout, bytes)) {
+            voice_.reset();
+            return false;
+        }
+        AddVoice(voice_.get());
+        return true;
     }
     int Number() const { return number_; }
 
@@ -271,17 +275,17 @@ private:
         DWORD size = voice_->sizeBytes;
         if (flags & DSBLOCK_FROMWRITECURSOR) GetCurrentPosition(nullptr, &offset);
         if (flags & DSBLOCK_ENTIREBUFFER) offset = 0, bytes = size;
-        if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
+        if (offset >= size || bytes > size) return DSERR_INVALIDPARAM;
         DWORD head = bytes <= size - offset ? bytes : size - offset;
-        *first = voice_->bytes.data() + offset;
+        *first = voice_->memory.get() + offset;
         *firstBytes = head;
-        if (second) *second = head < bytes ? voice_->bytes.data() : nullptr;
+        if (second) *second = head < bytes ? voice_->memory.get() : nullptr;
         if (secondBytes) *secondBytes = bytes - head;
         return DS_OK;
     }
     // Where a region handed out by Lock lies in the voice's memory; false when it is not one of them.
     bool Region(LPVOID at, DWORD bytes, DWORD* offset) const {
-        const BYTE* base = voice_->bytes.data();
+        const BYTE* base = voice_->memory.get();
         const BYTE* p = static_cast<const BYTE*>(at);
         if (p < base || p > base + voice_->sizeBytes || bytes > static_cast<DWORD>(base + voice_->sizeBytes - p)) {
             return false;
@@ -291,11 +295,10 @@ private:
     }
     HRESULT UnlockVoice(LPVOID first, DWORD firstBytes, LPVOID second, DWORD secondBytes) {
         if (!voice_) return DSERR_INVALIDPARAM;
-        DWORD firstOffset = 0, secondOffset = 0;
-        if (first == nullptr || !Region(first, firstBytes, &firstOffset)) return DSERR_INVALIDPARAM;
-        if (second != nullptr && !Region(second, secondBytes, &secondOffset)) return DSERR_INVALIDPARAM;
-        DecodeVoice(voice_.get(), firstOffset, firstBytes);
-        if (second != nullptr) DecodeVoice(voice_.get(), secondOffset, secondBytes);
+        // The samples are mixed where they were written: only the regions are checked.
+        DWORD offset = 0;
+        if (first == nullptr || !Region(first, firstBytes, &offset)) return DSERR_INVALIDPARAM;
+        if (second != nullptr && !Region(second, secondBytes, &offset)) return DSERR_INVALIDPARAM;
         return DS_OK;
     }
     // A followed real buffer: what the module wrote into its regions, copied
@@ -308,8 +311,7 @@ private:
     void Copy(LPVOID from, DWORD offset, DWORD bytes) {
         if (offset >= voice_->sizeBytes) return;
         if (bytes > voice_->sizeBytes - offset) bytes = voice_->sizeBytes - offset;
-        memcpy(voice_->bytes.data() + offset, from, bytes);
-        DecodeVoice(voice_.get(), offset, bytes);
+        memcpy(voice_->memory.get() + offset, from, bytes);
     }
 
     IDirectSoundBuffer* real_;
@@ -326,7 +328,10 @@ private:
 
 IDirectSoundBuffer* NewFakeBuffer(IDirectSoundBuffer* real, int number, int device, bool primary,
                                   const DSBUFFERDESC* description, const SampleLayout* layout) {
-    return new FakeBuffer(real, number, device, primary, description, layout);
+    FakeBuffer* buffer = new FakeBuffer(real, number, device, primary, description);
+    if (layout == nullptr || buffer->GiveVoice(description, *layout)) return buffer;
+    buffer->Release();  // and the real one with it
+    return nullptr;
 }
 
 FakeBuffer* FindFakeBuffer(IDirectSoundBuffer* buffer) {

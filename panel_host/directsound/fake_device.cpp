@@ -59,7 +59,7 @@ public:
                             JudgeSecondaryFormat(description->lpwfxFormat, description->dwBufferBytes, nullptr,
                                                  &layout) == DS_OK;
             *out = NewFakeBuffer(real, ++Fake().lastBuffer, number_, primary, description, followed ? &layout : nullptr);
-            return result;
+            return *out != nullptr ? result : DSERR_OUTOFMEMORY;
         });
     }
     HRESULT WINAPI GetCaps(LPDSCAPS caps) override {
@@ -109,7 +109,7 @@ private:
         HRESULT judged = JudgeSecondaryFormat(description->lpwfxFormat, description->dwBufferBytes, nullptr, &layout);
         if (judged != DS_OK) return judged;
         *out = NewFakeBuffer(nullptr, ++Fake().lastBuffer, number_, false, description, &layout);
-        return DS_OK;
+        return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
     }
 
     IDirectSound* real_;

@@ -101,10 +101,18 @@ static HRESULT WINAPI FakeDirectSoundCreate(LPCGUID guid, LPDIRECTSOUND* out, LP
 // [SECTION] Control --------------------------------------------------------------------
 
 bool UseFakeDirectSound(HMODULE module, DsPlayback playback) {
-    Fake().playback = playback;
+    SetDsPlayback(playback);
     return PatchImport(module, "dsound.dll", "DirectSoundCreate", reinterpret_cast<void*>(FakeDirectSoundCreate)) !=
            nullptr;
 }
+
+HRESULT CreateHostDirectSound(LPCGUID guid, LPDIRECTSOUND* device) { return FakeDirectSoundCreate(guid, device, nullptr); }
+
+HRESULT CreateRealDirectSound(LPCGUID guid, LPDIRECTSOUND* device) {
+    return RealCreate() ? RealCreate()(guid, device, nullptr) : DSERR_NODRIVER;
+}
+
+void SetDsPlayback(DsPlayback playback) { Fake().playback = playback; }
 
 void UseRealDirectSound(HMODULE module) {
     if (RealCreate()) PatchImport(module, "dsound.dll", "DirectSoundCreate", reinterpret_cast<void*>(RealCreate()));

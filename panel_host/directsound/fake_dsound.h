@@ -66,6 +66,12 @@ bool UseFakeDirectSound(HMODULE module, DsPlayback playback = DsPlayback::Device
 // can be compared with the render of the same calls. Off by default: it
 // keeps a copy of every buffer's samples.
 void FollowInRender(bool follow);
+// The host's DirectSoundCreate itself, for the host's own code and tests:
+// devices made with it play as the last UseFakeDirectSound (or SetDsPlayback) said.
+HRESULT CreateHostDirectSound(LPCGUID guid, LPDIRECTSOUND* device);
+void SetDsPlayback(DsPlayback playback);
+// The system's own DirectSoundCreate, unrecorded (DSERR_NODRIVER without dsound.dll).
+HRESULT CreateRealDirectSound(LPCGUID guid, LPDIRECTSOUND* device);
 // Gives the module the real DirectSoundCreate back.
 void UseRealDirectSound(HMODULE module);
 

@@ -89,7 +89,7 @@ int FakeDeviceNumberOf(IDirectSound* device);  // 0 for any other object
 
 // A buffer object over `real` (null: rendered). With a layout (a secondary
 // buffer that is rendered or followed, its description judged acceptable)
-// it gets a voice in the render.
+// it gets a voice in the render; null when there is no memory for that.
 IDirectSoundBuffer* NewFakeBuffer(IDirectSoundBuffer* real, int number, int device, bool primary,
                                   const DSBUFFERDESC* description, const SampleLayout* layout);
 FakeBuffer* FindFakeBuffer(IDirectSoundBuffer* buffer);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "../panel_host.h"  // EnsureMainWindow
+#include "fake_dsound.h"       // CreateRealDirectSound
 #include "sound_render.h"
 
 namespace panelhost {
@@ -22,8 +23,6 @@ enum {
     STREAM_MS = 1000,  // the streaming buffer's length
     LEAD_MS = 150,     // how far ahead of the play cursor the render is written
 };
-
-typedef HRESULT(WINAPI* CreateFunction)(LPCGUID, LPDIRECTSOUND*, LPUNKNOWN);
 
 struct Monitor {
     IDirectSound* device = nullptr;
@@ -38,12 +37,6 @@ struct Monitor {
 Monitor& State() {
     static Monitor monitor;
     return monitor;
-}
-
-CreateFunction RealCreate() {
-    static CreateFunction create = reinterpret_cast<CreateFunction>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("dsound.dll"), "DirectSoundCreate")));
-    return create;
 }
 
 WAVEFORMATEX StreamFormat(const RenderFormat& render) {
@@ -91,7 +84,7 @@ DWORD LeadBytes() {
 bool OpenMonitor(std::string* why) {
     Monitor& m = State();
     if (m.stream != nullptr) return true;
-    HRESULT code = RealCreate() ? RealCreate()(nullptr, &m.device, nullptr) : DSERR_NODRIVER;
+    HRESULT code = CreateRealDirectSound(nullptr, &m.device);
     if (FAILED(code)) {
         m.device = nullptr;
         *why = Failed("DirectSoundCreate", code);

@@ -1,6 +1,6 @@
-// A buffer's render state: decoding its samples, its position and status, and
-// mixing it into the output with its rate, volume and pan. Holds no state of
-// its own beyond the voices it is given.
+// A buffer's render state: its memory, position and status, and mixing it
+// into the output with its rate, volume and pan, reading the samples where
+// the module wrote them. Holds no state of its own beyond the voices it is given.
 #include "render_voice.h"
 
 #include <dsound.h>
@@ -17,7 +17,7 @@ enum : DWORD {
     LOW_FREQUENCY_SPEAKER = 0x8,
 };
 const float CentreWeight = 0.70710678f;  // a centre speaker shared by both sides keeps its power
-enum { MAX_MAPPED_CHANNELS = 32 };
+enum { MAX_MAPPED_CHANNELS = 32 };       // channels past these are not heard
 
 // The usual speakers of a format that names none, by channel count.
 DWORD UsualSpeakers(int channels) {
@@ -27,7 +27,6 @@ DWORD UsualSpeakers(int channels) {
 
 void MapChannels(RenderVoice* voice) {
     int channels = voice->layout.channels;
-    voice->mixChannels = channels == 1 ? 1 : 2;
     if (channels == 1) {
         voice->leftWeight[0] = voice->rightWeight[0] = 1.0f;
         return;
@@ -47,6 +46,8 @@ void MapChannels(RenderVoice* voice) {
     }
 }
 
+BYTE SilentByte(const SampleLayout& layout) { return layout.encoding == SampleEncoding::Unsigned8 ? 0x80 : 0x00; }
+
 float Sample(const BYTE* at, const SampleLayout& layout) {
     switch (layout.encoding) {
         case SampleEncoding::Unsigned8: return (static_cast<int>(at[0]) - 128) / 128.0f;
@@ -59,18 +60,95 @@ float Sample(const BYTE* at, const SampleLayout& layout) {
     }
     // Little-endian, most significant byte last: the top four bytes carry the value.
     int32_t value = 0;
-    int bytes = layout.bytesPerSample;
-    for (int i = bytes - 1, shift = 24; i >= 0 && shift >= 0; --i, shift -= 8) {
+    for (int i = layout.bytesPerSample - 1, shift = 24; i >= 0 && shift >= 0; --i, shift -= 8) {
         value |= static_cast<int32_t>(static_cast<uint32_t>(at[i]) << shift);
     }
     return value / 2147483648.0f;
 }
 
-BYTE SilentByte(const SampleLayout& layout) { return layout.encoding == SampleEncoding::Unsigned8 ? 0x80 : 0x00; }
+struct Pair {
+    float left, right;
+};
+
+// How a voice's frame is heard on each side. The common formats read their
+// samples straight; any other goes through the general reader and its downmix.
+struct Mono16 {
+    Pair operator()(const BYTE* at) const {
+        int16_t v;
+        memcpy(&v, at, 2);
+        float s = v * (1.0f / 32768.0f);
+        return {s, s};
+    }
+};
+struct Stereo16 {
+    Pair operator()(const BYTE* at) const {
+        int16_t v[2];
+        memcpy(v, at, 4);
+        return {v[0] * (1.0f / 32768.0f), v[1] * (1.0f / 32768.0f)};
+    }
+};
+struct AnyFormat {
+    const RenderVoice* voice;
+    Pair operator()(const BYTE* at) const {
+        const SampleLayout& layout = voice->layout;
+        if (layout.channels == 1) {
+            float s = Sample(at, layout);
+            return {s, s};
+        }
+        Pair pair = {0.0f, 0.0f};
+        int channels = layout.channels < MAX_MAPPED_CHANNELS ? layout.channels : MAX_MAPPED_CHANNELS;
+        for (int c = 0; c < channels; ++c) {
+            float s = Sample(at + c * layout.bytesPerSample, layout);
+            pair.left += s * voice->leftWeight[c];
+            pair.right += s * voice->rightWeight[c];
+        }
+        return pair;
+    }
+};
+
+template <typename Read>
+void Mix(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz, Read read) {
+    const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
+    const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
+    const float fractionScale = 1.0f / 4294967296.0f;
+    const ChannelGains gains = MixGains(voice->volume, voice->pan);
+    const BYTE* memory = voice->memory.get();
+    const size_t block = voice->blockAlign;
+    uint64_t position = voice->position;
+    if (position >= end) position = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = static_cast<uint32_t>(position >> POSITION_FRACTION_BITS);
+        uint32_t next = at + 1 < voice->frames ? at + 1 : voice->looping ? 0 : at;
+        float fraction = static_cast<uint32_t>(position) * fractionScale;
+        // Linear interpolation between the two source frames around the position.
+        Pair a = read(memory + at * block);
+        Pair b = read(memory + next * block);
+        float left = (a.left + (b.left - a.left) * fraction) * gains.left;
+        float right = (a.right + (b.right - a.right) * fraction) * gains.right;
+        if (outChannels == 1) {
+            out[i] += 0.5f * (left + right);
+        } else {
+            out[2 * i] += left;
+            out[2 * i + 1] += right;
+        }
+        position += step;
+        if (position < end) continue;
+        if (!voice->looping) {
+            voice->playing = false;  // and back at its start, as DirectSound leaves a one-shot that ended
+            position = 0;
+            break;
+        }
+        position %= end;
+    }
+    voice->position = position;
+}
 
 }  // namespace
 
-void SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayout& layout, DWORD sizeBytes) {
+bool SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayout& layout, DWORD sizeBytes) {
+    voice->memory.reset(static_cast<BYTE*>(malloc(sizeBytes)));
+    if (voice->memory == nullptr) return false;
+    memset(voice->memory.get(), SilentByte(layout), sizeBytes);
     voice->layout = layout;
     voice->blockAlign = format->nBlockAlign;
     voice->ownRateHz = format->nSamplesPerSec;
@@ -80,41 +158,14 @@ void SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayo
     size_t formatBytes = sizeof(WAVEFORMATEX) + (format->wFormatTag == WAVE_FORMAT_PCM ? 0 : format->cbSize);
     const BYTE* block = reinterpret_cast<const BYTE*>(format);
     voice->format.assign(block, block + formatBytes);
-    voice->bytes.assign(sizeBytes, SilentByte(layout));
     MapChannels(voice);
-    voice->samples.assign(static_cast<size_t>(voice->frames) * voice->mixChannels, 0.0f);
-}
-
-void DecodeVoice(RenderVoice* voice, DWORD offset, DWORD count) {
-    if (voice->blockAlign == 0 || offset >= voice->sizeBytes) return;
-    uint32_t first = offset / voice->blockAlign;
-    uint64_t end = static_cast<uint64_t>(offset) + count;
-    uint32_t last = static_cast<uint32_t>((end + voice->blockAlign - 1) / voice->blockAlign);
-    if (last > voice->frames) last = voice->frames;
-    const SampleLayout& layout = voice->layout;
-    int channels = layout.channels < MAX_MAPPED_CHANNELS ? layout.channels : MAX_MAPPED_CHANNELS;
-    for (uint32_t frame = first; frame < last; ++frame) {
-        const BYTE* at = &voice->bytes[static_cast<size_t>(frame) * voice->blockAlign];
-        if (voice->mixChannels == 1) {
-            voice->samples[frame] = Sample(at, layout);
-            continue;
-        }
-        float left = 0.0f, right = 0.0f;
-        for (int c = 0; c < channels; ++c) {
-            float value = Sample(at + c * layout.bytesPerSample, layout);
-            left += value * voice->leftWeight[c];
-            right += value * voice->rightWeight[c];
-        }
-        voice->samples[2 * static_cast<size_t>(frame)] = left;
-        voice->samples[2 * static_cast<size_t>(frame) + 1] = right;
-    }
+    return true;
 }
 
 void LoseVoice(RenderVoice* voice) {
     voice->playing = false;
     voice->lost = true;
-    memset(voice->bytes.data(), SilentByte(voice->layout), voice->bytes.size());
-    voice->samples.assign(voice->samples.size(), 0.0f);
+    memset(voice->memory.get(), SilentByte(voice->layout), voice->sizeBytes);
 }
 
 DWORD VoicePositionBytes(const RenderVoice& voice) {
@@ -135,37 +186,13 @@ DWORD VoiceStatus(const RenderVoice& voice) {
 
 void MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz) {
     if (!voice->playing || voice->frames == 0 || outRateHz == 0) return;
-    const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
-    const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
-    const float fractionScale = 1.0f / 4294967296.0f;
-    ChannelGains gains = MixGains(voice->volume, voice->pan);
-    const float* samples = voice->samples.data();
-    const int width = voice->mixChannels;
-    uint64_t position = voice->position;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at = static_cast<uint32_t>(position >> POSITION_FRACTION_BITS);
-        uint32_t next = at + 1 < voice->frames ? at + 1 : voice->looping ? 0 : at;
-        float fraction = static_cast<uint32_t>(position) * fractionScale;
-        // Linear interpolation between the two source frames around the position.
-        float left = samples[at * width] + (samples[next * width] - samples[at * width]) * fraction;
-        float right = width == 1 ? left
-                                 : samples[at * 2 + 1] + (samples[next * 2 + 1] - samples[at * 2 + 1]) * fraction;
-        if (outChannels == 1) {
-            out[i] += 0.5f * (left * gains.left + right * gains.right);
-        } else {
-            out[2 * i] += left * gains.left;
-            out[2 * i + 1] += right * gains.right;
-        }
-        position += step;
-        if (position < end) continue;
-        if (!voice->looping) {
-            voice->playing = false;
-            position = 0;
-            break;
-        }
-        position %= end;
+    const SampleLayout& layout = voice->layout;
+    bool pcm16 = layout.encoding == SampleEncoding::SignedInteger && layout.bytesPerSample == 2;
+    if (pcm16 && layout.channels == 1) return Mix(voice, out, outChannels, count, outRateHz, Mono16());
+    if (pcm16 && layout.channels == 2 && (layout.channelMask == 0 || layout.channelMask == 0x3)) {
+        return Mix(voice, out, outChannels, count, outRateHz, Stereo16());
     }
-    voice->position = position;
+    Mix(voice, out, outChannels, count, outRateHz, AnyFormat{voice});
 }
 
 }  // namespace panelhost

@@ -1,13 +1,16 @@
-// One secondary buffer as the render plays it: its samples as the module
-// wrote them, decoded once for mixing, and its play state (playing, looping,
-// lost, position, rate, volume, pan) on the run's clock. The host's buffer
-// object owns one; the render mixes every voice that is registered with it.
+// One secondary buffer as the render plays it: its memory, holding the
+// samples as the module wrote them (mixed from there: no second copy), and
+// its play state (playing, looping, lost, position, rate, volume, pan) on the
+// run's clock. The host's buffer object owns one; the render mixes every
+// voice that is registered with it.
 #pragma once
 
 #include <windows.h>
 
 #include <stdint.h>
+#include <stdlib.h>  // free
 
+#include <memory>
 #include <vector>
 
 #include "directsound_rules.h"
@@ -16,16 +19,18 @@ namespace panelhost {
 
 enum { POSITION_FRACTION_BITS = 32 };  // a voice's position: source frames in 32.32 fixed point
 
+struct FreeMemory {
+    void operator()(BYTE* memory) const { free(memory); }
+};
+
 struct RenderVoice {
     SampleLayout layout;
     WORD blockAlign = 0;
     DWORD ownRateHz = 0;
     DWORD sizeBytes = 0;
     uint32_t frames = 0;
-    std::vector<BYTE> format;    // the format block as given, for GetFormat
-    std::vector<BYTE> bytes;     // the buffer's memory, as Lock hands it out
-    std::vector<float> samples;  // decoded: frames x mixChannels, full scale 1.0
-    int mixChannels = 1;         // 1: a mono source, placed by pan; 2: left and right
+    std::vector<BYTE> format;                   // the format block as given, for GetFormat
+    std::unique_ptr<BYTE, FreeMemory> memory;   // sizeBytes of samples, as Lock hands them out
     float leftWeight[32] = {};   // what each source channel gives the left and right
     float rightWeight[32] = {};  // output (a downmix of more than two channels)
 
@@ -39,11 +44,8 @@ struct RenderVoice {
 };
 
 // Sizes the voice for an accepted format and buffer size (already rounded to
-// whole blocks); its memory starts silent.
-void SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayout& layout, DWORD sizeBytes);
-
-// The bytes [offset, offset + count) were written: decode the frames they touch.
-void DecodeVoice(RenderVoice* voice, DWORD offset, DWORD count);
+// whole blocks); its memory starts silent. False when there is no memory for it.
+bool SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayout& layout, DWORD sizeBytes);
 
 // A lost buffer's memory is gone: it plays nothing until it is refilled.
 void LoseVoice(RenderVoice* voice);
