@@ -18,6 +18,10 @@ add_test(NAME check_without_device_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_without_device_test.sh ${CMAKE_BINARY_DIR}/bin/panelhost.exe
           ${CMAKE_BINARY_DIR}/bin/kx4_sound.gau ${KX4_TEST_SUPPORT}/check_fixture)
 
+# The example flight without any sound device, and the same render from both widths.
+add_test(NAME example_flight_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/example_flight_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/..)
+
 # ./run dist's folder (needs both widths built: ./run builds them before testing).
 add_test(NAME dist_test COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dist_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/..)
 
