@@ -106,41 +106,107 @@ struct AnyFormat {
     }
 };
 
-template <typename Read>
-void Mix(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz, Read read) {
+// The frame reached its end: a loop goes on from its start, a one-shot stops
+// and goes back to its start, as DirectSound leaves a one-shot that ended.
+// False when the voice stopped.
+bool PastEnd(RenderVoice* voice, uint64_t* position, uint64_t end) {
+    if (*position < end) return true;
+    if (!voice->looping) {
+        voice->playing = false;
+        *position = 0;
+        return false;
+    }
+    *position %= end;
+    return true;
+}
+
+template <int OUT_CHANNELS>
+inline void Add(float* out, uint32_t i, float left, float right) {
+    if (OUT_CHANNELS == 1) {
+        out[i] += 0.5f * (left + right);
+    } else {
+        out[2 * i] += left;
+        out[2 * i + 1] += right;
+    }
+}
+
+// At the output's own rate a frame is its source frame: nothing to
+// interpolate. Runs up to the end of the samples at a time.
+template <int OUT_CHANNELS, typename Read>
+uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const ChannelGains& gains, Read read) {
     const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
-    const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
-    const float fractionScale = 1.0f / 4294967296.0f;
-    const ChannelGains gains = MixGains(voice->volume, voice->pan);
     const BYTE* memory = voice->memory.get();
     const size_t block = voice->blockAlign;
     uint64_t position = voice->position;
-    if (position >= end) position = 0;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count;) {
         uint32_t at = static_cast<uint32_t>(position >> POSITION_FRACTION_BITS);
-        uint32_t next = at + 1 < voice->frames ? at + 1 : voice->looping ? 0 : at;
-        float fraction = static_cast<uint32_t>(position) * fractionScale;
-        // Linear interpolation between the two source frames around the position.
-        Pair a = read(memory + at * block);
-        Pair b = read(memory + next * block);
-        float left = (a.left + (b.left - a.left) * fraction) * gains.left;
-        float right = (a.right + (b.right - a.right) * fraction) * gains.right;
-        if (outChannels == 1) {
-            out[i] += 0.5f * (left + right);
-        } else {
-            out[2 * i] += left;
-            out[2 * i + 1] += right;
+        uint32_t run = count - i < voice->frames - at ? count - i : voice->frames - at;
+        const BYTE* from = memory + at * block;
+        for (uint32_t k = 0; k < run; ++k, from += block) {
+            Pair a = read(from);
+            Add<OUT_CHANNELS>(out, i + k, a.left * gains.left, a.right * gains.right);
         }
-        position += step;
-        if (position < end) continue;
-        if (!voice->looping) {
-            voice->playing = false;  // and back at its start, as DirectSound leaves a one-shot that ended
-            position = 0;
-            break;
-        }
-        position %= end;
+        i += run;
+        position += static_cast<uint64_t>(run) << POSITION_FRACTION_BITS;
+        if (!PastEnd(voice, &position, end)) break;
     }
-    voice->position = position;
+    return position;
+}
+
+// Any other rate: linear interpolation between the two source frames around
+// the position. Runs up to the last source frame at a time, where the frame
+// after it is the loop's first or, played once, none.
+template <int OUT_CHANNELS, typename Read>
+uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, const ChannelGains& gains,
+                      Read read) {
+    const uint64_t one = uint64_t(1) << POSITION_FRACTION_BITS;
+    const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
+    const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
+    const float fractionScale = 1.0f / 4294967296.0f;
+    const BYTE* memory = voice->memory.get();
+    const size_t block = voice->blockAlign;
+    uint64_t position = voice->position;
+    for (uint32_t i = 0; i < count;) {
+        // Frames whose next source frame lies before the end.
+        uint64_t inside = position + one < end ? (end - one - position + step - 1) / step : 0;
+        uint32_t run = inside < count - i ? static_cast<uint32_t>(inside) : count - i;
+        for (uint32_t k = 0; k < run; ++k, position += step) {
+            const BYTE* at = memory + static_cast<uint32_t>(position >> POSITION_FRACTION_BITS) * block;
+            float fraction = static_cast<uint32_t>(position) * fractionScale;
+            Pair a = read(at);
+            Pair b = read(at + block);
+            Add<OUT_CHANNELS>(out, i + k, (a.left + (b.left - a.left) * fraction) * gains.left,
+                              (a.right + (b.right - a.right) * fraction) * gains.right);
+        }
+        i += run;
+        if (i == count) break;
+        // The last source frame: towards the loop's start, or held.
+        uint32_t at = static_cast<uint32_t>(position >> POSITION_FRACTION_BITS);
+        float fraction = static_cast<uint32_t>(position) * fractionScale;
+        Pair a = read(memory + at * block);
+        Pair b = voice->looping ? read(memory) : a;
+        Add<OUT_CHANNELS>(out, i, (a.left + (b.left - a.left) * fraction) * gains.left,
+                          (a.right + (b.right - a.right) * fraction) * gains.right);
+        ++i;
+        position += step;
+        if (!PastEnd(voice, &position, end)) break;
+    }
+    return position;
+}
+
+template <int OUT_CHANNELS, typename Read>
+void Mix(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, Read read) {
+    const ChannelGains gains = MixGains(voice->volume, voice->pan);
+    if (voice->position >= static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS) voice->position = 0;
+    bool ownRate = voice->rateHz == outRateHz && static_cast<uint32_t>(voice->position) == 0;
+    voice->position = ownRate ? MixAtOwnRate<OUT_CHANNELS>(voice, out, count, gains, read)
+                              : MixResampled<OUT_CHANNELS>(voice, out, count, outRateHz, gains, read);
+}
+
+template <typename Read>
+void MixInto(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz, Read read) {
+    if (outChannels == 1) return Mix<1>(voice, out, count, outRateHz, read);
+    Mix<2>(voice, out, count, outRateHz, read);
 }
 
 }  // namespace
@@ -188,11 +254,11 @@ void MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, D
     if (!voice->playing || voice->frames == 0 || outRateHz == 0) return;
     const SampleLayout& layout = voice->layout;
     bool pcm16 = layout.encoding == SampleEncoding::SignedInteger && layout.bytesPerSample == 2;
-    if (pcm16 && layout.channels == 1) return Mix(voice, out, outChannels, count, outRateHz, Mono16());
+    if (pcm16 && layout.channels == 1) return MixInto(voice, out, outChannels, count, outRateHz, Mono16());
     if (pcm16 && layout.channels == 2 && (layout.channelMask == 0 || layout.channelMask == 0x3)) {
-        return Mix(voice, out, outChannels, count, outRateHz, Stereo16());
+        return MixInto(voice, out, outChannels, count, outRateHz, Stereo16());
     }
-    Mix(voice, out, outChannels, count, outRateHz, AnyFormat{voice});
+    MixInto(voice, out, outChannels, count, outRateHz, AnyFormat{voice});
 }
 
 }  // namespace panelhost

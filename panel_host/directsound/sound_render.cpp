@@ -2,7 +2,8 @@
 // format, and what mixing has cost.
 #include "sound_render.h"
 
-#include <math.h>  // llround
+#include <math.h>       // llround
+#include <xmmintrin.h>  // the clip's minimum, maximum and rounding
 
 #include <algorithm>
 
@@ -34,25 +35,32 @@ double NowMs() {
     return now.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
+// Full scale and beyond clips; within it, rounded to the nearest step (SSE's
+// rounding, the same in both widths).
 int16_t Clipped(float value) {
-    if (value >= 1.0f) return 32767;
-    if (value <= -1.0f) return -32767;
-    return static_cast<int16_t>(lrintf(value * 32767.0f));
+    __m128 scaled = _mm_mul_ss(_mm_set_ss(value), _mm_set_ss(32767.0f));
+    scaled = _mm_min_ss(_mm_max_ss(scaled, _mm_set_ss(-32767.0f)), _mm_set_ss(32767.0f));
+    return static_cast<int16_t>(_mm_cvtss_si32(scaled));
 }
 
 void MixSpan(uint32_t count) {
     RenderState& r = Render();
     size_t values = static_cast<size_t>(count) * r.format.channels;
-    r.scratch.assign(values, 0.0f);
+    size_t at = r.output.size();
+    r.output.resize(at + values, 0);  // silence where nothing plays
+    r.frames += count;
+    bool any = false;
     for (RenderVoice* voice : r.voices) {
         if (!voice->playing) continue;
+        if (!any) r.scratch.assign(values, 0.0f);
+        any = true;
         MixVoice(voice, r.scratch.data(), r.format.channels, count, r.format.rateHz);
         r.cost.voiceFrames += count;
     }
-    size_t at = r.output.size();
-    r.output.resize(at + values);
-    for (size_t i = 0; i < values; ++i) r.output[at + i] = Clipped(r.scratch[i]);
-    r.frames += count;
+    if (!any) return;
+    r.cost.mixedFrames += count;
+    int16_t* out = &r.output[at];
+    for (size_t i = 0; i < values; ++i) out[i] = Clipped(r.scratch[i]);
 }
 
 }  // namespace

@@ -39,9 +39,11 @@ int64_t RenderedFrames();
 const std::vector<int16_t>& RenderedSamples();
 
 // What the render has cost since ResetRender: voice frames mixed (one voice
-// contributing to one output frame) and the time spent mixing.
+// contributing to one output frame), output frames that any voice reached,
+// and the time spent mixing.
 struct RenderCost {
     uint64_t voiceFrames = 0;
+    uint64_t mixedFrames = 0;
     double mixMs = 0;
 };
 const RenderCost& RenderCosts();
