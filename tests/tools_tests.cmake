@@ -22,6 +22,11 @@ add_test(NAME check_without_device_test
 add_test(NAME example_flight_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/example_flight_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/..)
 
+# The report page of a run in a real browser (./run test installs Chromium and playwright-core).
+add_test(NAME report_browser_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report_browser_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(report_browser_test PROPERTIES SKIP_RETURN_CODE 77)
+
 # ./run dist's folder (needs both widths built: ./run builds them before testing).
 add_test(NAME dist_test COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dist_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/..)
 

@@ -6,9 +6,10 @@
 # simulators runs in build/i686/bin/panelhost.exe, a 64-bit one in
 # build/x86_64/bin/panelhost.exe; KX4_ARCH=i686 or x86_64 chooses when both
 # builds hold the module (kx4_sound.gau). panelhost leaves OUT/sound.wav with
-# OUT/steps.wav (a click at each step), and sox draws OUT/sound.png: left,
-# right and the steps, one panel each. Where Wine has a sound device the run
-# is heard too; where not, panelhost says so and the run goes on, rendered.
+# OUT/steps.wav (a click at each step), OUT/sound.png (its spectrogram: left
+# and right) and OUT/report.html, the page to look at, whose path is printed
+# last. Where Wine has a sound device the run is heard too; where not,
+# panelhost says so and the run goes on, rendered.
 # The exit status is panelhost's: 0 when every expectation was met.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -31,14 +32,10 @@ echo "== $(basename "$scenario") in $arch panelhost"
 wine "$host" run --scenario "$(winepath -w "$scenario" 2>/dev/null)" --out "$(winepath -w "$out" 2>/dev/null)" "$@"
 rc=$?
 
-if [ -s "$out/sound.wav" ] && command -v sox >/dev/null; then
-  sox -M "$out/sound.wav" "$out/steps.wav" -n spectrogram -x 1600 -Y 900 -z 90 \
-    -t "$(basename "$scenario"): left, right, steps" -c "clicks in the bottom panel: the steps of steps.txt" \
-    -o "$out/sound.png" 2>/dev/null || true
-fi
 echo
 echo "== left in $out:"
-for f in trace.csv boxes.txt simconnect.txt steps.txt sound.wav sound.png; do
+for f in trace.csv boxes.txt simconnect.txt steps.txt sound.wav sound.png run.json; do
   [ -e "$out/$f" ] && echo "   $out/$f"
 done
+[ -e "$out/report.html" ] && echo "== the run's page: $out/report.html"
 exit $rc

@@ -85,6 +85,7 @@ struct Checker {
     std::vector<std::string> findings;
     int soundCount = 10;
     int oldVolumeMode = 0;
+    int errorFlag = -1;
     std::vector<Sound> sounds;
 
     std::string Read(const char* section, const std::string& key) {
@@ -163,6 +164,7 @@ struct Checker {
             flag = -1;
         }
         Key("Config", "ErrorFlag", value, std::to_string(flag), "-1");
+        errorFlag = flag;
     }
 
     // A name key: too long a name is not registered at all.
@@ -493,6 +495,27 @@ std::vector<std::string> ConfigFiles(const std::string& iniPath) {
         if (!s.path.empty()) files.push_back(FullPath(s.path));
     }
     return files;
+}
+
+ConfigSounds ReadConfigSounds(const std::string& iniPath) {
+    Checker c;
+    c.ini = FullPath(iniPath);
+    c.folder = FolderOf(c.ini);
+    ConfigSounds read;
+    if (GetFileAttributesA(c.ini.c_str()) == INVALID_FILE_ATTRIBUTES) return read;
+    ReadAll(&c);
+    read.errorFlag = c.errorFlag;
+    for (const Sound& s : c.sounds) {
+        ConfigSound sound;
+        sound.index = s.index;
+        sound.key = s.key;
+        sound.control = s.control;
+        sound.file = s.written == MISSING ? "" : s.written.substr(0, s.written.find(','));
+        sound.path = s.path.empty() ? "" : FullPath(s.path);
+        for (int v = 0; v < 3; ++v) sound.variables[v] = s.variables[v];
+        read.sounds.push_back(sound);
+    }
+    return read;
 }
 
 std::string ConfigPathFromParameters(const std::string& s, const std::string& modulePath) {

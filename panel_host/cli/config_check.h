@@ -26,6 +26,21 @@ struct ConfigCheck {
 // module: path of kx4_sound.gau, or empty; ini: the configuration to try.
 ConfigCheck CheckSoundConfig(const std::string& module, const std::string& ini, const CheckOptions& options = {});
 
+// A configuration's sounds as the module reads them, for a run's report.
+struct ConfigSound {
+    int index = 0;
+    std::string key;           // "Sound00"
+    std::string control;       // the control variable; empty: none is bound
+    std::string file;          // as written, before the comma
+    std::string path;          // resolved as the module resolves it; empty when refused
+    std::string variables[3];  // volume, pan and playback-rate variables (empty: none)
+};
+struct ConfigSounds {
+    std::vector<ConfigSound> sounds;
+    int errorFlag = -1;  // what a failed sound's control variable shows
+};
+ConfigSounds ReadConfigSounds(const std::string& ini);
+
 // The configuration file and every WAV file it names, as the module resolves
 // them: what a reload watches.
 std::vector<std::string> ConfigFiles(const std::string& ini);

@@ -9,6 +9,9 @@
 //   panelhost devices
 //       lists the output devices with the GUIDs that sound.cfg names them by.
 //
+//   panelhost report DIR
+//       writes DIR\report.html again from the run.json a run left in DIR.
+//
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "config_check.h"
+#include "report/report_page.h"
 #include "../panel_host.h"
 #include "scenario.h"
 #include "scenario_run.h"
@@ -45,6 +49,7 @@ int Usage() {
     fprintf(stderr,
             "usage: panelhost check [MODULE] INI [--no-device]\n"
             "       panelhost devices\n"
+            "       panelhost report DIR\n"
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
@@ -186,6 +191,18 @@ int Devices() {
     return code == DS_OK ? 0 : 1;
 }
 
+int Report(const char* folder) {
+    std::string error;
+    std::string path = folder;
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    if (!WriteReportPage(path, &error)) {
+        fprintf(stderr, "panelhost: %s\n", error.c_str());
+        return 1;
+    }
+    printf("report: %s\\report.html\n", path.c_str());
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     Arguments a;
     if (!ParseRun(argc, argv, &a)) return Usage();
@@ -218,5 +235,6 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "check") == 0) return Check(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "run") == 0) return Run(argc, argv);
     if (argc == 2 && strcmp(argv[1], "devices") == 0) return Devices();
+    if (argc == 3 && strcmp(argv[1], "report") == 0) return Report(argv[2]);
     return Usage();
 }

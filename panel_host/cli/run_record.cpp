@@ -8,6 +8,9 @@
 
 #include "../panel_host.h"
 #include "../simconnect/simconnect_server.h"
+#include "report/report_data.h"
+#include "report/report_page.h"
+#include "report/spectrogram.h"
 #include "run_sound.h"
 
 namespace panelhost {
@@ -147,6 +150,28 @@ void RunRecord::Write(const RunOptions& options, const Scenario& scenario, const
         fclose(file);
     }
     WriteSound(scenario, replay, folder);
+    WriteReport(scenario, replay, folder);
+}
+
+// run.json, the picture of the sound and report.html: the page to look at after a run.
+void RunRecord::WriteReport(const Scenario& scenario, const Replay& replay, const std::string& folder) const {
+    std::string picture;
+    if (replay.soundRateHz > 0) {
+        RunSound sound;
+        sound.samples = &replay.sound;
+        sound.channels = replay.soundChannels;
+        sound.rateHz = replay.soundRateHz;
+        SpectrogramLayout layout;
+        double seconds = static_cast<double>(sound.Frames()) / sound.rateHz;
+        if (WriteSpectrogram(Join(folder, "sound.png"), sound, seconds, &layout)) picture = "sound.png";
+    }
+    FILE* file = fopen(Join(folder, "run.json").c_str(), "wb");
+    if (file == nullptr) return;
+    std::string json = ReportJson(scenario, replay, *this, picture);
+    bool written = fwrite(json.data(), 1, json.size(), file) == json.size();
+    if (fclose(file) != 0 || !written) return;
+    std::string error;
+    if (!WriteReportPage(folder, &error)) fprintf(stderr, "panelhost: %s\n", error.c_str());
 }
 
 void RunRecord::Report(const Scenario& scenario, const Replay& replay, const RunOptions& options) const {
@@ -176,8 +201,9 @@ void RunRecord::Report(const Scenario& scenario, const Replay& replay, const Run
         for (const std::string& failure : replay.failures) printf("  unmet: %s\n", failure.c_str());
     }
     if (!options.outFolder.empty()) {
-        printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s\n", options.outFolder.c_str(),
-               replay.soundRateHz > 0 ? ", sound.wav, steps.wav" : "");
+        printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s, run.json\n", options.outFolder.c_str(),
+               replay.soundRateHz > 0 ? ", sound.wav, steps.wav, sound.png" : "");
+        printf("report: %s\\report.html\n", options.outFolder.c_str());
     }
 }
 

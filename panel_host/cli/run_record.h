@@ -1,7 +1,7 @@
 // What one flight of a scenario recorded, frame by frame, and how it is left
 // behind: trace.csv, boxes.txt, simconnect.txt, steps.txt and, from the
-// render, sound.wav with steps.wav (a click at each step, for the picture);
-// and the report on the terminal.
+// render, sound.wav with steps.wav (a click at each step) and sound.png;
+// run.json and report.html, the page of the run; and the report on the terminal.
 #pragma once
 
 #include <string>
@@ -24,8 +24,8 @@ public:
     void Report(const Scenario& scenario, const Replay& replay, const RunOptions& options) const;
 
     std::vector<std::string> watch;
+    std::string modulePath;  // the module the flight ran
 
-private:
     struct FrameRow {
         double seconds;
         double simSeconds;
@@ -36,10 +36,15 @@ private:
         const Step* step;
         int frame;
     };
-    std::vector<std::string> Columns() const;
+    const std::vector<FrameRow>& Rows() const { return rows_; }
+    const std::vector<StepMark>& StepMarks() const { return steps_; }
+    std::vector<std::string> Columns() const;  // the trace's variables
+
+private:
     void WriteTrace(const std::string& path) const;
     void WriteBoxes(const std::string& path) const;
     void WriteSound(const Scenario& scenario, const Replay& replay, const std::string& folder) const;
+    void WriteReport(const Scenario& scenario, const Replay& replay, const std::string& folder) const;
 
     std::vector<FrameRow> rows_;
     std::vector<StepMark> steps_;

@@ -109,8 +109,19 @@ struct Flight {
     bool heard = false;        // and a device took it
     double startMs = 0;
     std::string changedFile;
+    std::string lastFound;  // what the last unmet expectation found
+
+    // What an expectation's check found: met unless it failed.
+    void Judge(const Step& step, size_t failuresBefore) {
+        ExpectationResult result{&step};
+        result.met = replay.failures.size() == failuresBefore;
+        result.found = result.met ? "" : lastFound;
+        result.atSeconds = step.kind == StepKind::ExpectSound ? step.fromSeconds : scenario.TimeOf(step.frame);
+        replay.expectations.push_back(result);
+    }
 
     void Fail(const Step& step, const std::string& found) {
+        lastFound = found;
         char where[64];
         snprintf(where, sizeof(where), " (at %.2f s, frame %d)", scenario.TimeOf(step.frame), step.frame);
         std::string text = scenario.file + ":" + std::to_string(step.line) + ": " + step.text + ": " + found +
@@ -195,9 +206,19 @@ struct Flight {
                 StopModule();
                 StartModule();
                 break;
-            case StepKind::ExpectValue: ExpectValue(step); break;
+            case StepKind::ExpectValue: {
+                size_t before = replay.failures.size();
+                ExpectValue(step);
+                Judge(step, before);
+                break;
+            }
             case StepKind::ExpectBox:
-            case StepKind::ExpectNoBox: ExpectBox(step); break;
+            case StepKind::ExpectNoBox: {
+                size_t before = replay.failures.size();
+                ExpectBox(step);
+                Judge(step, before);
+                break;
+            }
             case StepKind::ExpectSound: break;  // after the run, from the render
         }
     }
@@ -297,11 +318,16 @@ struct Flight {
             SpanLoudness span = MeasureSpan(sound, step.fromSeconds, step.toSeconds, step.channel);
             bool met = step.flag ? span.windows > 0 && 2 * span.loudWindows >= span.windows
                                  : span.windows > 0 && span.loudWindows == 0;
-            if (met) continue;
+            size_t before = replay.failures.size();
+            if (met) {
+                Judge(step, before);
+                continue;
+            }
             char found[160];
             snprintf(found, sizeof(found), "%s%d of %d windows of 10 ms louder than %.0f dBFS (loudest %.1f dBFS)",
                      ChannelText(step.channel).c_str(), span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs);
             Fail(step, span.windows == 0 ? "the run's sound does not reach this span" : found);
+            Judge(step, before);
         }
     }
 
@@ -321,6 +347,7 @@ struct Flight {
         SetFrameSeconds(scenario.FrameSeconds());
         if (scenario.simConnect == 0) simconnect::FailCall("SimConnect_Open", E_FAIL);
         record.Begin(options.watch, scenario.watch);
+        record.modulePath = modulePath;
         if (!StartModule()) return;
         WarmUp();
         Frames();
@@ -349,10 +376,7 @@ std::string FolderOfProgram() {
 }
 
 std::vector<std::string> WatchedFiles(const Scenario& scenario, const std::string& modulePath) {
-    std::string ini = !scenario.iniFile.empty() ? scenario.iniFile
-                      : scenario.hasParams && !scenario.params.empty()
-                          ? ConfigPathFromParameters(scenario.params, modulePath)
-                          : "";
+    std::string ini = ScenarioIni(scenario, modulePath);
     return ini.empty() ? std::vector<std::string>() : ConfigFiles(ini);
 }
 
@@ -363,6 +387,12 @@ void WaitForChange(const std::vector<FileStamp>& watched, bool quiet) {
 }
 
 }  // namespace
+
+std::string ScenarioIni(const Scenario& scenario, const std::string& modulePath) {
+    if (!scenario.iniFile.empty()) return scenario.iniFile;
+    if (!scenario.hasParams || scenario.params.empty()) return "";
+    return ConfigPathFromParameters(scenario.params, modulePath);
+}
 
 std::string ResolveModulePath(const std::string& module, const Scenario& scenario) {
     if (module.empty()) return "";

@@ -31,10 +31,19 @@ struct RunOptions {
     std::function<void(int replay, int frame)> beforeFrame;
 };
 
+// One expectation as it was judged: where it stands, and what was found when not met.
+struct ExpectationResult {
+    const Step* step;      // in the scenario the run was given
+    bool met = false;
+    std::string found;     // when not met
+    double atSeconds = 0;  // when it was judged (a sound span: its start)
+};
+
 struct Replay {
     int frames = 0;            // frames it ran
     bool interrupted = false;  // a watched file changed before its end
     std::vector<std::string> failures;  // "FILE:LINE: what was expected and what was found"
+    std::vector<ExpectationResult> expectations;  // every one judged, in the order of the run
     // The flight's render: interleaved 16-bit samples from its 0 s (kept for
     // the last flight only when reload runs without end).
     std::vector<int16_t> sound;
@@ -50,6 +59,10 @@ struct RunResult {
 };
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options);
+
+// The sound configuration a scenario gives its module (its `ini`, or the
+// file its parameter text names); empty when none.
+std::string ScenarioIni(const Scenario& scenario, const std::string& modulePath);
 
 // The module file a scenario or the command line names: as given when it is
 // absolute, else the first of the scenario's folder, this program's folder

@@ -34,6 +34,7 @@ public:
             voice_.reset();
             return false;
         }
+        voice_->number = number_;
         AddVoice(voice_.get());
         return true;
     }

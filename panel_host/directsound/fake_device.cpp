@@ -59,6 +59,7 @@ public:
                             JudgeSecondaryFormat(description->lpwfxFormat, description->dwBufferBytes, nullptr,
                                                  &layout) == DS_OK;
             *out = NewFakeBuffer(real, ++Fake().lastBuffer, number_, primary, description, followed ? &layout : nullptr);
+            if (!primary) Fake().bufferFiles[Fake().lastBuffer] = Fake().openedFile;
             return *out != nullptr ? result : DSERR_OUTOFMEMORY;
         });
     }
@@ -109,6 +110,7 @@ private:
         HRESULT judged = JudgeSecondaryFormat(description->lpwfxFormat, description->dwBufferBytes, nullptr, &layout);
         if (judged != DS_OK) return judged;
         *out = NewFakeBuffer(nullptr, ++Fake().lastBuffer, number_, false, description, &layout);
+        Fake().bufferFiles[Fake().lastBuffer] = Fake().openedFile;
         return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
     }
 

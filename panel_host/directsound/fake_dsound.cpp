@@ -3,6 +3,8 @@
 // how new ones play. The objects themselves are fake_device.cpp and fake_buffer.cpp.
 #include "fake_dsound_internal.h"
 
+#include <mmsystem.h>  // mmioOpenW, whose file names the next buffer
+
 #include "../gauge_host/host_internal.h"
 #include "sound_render.h"
 
@@ -98,10 +100,31 @@ static HRESULT WINAPI FakeDirectSoundCreate(LPCGUID guid, LPDIRECTSOUND* out, LP
     return result;
 }
 
+// The module opens a sound's file just before it makes its buffer: the name
+// it opened last is the file of the next buffer.
+typedef HMMIO(WINAPI* MmioOpenFunction)(LPWSTR, LPMMIOINFO, DWORD);
+
+static MmioOpenFunction& RealMmioOpen() {
+    static MmioOpenFunction open =
+        reinterpret_cast<MmioOpenFunction>(reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("winmm.dll"), "mmioOpenW")));
+    return open;
+}
+
+static HMMIO WINAPI FollowedMmioOpen(LPWSTR name, LPMMIOINFO info, DWORD flags) {
+    if (name != nullptr) {
+        char narrow[MAX_PATH] = "";
+        WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, MAX_PATH, nullptr, nullptr);
+        narrow[MAX_PATH - 1] = 0;
+        Fake().openedFile = narrow;
+    }
+    return RealMmioOpen() ? RealMmioOpen()(name, info, flags) : nullptr;
+}
+
 // [SECTION] Control --------------------------------------------------------------------
 
 bool UseFakeDirectSound(HMODULE module, DsPlayback playback) {
     SetDsPlayback(playback);
+    PatchImport(module, "winmm.dll", "mmioOpenW", reinterpret_cast<void*>(FollowedMmioOpen));
     return PatchImport(module, "dsound.dll", "DirectSoundCreate", reinterpret_cast<void*>(FakeDirectSoundCreate)) !=
            nullptr;
 }
@@ -124,6 +147,12 @@ void ResetFakeDirectSound() {
     for (FailRule& rule : Fake().rules) rule = FailRule();
     Fake().random = RandomRule();
     Fake().calls.clear();
+    Fake().bufferFiles.clear();
+}
+
+std::string DsBufferFile(int number) {
+    auto found = Fake().bufferFiles.find(number);
+    return found == Fake().bufferFiles.end() ? "" : found->second;
 }
 
 void FailDsCall(DsCall call, HRESULT code, int count, int skip) {

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 namespace panelhost {
@@ -74,6 +75,11 @@ void SetDsPlayback(DsPlayback playback);
 HRESULT CreateRealDirectSound(LPCGUID guid, LPDIRECTSOUND* device);
 // Gives the module the real DirectSoundCreate back.
 void UseRealDirectSound(HMODULE module);
+
+// The file a secondary buffer was made for: the one the module opened last
+// (mmioOpenW, which UseFakeDirectSound follows) before it made the buffer;
+// empty when not known. Kept until ResetFakeDirectSound.
+std::string DsBufferFile(int number);
 
 // Forgets the failure rules and the call records (objects stay alive).
 void ResetFakeDirectSound();

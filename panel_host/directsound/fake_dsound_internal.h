@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "fake_dsound.h"
@@ -50,6 +52,8 @@ struct FakeState {
     int lastBuffer = 0;
     DsPlayback playback = DsPlayback::Device;
     bool followInRender = false;  // Device playback: buffers are rendered too
+    std::string openedFile;       // the last file the module opened with mmio
+    std::map<int, std::string> bufferFiles;  // by buffer number: the file it was made for
 };
 
 // [SECTION] fake_dsound.cpp ---------------------------------------------------------

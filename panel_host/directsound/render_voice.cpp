@@ -133,7 +133,8 @@ inline void Add(float* out, uint32_t i, float left, float right) {
 // At the output's own rate a frame is its source frame: nothing to
 // interpolate. Runs up to the end of the samples at a time.
 template <int OUT_CHANNELS, typename Read>
-uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const ChannelGains& gains, Read read) {
+uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const ChannelGains& gains, Read read,
+                      uint32_t* mixed) {
     const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
     const BYTE* memory = voice->memory.get();
     const size_t block = voice->blockAlign;
@@ -147,6 +148,7 @@ uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const Chan
             Add<OUT_CHANNELS>(out, i + k, a.left * gains.left, a.right * gains.right);
         }
         i += run;
+        *mixed = i;
         position += static_cast<uint64_t>(run) << POSITION_FRACTION_BITS;
         if (!PastEnd(voice, &position, end)) break;
     }
@@ -158,7 +160,7 @@ uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const Chan
 // after it is the loop's first or, played once, none.
 template <int OUT_CHANNELS, typename Read>
 uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, const ChannelGains& gains,
-                      Read read) {
+                      Read read, uint32_t* mixed) {
     const uint64_t one = uint64_t(1) << POSITION_FRACTION_BITS;
     const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
     const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
@@ -179,6 +181,7 @@ uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outR
                               (a.right + (b.right - a.right) * fraction) * gains.right);
         }
         i += run;
+        *mixed = i;
         if (i == count) break;
         // The last source frame: towards the loop's start, or held.
         uint32_t at = static_cast<uint32_t>(position >> POSITION_FRACTION_BITS);
@@ -187,7 +190,7 @@ uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outR
         Pair b = voice->looping ? read(memory) : a;
         Add<OUT_CHANNELS>(out, i, (a.left + (b.left - a.left) * fraction) * gains.left,
                           (a.right + (b.right - a.right) * fraction) * gains.right);
-        ++i;
+        *mixed = ++i;
         position += step;
         if (!PastEnd(voice, &position, end)) break;
     }
@@ -195,18 +198,20 @@ uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outR
 }
 
 template <int OUT_CHANNELS, typename Read>
-void Mix(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, Read read) {
+uint32_t Mix(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, Read read) {
     const ChannelGains gains = MixGains(voice->volume, voice->pan);
     if (voice->position >= static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS) voice->position = 0;
     bool ownRate = voice->rateHz == outRateHz && static_cast<uint32_t>(voice->position) == 0;
-    voice->position = ownRate ? MixAtOwnRate<OUT_CHANNELS>(voice, out, count, gains, read)
-                              : MixResampled<OUT_CHANNELS>(voice, out, count, outRateHz, gains, read);
+    uint32_t mixed = 0;
+    voice->position = ownRate ? MixAtOwnRate<OUT_CHANNELS>(voice, out, count, gains, read, &mixed)
+                              : MixResampled<OUT_CHANNELS>(voice, out, count, outRateHz, gains, read, &mixed);
+    return mixed;
 }
 
 template <typename Read>
-void MixInto(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz, Read read) {
+uint32_t MixInto(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz, Read read) {
     if (outChannels == 1) return Mix<1>(voice, out, count, outRateHz, read);
-    Mix<2>(voice, out, count, outRateHz, read);
+    return Mix<2>(voice, out, count, outRateHz, read);
 }
 
 }  // namespace
@@ -250,15 +255,15 @@ DWORD VoiceStatus(const RenderVoice& voice) {
     return DSBSTATUS_PLAYING | (voice.looping ? DSBSTATUS_LOOPING : 0);
 }
 
-void MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz) {
-    if (!voice->playing || voice->frames == 0 || outRateHz == 0) return;
+uint32_t MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz) {
+    if (!voice->playing || voice->frames == 0 || outRateHz == 0) return 0;
     const SampleLayout& layout = voice->layout;
     bool pcm16 = layout.encoding == SampleEncoding::SignedInteger && layout.bytesPerSample == 2;
     if (pcm16 && layout.channels == 1) return MixInto(voice, out, outChannels, count, outRateHz, Mono16());
     if (pcm16 && layout.channels == 2 && (layout.channelMask == 0 || layout.channelMask == 0x3)) {
         return MixInto(voice, out, outChannels, count, outRateHz, Stereo16());
     }
-    MixInto(voice, out, outChannels, count, outRateHz, AnyFormat{voice});
+    return MixInto(voice, out, outChannels, count, outRateHz, AnyFormat{voice});
 }
 
 }  // namespace panelhost

@@ -34,6 +34,7 @@ struct RenderVoice {
     float leftWeight[32] = {};   // what each source channel gives the left and right
     float rightWeight[32] = {};  // output (a downmix of more than two channels)
 
+    int number = 0;  // the buffer's, in the host's records
     bool playing = false;
     bool looping = false;
     bool lost = false;
@@ -58,7 +59,8 @@ DWORD VoiceStatus(const RenderVoice& voice);
 
 // Adds `count` output frames of the voice, from where it stands, into `out`
 // (outChannels 1 or 2, interleaved) at outRateHz, and moves it on. A voice
-// played once stops at its end and goes back to its start.
-void MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz);
+// played once stops at its end and goes back to its start. Returns the
+// output frames it sounded in (fewer than `count` when it ended).
+uint32_t MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz);
 
 }  // namespace panelhost

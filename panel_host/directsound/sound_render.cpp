@@ -20,6 +20,7 @@ struct RenderState {
     int64_t frames = 0;
     RenderCost cost;
     std::vector<float> scratch;
+    std::vector<VoiceEnd> ends;
 };
 
 RenderState& Render() {
@@ -54,8 +55,9 @@ void MixSpan(uint32_t count) {
         if (!voice->playing) continue;
         if (!any) r.scratch.assign(values, 0.0f);
         any = true;
-        MixVoice(voice, r.scratch.data(), r.format.channels, count, r.format.rateHz);
-        r.cost.voiceFrames += count;
+        uint32_t mixed = MixVoice(voice, r.scratch.data(), r.format.channels, count, r.format.rateHz);
+        r.cost.voiceFrames += mixed;
+        if (!voice->playing) r.ends.push_back({voice->number, static_cast<double>(r.frames - count + mixed) / r.format.rateHz});
     }
     if (!any) return;
     r.cost.mixedFrames += count;
@@ -71,6 +73,7 @@ void ResetRender() {
     r.output.shrink_to_fit();
     r.frames = 0;
     r.cost = RenderCost();
+    r.ends.clear();
 }
 
 void SetRenderFormat(const WAVEFORMATEX& format) {
@@ -102,5 +105,6 @@ double RenderedSeconds() { return static_cast<double>(Render().frames) / Render(
 int64_t RenderedFrames() { return Render().frames; }
 const std::vector<int16_t>& RenderedSamples() { return Render().output; }
 const RenderCost& RenderCosts() { return Render().cost; }
+const std::vector<VoiceEnd>& VoiceEnds() { return Render().ends; }
 
 }  // namespace panelhost

@@ -38,6 +38,13 @@ int64_t RenderedFrames();
 // Interleaved output samples, full scale 32767.
 const std::vector<int16_t>& RenderedSamples();
 
+// A voice played once to its end, on the run's clock (since ResetRender).
+struct VoiceEnd {
+    int number;  // the voice's buffer
+    double seconds;
+};
+const std::vector<VoiceEnd>& VoiceEnds();
+
 // What the render has cost since ResetRender: voice frames mixed (one voice
 // contributing to one output frame), output frames that any voice reached,
 // and the time spent mixing.

@@ -1,0 +1,77 @@
+// Opens a run's report.html in the machine's Chromium, headless, as a builder
+// would open it from disk, and checks what they would look at:
+//   node report_test.mjs REPORT LANES [--unmet LINE] [--screenshot PNG]
+// the page draws without a console error, holds one lane per sound of the
+// INI (LANES), shows a red mark for the expectation at LINE and lists it
+// first, and moves its cursor when the player's position is set. Prints how
+// long the page took to draw. Exit 0 when all held.
+import { execSync } from "node:child_process";
+import { pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const [report, lanesText, ...rest] = process.argv.slice(2);
+const option = (name) => { const i = rest.indexOf(name); return i >= 0 ? rest[i + 1] : null; };
+const unmetLine = option("--unmet");
+const screenshot = option("--screenshot");
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); };
+
+// The user's Chromium: a setting, else the one on PATH.
+const executablePath = process.env.KX4_CHROMIUM || execSync("command -v chromium || command -v chromium-browser", { shell: "/bin/sh" }).toString().trim();
+const browser = await chromium.launch({
+  executablePath,
+  headless: true,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1250 } });
+  const errors = [];
+  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
+  page.on("pageerror", (error) => errors.push(String(error)));
+  page.on("requestfailed", (request) => errors.push("could not load " + request.url()));
+  await page.goto(pathToFileURL(report).href, { waitUntil: "load" });
+  await page.waitForFunction(() => document.body.dataset.drawn !== undefined);
+  const drawnMs = Number(await page.evaluate(() => document.body.dataset.drawn));
+
+  const lanes = await page.locator("#chart g.lane").count();
+  check(lanes === Number(lanesText), `${lanes} sound lanes, not ${lanesText}`);
+  const summary = await page.locator("#summary").innerText();
+  if (unmetLine) {
+    const red = await page.locator(`#chart .unmet[data-line="${unmetLine}"]`).count();
+    check(red === 1, `no red mark for the expectation at line ${unmetLine} (${red})`);
+    const first = await page.locator("#expectations li").first();
+    check((await first.getAttribute("class")) === "unmet", "the first expectation listed is not an unmet one");
+    check((await first.innerText()).includes(`:${unmetLine} `), `the first one listed is not line ${unmetLine}`);
+    check(/ [1-9][0-9]* unmet/.test(summary), `the summary does not count it: ${summary}`);
+  } else {
+    check(/ 0 unmet/.test(summary), `the summary shows unmet expectations: ${summary}`);
+    check(await page.locator("#chart .unmet").count() === 0, "a red mark on a run that met everything");
+  }
+
+  // The player's position moves the cursor to that time on the axis.
+  await page.waitForFunction(() => { const p = document.getElementById("player"); return p && p.readyState >= 1; });
+  const before = await page.locator("#cursor").getAttribute("x1");
+  await page.evaluate(() => { document.getElementById("player").currentTime = 7.25; });
+  await page.waitForFunction((x) => document.getElementById("cursor").getAttribute("x1") !== x, before);
+  const cursor = await page.evaluate(() => {
+    const c = document.getElementById("cursor");
+    const axis = [...document.querySelectorAll("#chart text")].filter((t) => /^\d+ s$/.test(t.textContent));
+    const at = (s) => Number(axis.find((t) => t.textContent === s + " s")?.getAttribute("x"));
+    return { x: Number(c.getAttribute("x1")), seconds: Number(c.dataset.seconds), six: at(6), eight: at(8) };
+  });
+  check(Math.abs(cursor.seconds - 7.25) < 0.01, `the cursor stands at ${cursor.seconds} s, not 7.25 s`);
+  const expectedX = cursor.six + (cursor.eight - cursor.six) * 0.625;
+  check(Math.abs(cursor.x - expectedX) < 2, `the cursor is drawn at x ${cursor.x}, not at 7.25 s on the axis (${expectedX})`);
+
+  if (screenshot) await page.screenshot({ path: screenshot });
+  check(errors.length === 0, "console errors: " + errors.join(" | "));
+  console.log(`${report}: drawn ${drawnMs} ms after it began to load; ${lanes} lanes; ${summary}`);
+} finally {
+  await browser.close();
+}
+if (failures.length) {
+  for (const f of failures) console.log("FAILED: " + f);
+  process.exit(1);
+}
+console.log("the page holds what it should");
