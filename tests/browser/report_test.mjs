@@ -1,9 +1,10 @@
 // Opens a run's report.html in the machine's Chromium, headless, as a builder
 // would open it from disk, and checks what they would look at:
-//   node report_test.mjs REPORT LANES [--unmet LINE] [--screenshot PNG]
+//   node report_test.mjs REPORT LANES [--unmet LINE] [--failed INDEX] [--screenshot PNG]
 // the page draws without a console error, holds one lane per sound of the
-// INI (LANES), shows a red mark for the expectation at LINE and lists it
-// first, and moves its cursor when the player's position is set. Prints how
+// INI (LANES), of which only the sound INDEX shows it failed, shows a red
+// mark for the expectation at LINE and lists it first, and moves its cursor
+// when the player's position is set. Prints how
 // long the page took to draw. Exit 0 when all held.
 import { execSync } from "node:child_process";
 import { pathToFileURL } from "node:url";
@@ -12,6 +13,7 @@ import { chromium } from "playwright-core";
 const [report, lanesText, ...rest] = process.argv.slice(2);
 const option = (name) => { const i = rest.indexOf(name); return i >= 0 ? rest[i + 1] : null; };
 const unmetLine = option("--unmet");
+const failedLane = option("--failed");
 const screenshot = option("--screenshot");
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
@@ -36,6 +38,10 @@ try {
 
   const lanes = await page.locator("#chart g.lane").count();
   check(lanes === Number(lanesText), `${lanes} sound lanes, not ${lanesText}`);
+  const failedLanes = await page.evaluate(() => [...document.querySelectorAll("#chart g.lane")]
+    .filter((lane) => lane.querySelector(".failed")).map((lane) => lane.dataset.index));
+  check(JSON.stringify(failedLanes) === JSON.stringify(failedLane ? [failedLane] : []),
+    `the lanes shown failed are [${failedLanes}], not [${failedLane || ""}]`);
   const summary = await page.locator("#summary").innerText();
   if (unmetLine) {
     const red = await page.locator(`#chart .unmet[data-line="${unmetLine}"]`).count();
