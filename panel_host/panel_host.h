@@ -172,6 +172,8 @@ bool FireTimer();
 typedef void (*FramePhase)();
 void SetMessageDeliveryPhase(FramePhase phase);
 void PumpMessages();
+// The wall clock in milliseconds (QueryPerformanceCounter), for pacing and measuring.
+double WallClockMs();
 
 // [SECTION] Main window ---------------------------------------------------------------
 

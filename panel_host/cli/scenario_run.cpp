@@ -30,19 +30,11 @@ enum {
     PROGRESS_FROM_MS = 3000,   // shorter runs show no progress
 };
 
-double NowMs() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
 // The module's real timer fires here, as in the simulator's message loop.
 void RunMessageLoopUntil(double endMs) {
     for (;;) {
         PumpMessages();
-        double left = endMs - NowMs();
+        double left = endMs - WallClockMs();
         if (left <= 0) return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left) + 1, QS_ALLINPUT);
     }
@@ -233,8 +225,8 @@ struct Flight {
     // On a terminal only: a pipe or a log gets no carriage returns.
     void Progress(int frame, double* nextMs) {
         double total = scenario.endFrame * scenario.frameMs;
-        if (options.quiet || !OnTerminal() || total < PROGRESS_FROM_MS || NowMs() < *nextMs) return;
-        *nextMs = NowMs() + 1000;
+        if (options.quiet || !OnTerminal() || total < PROGRESS_FROM_MS || WallClockMs() < *nextMs) return;
+        *nextMs = WallClockMs() + 1000;
         fprintf(stderr, "\r  %6.1f s of %.1f s (frame %d of %d)", scenario.TimeOf(frame), total / 1000.0, frame,
                 scenario.endFrame);
         if (frame == scenario.endFrame) fprintf(stderr, "\n");
@@ -243,7 +235,7 @@ struct Flight {
     void Frames() {
         size_t next = 0;
         double progressMs = 0;
-        startMs = NowMs();
+        startMs = WallClockMs();
         for (int frame = 0; frame <= scenario.endFrame; ++frame) {
             if (options.beforeFrame) options.beforeFrame(replayNumber, frame);
             if (options.reload) {
@@ -299,12 +291,12 @@ struct Flight {
         }
         // A module without a timer waits the warm-up's time, as before any frame.
         if (!TimerAlive()) {
-            RunMessageLoopUntil(NowMs() + options.warmupMs);
+            RunMessageLoopUntil(WallClockMs() + options.warmupMs);
             return;
         }
-        double limitMs = NowMs() + WARMUP_LIMIT_MS;
-        while (TimerAlive() && static_cast<int>(TimerFires()) < wanted && NowMs() < limitMs) {
-            RunMessageLoopUntil(NowMs() + 5);
+        double limitMs = WallClockMs() + WARMUP_LIMIT_MS;
+        while (TimerAlive() && static_cast<int>(TimerFires()) < wanted && WallClockMs() < limitMs) {
+            RunMessageLoopUntil(WallClockMs() + 5);
         }
     }
 
@@ -383,7 +375,7 @@ std::vector<std::string> WatchedFiles(const Scenario& scenario, const std::strin
 void WaitForChange(const std::vector<FileStamp>& watched, bool quiet) {
     if (!quiet) printf("\nwatching %zu file%s for changes (Ctrl-C ends)\n", watched.size(), watched.size() == 1 ? "" : "s");
     fflush(stdout);
-    while (Changed(watched).empty()) RunMessageLoopUntil(NowMs() + WATCH_POLL_MS);
+    while (Changed(watched).empty()) RunMessageLoopUntil(WallClockMs() + WATCH_POLL_MS);
 }
 
 }  // namespace

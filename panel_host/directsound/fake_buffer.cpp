@@ -98,7 +98,7 @@ public:
     }
     HRESULT WINAPI GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override {
         if (real_) return real_->GetFormat(format, size, written);
-        WAVEFORMATEX output = PrimaryFormat();
+        WAVEFORMATEX output = RenderWaveFormat();
         const BYTE* block = voice_ ? voice_->format.data() : reinterpret_cast<const BYTE*>(&output);
         DWORD bytes = voice_ ? static_cast<DWORD>(voice_->format.size()) : sizeof(output);
         if (written) *written = bytes;
@@ -248,17 +248,6 @@ private:
         return result;
     }
 
-    static WAVEFORMATEX PrimaryFormat() {
-        RenderFormat render = CurrentRenderFormat();
-        WAVEFORMATEX format = {};
-        format.wFormatTag = WAVE_FORMAT_PCM;
-        format.nChannels = static_cast<WORD>(render.channels);
-        format.nSamplesPerSec = render.rateHz;
-        format.wBitsPerSample = 16;
-        format.nBlockAlign = static_cast<WORD>(2 * render.channels);
-        format.nAvgBytesPerSec = render.rateHz * format.nBlockAlign;
-        return format;
-    }
     // What a primary buffer plays: PCM of one or two channels, 8 or 16 bits.
     HRESULT JudgePrimaryFormat(LPCWAVEFORMATEX format) const {
         if (!primary_) return DSERR_INVALIDCALL;

@@ -39,17 +39,6 @@ Monitor& State() {
     return monitor;
 }
 
-WAVEFORMATEX StreamFormat(const RenderFormat& render) {
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = static_cast<WORD>(render.channels);
-    format.nSamplesPerSec = render.rateHz;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = static_cast<WORD>(2 * render.channels);
-    format.nAvgBytesPerSec = render.rateHz * format.nBlockAlign;
-    return format;
-}
-
 std::string Failed(const char* what, HRESULT code) {
     char text[96];
     snprintf(text, sizeof(text), "%s 0x%lX", what, static_cast<unsigned long>(code));
@@ -93,7 +82,7 @@ bool OpenMonitor(std::string* why) {
     code = m.device->SetCooperativeLevel(EnsureMainWindow(), DSSCL_PRIORITY);
     if (FAILED(code)) return *why = Failed("SetCooperativeLevel", code), false;
     m.format = CurrentRenderFormat();
-    WAVEFORMATEX format = StreamFormat(m.format);
+    WAVEFORMATEX format = RenderWaveFormat();
     DSBUFFERDESC primary = {sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr, GUID()};
     IDirectSoundBuffer* primaryBuffer = nullptr;
     if (SUCCEEDED(m.device->CreateSoundBuffer(&primary, &primaryBuffer, nullptr))) {

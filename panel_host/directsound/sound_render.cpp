@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "../panel_host.h"  // WallClockMs
+
 namespace panelhost {
 
 namespace {
@@ -26,14 +28,6 @@ struct RenderState {
 RenderState& Render() {
     static RenderState state;
     return state;
-}
-
-double NowMs() {
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
 // Full scale and beyond clips; within it, rounded to the nearest step (SSE's
@@ -85,6 +79,18 @@ void SetRenderFormat(const WAVEFORMATEX& format) {
 
 RenderFormat CurrentRenderFormat() { return Render().format; }
 
+WAVEFORMATEX RenderWaveFormat() {
+    RenderFormat render = Render().format;
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = static_cast<WORD>(render.channels);
+    format.nSamplesPerSec = render.rateHz;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = static_cast<WORD>(2 * render.channels);
+    format.nAvgBytesPerSec = render.rateHz * format.nBlockAlign;
+    return format;
+}
+
 void AddVoice(RenderVoice* voice) { Render().voices.push_back(voice); }
 
 void RemoveVoice(RenderVoice* voice) {
@@ -96,9 +102,9 @@ void RenderTo(double seconds) {
     RenderState& r = Render();
     int64_t target = llround(seconds * r.format.rateHz);
     if (target <= r.frames) return;
-    double startMs = NowMs();
+    double startMs = WallClockMs();
     while (r.frames < target) MixSpan(static_cast<uint32_t>(std::min<int64_t>(SPAN_FRAMES, target - r.frames)));
-    r.cost.mixMs += NowMs() - startMs;
+    r.cost.mixMs += WallClockMs() - startMs;
 }
 
 double RenderedSeconds() { return static_cast<double>(Render().frames) / Render().format.rateHz; }

@@ -27,6 +27,8 @@ void ResetRender();
 // the first sample is rendered and kept from then on.
 void SetRenderFormat(const WAVEFORMATEX& format);
 RenderFormat CurrentRenderFormat();
+// The same as a 16-bit PCM format, as a primary buffer reports it.
+WAVEFORMATEX RenderWaveFormat();
 
 void AddVoice(RenderVoice* voice);
 void RemoveVoice(RenderVoice* voice);

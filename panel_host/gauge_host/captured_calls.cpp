@@ -95,6 +95,14 @@ void PumpMessages() {
     }
 }
 
+double WallClockMs() {
+    static LARGE_INTEGER frequency = {};
+    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
 int MostBoxesOpenAtOnce() { return State().mostOpenBoxes; }
 
 bool CaptureMessageBoxes(HMODULE module) {
