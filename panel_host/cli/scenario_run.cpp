@@ -326,7 +326,7 @@ struct Flight {
     // The render of a module that made a sound device.
     void KeepSound() {
         if (CountDsCalls(DsCall::Create) == 0) return;
-        replay.sound = RenderedSamples();
+        replay.sound = TakeRenderedSamples();
         replay.soundChannels = CurrentRenderFormat().channels;
         replay.soundRateHz = static_cast<int>(CurrentRenderFormat().rateHz);
     }
@@ -346,8 +346,8 @@ struct Flight {
         StopModule();
         // Between flights the device plays nothing, not the end of this one again.
         CloseMonitor();
-        KeepSound();
         if (!replay.interrupted) ExpectSounds();
+        KeepSound();
     }
 
     static void SayRenderedOnly(const std::string& why, bool quiet) {

@@ -72,9 +72,13 @@ void ResetRender() {
 
 void SetRenderFormat(const WAVEFORMATEX& format) {
     RenderState& r = Render();
-    if (r.frames > 0 || format.nSamplesPerSec == 0 || format.nChannels == 0) return;
+    if (r.cost.voiceFrames > 0 || format.nSamplesPerSec == 0 || format.nChannels == 0) return;
+    // Nothing has sounded yet: the silence so far is made again at the new format.
+    double seconds = static_cast<double>(r.frames) / r.format.rateHz;
     r.format.rateHz = format.nSamplesPerSec;
     r.format.channels = format.nChannels == 1 ? 1 : 2;
+    r.frames = llround(seconds * r.format.rateHz);
+    r.output.assign(static_cast<size_t>(r.frames) * r.format.channels, 0);
 }
 
 RenderFormat CurrentRenderFormat() { return Render().format; }
@@ -110,6 +114,13 @@ void RenderTo(double seconds) {
 double RenderedSeconds() { return static_cast<double>(Render().frames) / Render().format.rateHz; }
 int64_t RenderedFrames() { return Render().frames; }
 const std::vector<int16_t>& RenderedSamples() { return Render().output; }
+
+std::vector<int16_t> TakeRenderedSamples() {
+    std::vector<int16_t> taken;
+    taken.swap(Render().output);
+    Render().output.resize(taken.size(), 0);  // the timeline keeps its length; its samples went
+    return taken;
+}
 const RenderCost& RenderCosts() { return Render().cost; }
 const std::vector<VoiceEnd>& VoiceEnds() { return Render().ends; }
 

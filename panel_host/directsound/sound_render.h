@@ -24,7 +24,7 @@ struct RenderFormat {
 // A new timeline at 0 s with nothing rendered; live voices stay registered.
 void ResetRender();
 // A primary buffer's SetFormat: the output's rate and channels, taken until
-// the first sample is rendered and kept from then on.
+// a voice first sounds and kept from then on.
 void SetRenderFormat(const WAVEFORMATEX& format);
 RenderFormat CurrentRenderFormat();
 // The same as a 16-bit PCM format, as a primary buffer reports it.
@@ -39,6 +39,8 @@ double RenderedSeconds();          // where the timeline stands
 int64_t RenderedFrames();
 // Interleaved output samples, full scale 32767.
 const std::vector<int16_t>& RenderedSamples();
+// The same, moved out (the render holds silence in their place): a run's sound without a copy.
+std::vector<int16_t> TakeRenderedSamples();
 
 // A voice played once to its end, on the run's clock (since ResetRender).
 struct VoiceEnd {
