@@ -137,18 +137,33 @@ static int SoundIndexOf(const char* name, size_t length, const char* prefix) {
 
 // Checks every line of a section and, for a sound section, notes the first
 // line of each sound's key; false when a line is not as the answers assume.
+// One pass over each line: a thousand sounds make some four thousand.
 static bool IndexSection(int section, const char* lines) {
     const char** firstLines =
         section == CONFIG_SECTION ? nullptr : SoundKeyLines + (section - FIRST_SOUND_SECTION) * MAX_INDEXED_SOUNDS;
-    for (const char* line = lines; *line != 0; line += strlen(line) + 1) {
-        const char* equals = strchr(line, '=');
-        size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - line) : strlen(line);
-        if (!AsciiOnly(line, nameLength) || !Trimmed(line, nameLength)) return false;
-        if (equals != nullptr && !Trimmed(equals + 1, strlen(equals + 1))) return false;
-        if (firstLines == nullptr) continue;
-        int index = SoundIndexOf(line, nameLength, SoundKeyPrefixes[section - FIRST_SOUND_SECTION]);
-        if (index < 0 || firstLines[index] != nullptr) continue;
-        firstLines[index] = equals != nullptr ? equals + 1 : NoValue;
+    const char* prefix = firstLines != nullptr ? SoundKeyPrefixes[section - FIRST_SOUND_SECTION] : nullptr;
+    const char* line = lines;
+    while (*line != 0) {
+        const char* equals = nullptr;
+        bool asciiName = true;
+        const char* end = line;
+        for (; *end != 0; ++end) {
+            if (equals == nullptr) {
+                if (*end == '=') {
+                    equals = end;
+                } else if (static_cast<unsigned char>(*end) >= 0x80) {
+                    asciiName = false;
+                }
+            }
+        }
+        size_t nameLength = static_cast<size_t>((equals != nullptr ? equals : end) - line);
+        if (!asciiName || !Trimmed(line, nameLength)) return false;
+        if (equals != nullptr && !Trimmed(equals + 1, static_cast<size_t>(end - equals - 1))) return false;
+        if (prefix != nullptr) {
+            int index = SoundIndexOf(line, nameLength, prefix);
+            if (index >= 0 && firstLines[index] == nullptr) firstLines[index] = equals != nullptr ? equals + 1 : NoValue;
+        }
+        line = end + 1;
     }
     return true;
 }

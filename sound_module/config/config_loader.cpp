@@ -6,7 +6,7 @@
 #include "config_loader.h"
 
 #include <stdio.h>   // snprintf
-#include <stdlib.h>  // calloc, free, strtod, strtol
+#include <stdlib.h>  // strtod, strtol
 #include <string.h>  // strchr, strnlen, memcpy
 
 #include "../state/module_globals.h"
@@ -172,10 +172,33 @@ static void AttachConfigVariables() {
     }
 }
 
+// An optional sign and one to nine digits, the whole text: the common
+// volume, read without the C library's number parsing, which a load of a
+// thousand sounds would otherwise spend a good part of its time in.
+static bool PlainNumber(const char* text, int* number) {
+    bool negative = text[0] == '-';
+    const char* digits = text[0] == '-' || text[0] == '+' ? text + 1 : text;
+    int n = 0, count = 0;
+    for (; digits[count] != 0; ++count) {
+        if (count == 9 || digits[count] < '0' || digits[count] > '9') return false;
+        n = n * 10 + (digits[count] - '0');
+    }
+    if (count == 0) return false;
+    *number = negative ? -n : n;
+    return true;
+}
+
 // The text after a sound's comma: a positive number is a percentage and
 // switches the exchanged volumes to percentages; anything else is hundredths
 // of a decibel.
 static int VolumeFromText(const char* text) {
+    int number;
+    if (PlainNumber(text, &number)) {  // what strtod and strtol both read it as
+        if (number <= 0) return number;
+        OldVolumeMode = 1;
+        SlotOldVolumeControl.Write(1);
+        return PercentToVolume(number);
+    }
     double percent = strtod(text, nullptr);
     if (percent > 0.0) {
         OldVolumeMode = 1;
@@ -243,15 +266,14 @@ static void BindControl(LVarSlot* control, int index, const char* indexText) {
     // A name too long is not registered: the sound then has no control variable.
 }
 
-// An owned slot for a continuous variable. A slot that cannot be allocated,
-// or a name too long, leaves the sound without that variable.
-static bool BindOwnedSlot(LVarSlot** slot, SoundSection section, int index) {
+// A slot for a continuous variable, in its place in the details. A name too
+// long leaves the sound without that variable. The table is new and zeroed:
+// its identifier is all that makes the place a new slot.
+static bool BindOwnedSlot(LVarSlot** slot, LVarSlot* place, SoundSection section, int index) {
     if (ReadSoundKey(section, index, VariableValue, sizeof(VariableValue)) != KeyFits) return false;
-    free(*slot);
-    *slot = static_cast<LVarSlot*>(calloc(1, sizeof(LVarSlot)));
-    if (*slot == nullptr) return false;
-    ResetSlot(*slot);
-    (*slot)->Attach(VariableValue);
+    place->id = -1;
+    place->Attach(VariableValue);
+    *slot = place;
     return true;
 }
 
@@ -263,11 +285,11 @@ static void BuildEntry(int index) {
     SetSoundFile(entry, ReadSoundKey(SoundsSection, index, SoundValue, sizeof(SoundValue)), indexText);
 
     BindControl(&details->control, index, indexText);
-    if (BindOwnedSlot(&details->volumeVar, VolumeVariablesSection, index)) {
+    if (BindOwnedSlot(&details->volumeVar, &details->volumeSlot, VolumeVariablesSection, index)) {
         details->volumeVar->Write(OldVolumeMode != 0 ? VolumeToPercent(entry->volume) : entry->volume);
     }
-    BindOwnedSlot(&details->panVar, PanVariablesSection, index);
-    BindOwnedSlot(&details->frequencyVar, FrequencyVariablesSection, index);
+    BindOwnedSlot(&details->panVar, &details->panSlot, PanVariablesSection, index);
+    BindOwnedSlot(&details->frequencyVar, &details->frequencySlot, FrequencyVariablesSection, index);
 
     details->control.LookUp();
     details->control.Write(0);

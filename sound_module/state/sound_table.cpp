@@ -36,11 +36,6 @@ bool AllocateSoundTable(int count) {
 
 void ReleaseSoundTable() {
     if (SoundTable == nullptr) return;
-    for (int i = 0; i < SoundCount; ++i) {
-        free(SoundDetails[i].frequencyVar);
-        free(SoundDetails[i].panVar);
-        free(SoundDetails[i].volumeVar);
-    }
     free(TableBlock);
     TableBlock = nullptr;
     SoundTable = nullptr;

@@ -43,9 +43,14 @@ static_assert(sizeof(cSoundEntry) == CACHE_LINE_SIZE, "a sound's tick state is o
 struct cSoundDetails {
     char fileName[TEXT_SIZE];
     LVarSlot control;
-    LVarSlot* volumeVar;  // owned, or null
+    LVarSlot* volumeVar;  // null, or the slot below that holds the variable
     LVarSlot* panVar;
     LVarSlot* frequencyVar;
+    // The continuous variables' slots live in the table's block: a load of a
+    // thousand sounds would otherwise ask the heap three thousand times.
+    LVarSlot volumeSlot;
+    LVarSlot panSlot;
+    LVarSlot frequencySlot;
 };
 
 // The engine-wide variables named in section "Config".
@@ -72,7 +77,7 @@ double VolumeToPercent(int volume);
 // A zeroed table of count + 1 entries and their details, in one block;
 // false (and no table) when it cannot be allocated.
 bool AllocateSoundTable(int count);
-// Frees the entries' own slots and the table (not their sounds).
+// Frees the table with its entries' slots (not their sounds).
 void ReleaseSoundTable();
 
 inline cSoundDetails& DetailsOf(const cSoundEntry& e) { return SoundDetails[&e - SoundTable]; }
