@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel_host.h"
+#include "read_ways.h"
 #include "scratch_files.h"
 #include "sound_module/config/config_loader.h"
 #include "sound_module/state/sound_table.h"
@@ -261,5 +262,9 @@ TEST_F(SoundTableTest, VolumeConversions) {
     } toPercent[] = {{-2000, 80}, {-2050, 79.5}, {-10000, 0}, {0, 100}};
     for (const auto& c : toPercent) EXPECT_EQ(c.percent, VolumeToPercent(c.volume)) << c.volume;
 }
+
+// Last: every configuration file the tests above wrote reads the same by the
+// module's sections as key by key.
+TEST(ReadWaysTest, EveryFileWrittenAboveReadsTheSameBothWays) { read_ways::ExpectWrittenInisReadTheSameBothWays(); }
 
 }  // namespace
