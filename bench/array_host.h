@@ -137,12 +137,15 @@ inline PANELS* ArrayHostTable() {
     return &table;
 }
 
-// Forgets every variable of this host.
+// Forgets every variable of this host. Room for as many as the benchmarks
+// make is kept ready, as a simulator keeps its own tables.
 inline void ResetArrayHost() {
     array_host::Variables& s = array_host::State();
     s.values.clear();
     s.names.clear();
-    s.index.assign(1024, 0);
+    s.values.reserve(8192);
+    s.names.reserve(8192);
+    s.index.assign(16384, 0);
     s.recording = nullptr;
 }
 

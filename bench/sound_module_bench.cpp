@@ -2,14 +2,17 @@
 // against a floor measured side by side in the same run, so it means the
 // same on any machine:
 //  1. a steady tick with 10, 100 and 1000 sounds against the host calls it
-//     cannot avoid, made again by a bare loop through the same function table;
+//     cannot avoid, made again by a bare loop through the same function table,
+//     in panelhost's own host and in one whose variable calls cost what a
+//     simulator's do (array_host.h);
 //  2. DirectSound calls of a steady tick with every sound loaded and at rest;
 //  3. the tick that starts a big sound for the first time (1 MB, 16 MB)
 //     against a bulk mmioRead of the same "data" chunk, the buffer's lock and
 //     one copy into it;
 //  5. the memory of loaded sounds against their files' sample bytes;
-//  6. the configuration load against the same profile reads made by a bare
-//     loop, and that floor's own growth;
+//  6. the configuration load against reading the file's six sections, and
+//     its growth from 100 sounds to 1000; read key by key, against the same
+//     profile reads made by a bare loop;
 //  and the memory after many stop/start cycles against after the first.
 // (Goal 4 is Tarnwing's, in systems_module_bench.)
 #include <windows.h>
@@ -348,6 +351,64 @@ void LoadedMemory(const std::string& folder) {
 
 // [SECTION] 6: the configuration load --------------------------------------------------------------
 
+// The floor of a load: the file's six sections read once each, as the module
+// reads them (GetPrivateProfileSectionA, into room of the file's size).
+double SixSections(const std::string& ini) {
+    static const char* const sections[] = {"Config",           "Sounds",        "LVars",
+                                           "Volume_Variables", "Pan_Variables", "Frequency_Variables"};
+    WIN32_FILE_ATTRIBUTE_DATA file = {};
+    GetFileAttributesExA(ini.c_str(), GetFileExInfoStandard, &file);
+    std::vector<char> buffer(file.nFileSizeLow + 64);
+    return bench::Fastest(1, [&] {
+        for (const char* section : sections) {
+            GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), ini.c_str());
+        }
+    });
+}
+
+bool IsVariableCall(int entry) {
+    return entry == PANELS_CHECK_NAMED_VARIABLE || entry == PANELS_REGISTER_NAMED_VARIABLE ||
+           entry == PANELS_GET_NAMED_VARIABLE_VALUE || entry == PANELS_SET_NAMED_VARIABLE_VALUE;
+}
+
+// The load (the tick that locates and reads the file) in the array host,
+// against the six sections; the load's variable calls made again by a bare
+// loop on a host that holds no variable yet.
+Ratio SectionLoad(const std::string& ini, double* hostCallSeconds) {
+    std::vector<bench::HostCall> calls, variableCalls;
+    Run recorded;
+    recorded.arrayHost = true;
+    recorded.Start(ini, true);
+    bench::RecordArrayHostCalls(&calls);
+    recorded.module.Frame();
+    bench::RecordArrayHostCalls(nullptr);
+    recorded.Stop();
+    for (const bench::HostCall& call : calls) {
+        if (IsVariableCall(call.entry)) variableCalls.push_back(call);
+    }
+    MODULE_VAR tokenVar = {};
+    PANELS* table = bench::ArrayHostTable();
+    *hostCallSeconds = bench::Fastest(
+        5, [&] { bench::ReplayHostCalls(variableCalls, &tokenVar, table); }, [] { bench::ResetArrayHost(); });
+
+    Ratio ratio{1e30, 1e30};
+    for (int round = 0; round < 15; ++round) {
+        Run run;
+        run.arrayHost = true;
+        run.Start(ini, true);
+        double start = bench::Now();
+        run.module.Frame();  // the load
+        double work = bench::Now() - start;
+        run.Stop();
+        double floor = SixSections(ini);
+        if (work < ratio.work) ratio.work = work;
+        if (floor < ratio.floor) ratio.floor = floor;
+    }
+    return ratio;
+}
+
+// Read key by key (a file whose sections cannot tell): the profile reads of
+// one load, recorded, and made again by a bare loop.
 struct ProfileRead {
     bool integer;
     std::string section, key, fallback, file;
@@ -360,9 +421,6 @@ std::vector<ProfileRead>& ProfileReads() {
     return reads;
 }
 
-typedef DWORD(WINAPI* GetStringFn)(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR);
-typedef UINT(WINAPI* GetIntFn)(LPCSTR, LPCSTR, INT, LPCSTR);
-
 DWORD WINAPI RecordString(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size, LPCSTR file) {
     ProfileReads().push_back({false, section ? section : "", key ? key : "", fallback ? fallback : "", file, size, 0});
     return GetPrivateProfileStringA(section, key, fallback, out, size, file);
@@ -373,16 +431,14 @@ UINT WINAPI RecordInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR file) {
     return GetPrivateProfileIntA(section, key, fallback, file);
 }
 
-// The profile reads of one load, in order, and the host calls it made.
-std::vector<ProfileRead> RecordLoad(const std::string& ini, std::vector<bench::HostCall>* hostCalls) {
+std::vector<ProfileRead> RecordKeyByKeyLoad(const std::string& ini) {
     ProfileReads().clear();
     Run run;
     run.Start(ini, true);
+    ReadKeyByKey(run.module.Handle(), true);
     PatchImport(run.module.Handle(), "kernel32.dll", "GetPrivateProfileStringA", reinterpret_cast<void*>(RecordString));
     PatchImport(run.module.Handle(), "kernel32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(RecordInt));
-    ClearCalls();
     run.module.Frame();
-    *hostCalls = bench::RecordedHostCalls();
     run.Stop();
     return ProfileReads();
 }
@@ -399,27 +455,13 @@ void ReplayReads(const std::vector<ProfileRead>& reads) {
     }
 }
 
-// The load's host calls made again on a host that holds no variable yet.
-double HostCallsOfLoad(const std::vector<bench::HostCall>& calls) {
-    MODULE_VAR tokenVar = {};
-    tokenVar.id = TOKEN_VAR_SIM_TIME;
-    return bench::Fastest(3, [&] { bench::ReplayHostCalls(calls, &tokenVar); }, [] { ResetHost(); });
-}
-
-Ratio ConfigLoad(const std::string& ini, double* hostCallSeconds) {
-    std::vector<bench::HostCall> hostCalls, variableCalls;
-    std::vector<ProfileRead> reads = RecordLoad(ini, &hostCalls);
-    for (const bench::HostCall& call : hostCalls) {
-        if (call.entry == PANELS_CHECK_NAMED_VARIABLE || call.entry == PANELS_REGISTER_NAMED_VARIABLE ||
-            call.entry == PANELS_GET_NAMED_VARIABLE_VALUE || call.entry == PANELS_SET_NAMED_VARIABLE_VALUE) {
-            variableCalls.push_back(call);
-        }
-    }
-    *hostCallSeconds = HostCallsOfLoad(variableCalls);
+Ratio KeyByKeyLoad(const std::string& ini) {
+    std::vector<ProfileRead> reads = RecordKeyByKeyLoad(ini);
     Ratio ratio{1e30, 1e30};
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 5; ++round) {
         Run run;
         run.Start(ini, true);
+        ReadKeyByKey(run.module.Handle(), true);
         double start = bench::Now();
         run.module.Frame();  // the load
         double work = bench::Now() - start;
@@ -433,15 +475,20 @@ Ratio ConfigLoad(const std::string& ini, double* hostCallSeconds) {
 
 void ConfigLoads(const std::string& folder) {
     double hostCalls100 = 0, hostCalls1000 = 0;
-    Ratio hundred = ConfigLoad(folder + "\\sounds100.ini", &hostCalls100);
-    Ratio thousand = ConfigLoad(folder + "\\sounds1000.ini", &hostCalls1000);
-    bench::Report("6. configuration load, 100 sounds", hundred, 1.1, 1e-3, "ms");
-    printf("   of which the host's variable calls, made again by a bare loop: %.1f ms\n", hostCalls100 * 1e3);
-    bench::Report("6. configuration load, 1000 sounds", thousand, 1.1, 1e-3, "ms");
-    printf("   of which the host's variable calls, made again by a bare loop: %.1f ms\n", hostCalls1000 * 1e3);
-    printf("   the floor's own growth, 1000 sounds against 100: %.1f times (10 would be linear;"
-           " the profile API scans the file for every key)\n",
-           thousand.floor / hundred.floor);
+    Ratio hundred = SectionLoad(folder + "\\sounds100.ini", &hostCalls100);
+    Ratio thousand = SectionLoad(folder + "\\sounds1000.ini", &hostCalls1000);
+    bench::Report("6. configuration load, 100 sounds, array host", hundred, 0, 1e-3, "ms");
+    printf("   of which the host's variable calls, made again by a bare loop: %.2f ms\n", hostCalls100 * 1e3);
+    bench::Report("6. configuration load, 1000 sounds, array host", thousand, 2.0, 1e-3, "ms");
+    printf("   of which the host's variable calls, made again by a bare loop: %.2f ms\n", hostCalls1000 * 1e3);
+    double growth = thousand.work / hundred.work;
+    printf("   the load's growth, 1000 sounds against 100: %.1f times (goal <= 12%s; the floor's own: %.1f)\n", growth,
+           growth <= 12 ? "" : ", NOT MET", thousand.floor / hundred.floor);
+    bench::Report("6. configuration load read key by key, 100 sounds", KeyByKeyLoad(folder + "\\sounds100.ini"), 1.1,
+                  1e-3, "ms");
+    bench::Report("6. configuration load read key by key, 1000 sounds", KeyByKeyLoad(folder + "\\sounds1000.ini"),
+                  1.1, 1e-3, "ms");
+    printf("   (against the same profile reads made by a bare loop: a file whose sections cannot tell)\n");
 }
 
 // [SECTION] Memory over stop/start cycles ------------------------------------------------------
