@@ -285,7 +285,8 @@ TEST_F(ReadWaysTest, TheProjectsOwnFilesReadTheSame) {
 TEST_F(ReadWaysTest, GeneratedFilesReadTheSame) {
     const unsigned long long seed = EnvNumber("KX4_READ_WAYS_SEED", 0x5EC7);
     const unsigned long long cases = EnvNumber("KX4_READ_WAYS_CASES", 10000);
-    printf("[ read ways ] %llu files from seed 0x%llX (KX4_READ_WAYS_SEED, KX4_READ_WAYS_CASES)\n", cases, seed);
+    printf("read ways: seed 0x%llX, %llu files (KX4_READ_WAYS_SEED, KX4_READ_WAYS_CASES)\n", seed, cases);
+    fflush(stdout);
     ASSERT_TRUE(pair.Open(Folder()));
     int outcomes[4] = {};
     int failures = 0;
@@ -305,10 +306,10 @@ TEST_F(ReadWaysTest, GeneratedFilesReadTheSame) {
         }
         DeleteFileA(path.c_str());
     }
-    printf("[ read ways ] from the sections alone: %d; some keys asked again: %d; read key by key: %d; "
-           "differences: %d\n",
-           outcomes[read_ways::FROM_SECTIONS], outcomes[read_ways::SOME_KEYS_ASKED], outcomes[read_ways::KEY_BY_KEY],
-           failures);
+    printf("read ways: seed 0x%llX, %llu files, %d differences\n  read from the sections alone: %d\n"
+           "  some keys asked of the profile API again: %d\n  read key by key: %d\n",
+           seed, cases, failures, outcomes[read_ways::FROM_SECTIONS], outcomes[read_ways::SOME_KEYS_ASKED],
+           outcomes[read_ways::KEY_BY_KEY]);
     EXPECT_EQ(0, failures);
     EXPECT_GT(outcomes[read_ways::FROM_SECTIONS], static_cast<int>(cases / 4)) << "most files are read from sections";
 }

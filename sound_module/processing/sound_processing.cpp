@@ -251,27 +251,30 @@ static void RunCommand(cSoundEntry& e, int command) {
 // one last applied, so steady variables cost one variable read each (and a
 // comparison: see TruncatesTo).
 static void FollowContinuous(cSoundEntry& e) {
-    if (e.variables & HAS_FREQUENCY_VAR) {
+    // Neither changes under the calls below; kept at hand, not read again after each.
+    cSoundBuffer* const sound = e.sound;
+    const uint8_t variables = e.variables;
+    if (variables & HAS_FREQUENCY_VAR) {
         double value = ReadSoundSlot(e, FREQUENCY_SLOT);
-        if (e.sound != nullptr && !TruncatesTo(value, e.frequency)) {
+        if (sound != nullptr && !TruncatesTo(value, e.frequency)) {
             e.frequency = TruncateToInt(value);
-            SetSoundFrequency(e.sound, static_cast<uint32_t>(e.frequency));
+            SetSoundFrequency(sound, static_cast<uint32_t>(e.frequency));
         }
     }
-    if (e.variables & HAS_PAN_VAR) {
+    if (variables & HAS_PAN_VAR) {
         double value = ReadSoundSlot(e, PAN_SLOT);
-        if (e.sound != nullptr && !TruncatesTo(value, e.pan)) {
+        if (sound != nullptr && !TruncatesTo(value, e.pan)) {
             e.pan = TruncateToInt(value);
-            SetSoundPan(e.sound, e.pan);
+            SetSoundPan(sound, e.pan);
         }
     }
-    if ((e.variables & HAS_VOLUME_VAR) && SoundOn != 0 && SimPaused == 0) {
+    if ((variables & HAS_VOLUME_VAR) && SoundOn != 0 && SimPaused == 0) {
         double value = ReadSoundSlot(e, VOLUME_SLOT);
-        if (e.sound != nullptr && !GivesVolume(value, e.volume)) {
+        if (sound != nullptr && !GivesVolume(value, e.volume)) {
             int volume = VolumeFromPanel(value);
             if (volume != e.volume) {
                 e.volume = volume;
-                SetSoundVolume(e.sound, volume);
+                SetSoundVolume(sound, volume);
             }
         }
     }
