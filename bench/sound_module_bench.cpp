@@ -480,7 +480,9 @@ void ConfigLoads(const std::string& folder) {
     bench::Report("6. configuration load, 100 sounds, array host", hundred, 0, 1e-3, "ms");
     printf("   of which the host's variable calls, made again by a bare loop: %.2f ms\n", hostCalls100 * 1e3);
     bench::Report("6. configuration load, 1000 sounds, array host", thousand, 2.0, 1e-3, "ms");
-    printf("   of which the host's variable calls, made again by a bare loop: %.2f ms\n", hostCalls1000 * 1e3);
+    printf("   of which the host's variable calls, made again by a bare loop: %.2f ms; beyond them and the floor,\n"
+           "   the module's own work on the table and its first touch of the table's memory: %.2f ms\n",
+           hostCalls1000 * 1e3, (thousand.work - thousand.floor - hostCalls1000) * 1e3);
     double growth = thousand.work / hundred.work;
     printf("   the load's growth, 1000 sounds against 100: %.1f times (goal <= 12%s; the floor's own: %.1f)\n", growth,
            growth <= 12 ? "" : ", NOT MET", thousand.floor / hundred.floor);

@@ -309,8 +309,8 @@ static void BindGlobalCommands() {
     TakeSlotIdentifiers(global);
 }
 
-// The keys in the order the profile API was first asked for them, each
-// variable bound as its key is taken.
+// The engine-wide values and variables, then the table, each variable bound
+// as its key is taken: the panel sees them bound in this order.
 static void BuildFromConfig() {
     int maxSounds = ReadMaxSounds();
     int errorFlag = ReadIntKey("ErrorFlag", -1);
@@ -318,7 +318,7 @@ static void BuildFromConfig() {
     OldVolumeMode = ReadIntKey("OldVolumeControl", 0);
     SlotOldVolumeControl.WriteNamed("Old Volume Control", OldVolumeMode);
 
-    ReleaseSoundTable();  // before SoundCount changes: the release walks the old count
+    ReleaseSoundTable();
     SoundCount = ClampSoundCount(maxSounds);
     if (!AllocateSoundTable(SoundCount)) {
         ParametersTaken = 0;

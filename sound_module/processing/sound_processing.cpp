@@ -31,6 +31,18 @@ enum GlobalCommand { StopAll = 1, MuteAll = 2, UnmuteAll = 3 };
 
 enum { PRIMARY_DEVICE = 0, VOICE_DEVICE = 1, PLAY_STATE_LOOPING = 5 };
 
+// The host's read of a variable, taken from the function table once a tick:
+// the host writes the table before it first calls the module, never while
+// the module runs, and a steady tick reads four variables of every sound.
+static GET_NAMED_VARIABLE_VALUE_FN HostRead = nullptr;
+
+// A sound's variable as ReadSoundSlot reads it, through HostRead.
+static double ReadVariable(cSoundEntry& e, SoundSlot which) {
+    int32_t& id = SlotId(e, which);
+    if (id <= 0) ResolveSoundSlot(e, which);
+    return HostRead != nullptr ? HostRead(id) : 0.0;
+}
+
 static int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
 static double VolumeForPanel(int volume) {
@@ -255,21 +267,21 @@ static void FollowContinuous(cSoundEntry& e) {
     cSoundBuffer* const sound = e.sound;
     const uint8_t variables = e.variables;
     if (variables & HAS_FREQUENCY_VAR) {
-        double value = ReadSoundSlot(e, FREQUENCY_SLOT);
+        double value = ReadVariable(e, FREQUENCY_SLOT);
         if (sound != nullptr && !TruncatesTo(value, e.frequency)) {
             e.frequency = TruncateToInt(value);
             SetSoundFrequency(sound, static_cast<uint32_t>(e.frequency));
         }
     }
     if (variables & HAS_PAN_VAR) {
-        double value = ReadSoundSlot(e, PAN_SLOT);
+        double value = ReadVariable(e, PAN_SLOT);
         if (sound != nullptr && !TruncatesTo(value, e.pan)) {
             e.pan = TruncateToInt(value);
             SetSoundPan(sound, e.pan);
         }
     }
     if ((variables & HAS_VOLUME_VAR) && SoundOn != 0 && SimPaused == 0) {
-        double value = ReadSoundSlot(e, VOLUME_SLOT);
+        double value = ReadVariable(e, VOLUME_SLOT);
         if (sound != nullptr && !GivesVolume(value, e.volume)) {
             int volume = VolumeFromPanel(value);
             if (volume != e.volume) {
@@ -281,7 +293,7 @@ static void FollowContinuous(cSoundEntry& e) {
 }
 
 static void ProcessEntry(cSoundEntry& e) {
-    double value = ReadSoundSlot(e, CONTROL_SLOT);
+    double value = ReadVariable(e, CONTROL_SLOT);
     int command = TruncatesTo(value, e.action) ? e.action : TruncateToInt(value);
     LastSoundResult = 0;
     if (e.action != command) e.action = command;
@@ -330,6 +342,7 @@ static void ProcessGlobalCommand() {
 }
 
 void ProcessSounds() {
+    HostRead = PanelsCall<GET_NAMED_VARIABLE_VALUE_FN>(PANELS_GET_NAMED_VARIABLE_VALUE);
     for (currentIndex = 0; currentIndex < SoundCount; ++currentIndex) ProcessEntry(SoundTable[currentIndex]);
     ProcessGlobalCommand();
 }
