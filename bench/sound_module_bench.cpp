@@ -163,7 +163,7 @@ Ratio SteadyTick(Run& run, int ticksPerRound) {
     tokenVar.id = TOKEN_VAR_SIM_TIME;
     reinterpret_cast<INITIALIZE_VAR_FN>(PanelsEntrySlot(table, PANELS_INITIALIZE_VAR))(&tokenVar);
     Ratio ratio = bench::Measure(
-        101,
+        301,  // rounds, the fastest of each kept
         [&] {
             for (int i = 0; i < ticksPerRound; ++i) run.Tick();
         },
@@ -458,7 +458,7 @@ void ReplayReads(const std::vector<ProfileRead>& reads) {
 Ratio KeyByKeyLoad(const std::string& ini) {
     std::vector<ProfileRead> reads = RecordKeyByKeyLoad(ini);
     Ratio ratio{1e30, 1e30};
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         Run run;
         run.Start(ini, true);
         ReadKeyByKey(run.module.Handle(), true);
