@@ -2,14 +2,17 @@
 // against a floor measured side by side in the same run, so it means the
 // same on any machine:
 //  1. a steady tick with 10, 100 and 1000 sounds against the host calls it
-//     cannot avoid, made again by a bare loop through the same function table;
+//     cannot avoid, made again by a bare loop through the same function table,
+//     in panelhost's own host and in one whose variable calls cost what a
+//     simulator's do (array_host.h);
 //  2. DirectSound calls of a steady tick with every sound loaded and at rest;
 //  3. the tick that starts a big sound for the first time (1 MB, 16 MB)
 //     against a bulk mmioRead of the same "data" chunk, the buffer's lock and
 //     one copy into it;
 //  5. the memory of loaded sounds against their files' sample bytes;
-//  6. the configuration load against the same profile reads made by a bare
-//     loop, and that floor's own growth;
+//  6. the configuration load against reading the file's six sections, and
+//     its growth from 100 sounds to 1000; read key by key, against the same
+//     profile reads made by a bare loop;
 //  and the memory after many stop/start cycles against after the first.
 // (Goal 4 is Tarnwing's, in systems_module_bench.)
 #include <windows.h>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "array_host.h"
 #include "bench_support.h"
 #include "directsound/fake_dsound.h"
 #include "panel_host.h"
@@ -94,12 +98,15 @@ std::string ControlOf(int i) { return "kvz_xml_id_" + Index(i); }
 struct Run {
     GaugeModule module;
     std::string ini;
+    bool arrayHost = false;  // the module's variable calls go to bench::ArrayHostTable
 
     // fake: the host's recording DirectSound, so that its calls can be counted.
     bool Start(const std::string& iniPath, bool fake) {
         ResetHost();
+        bench::ResetArrayHost();
         ini = iniPath;
         if (!module.Load(bench::BinFolder() + "kx4_sound.gau", TimerMode::HostClock)) return false;
+        if (arrayHost) bench::UseArrayHost(module.Handle());
         if (fake) UseFakeDirectSound(module.Handle());
         module.SetParameters(ini.c_str());
         module.Start();
@@ -121,6 +128,13 @@ struct Run {
         SetSimTime(SimTime() + 0.05);
         module.Service(PANEL_SERVICE_PRE_UPDATE);
     }
+    void SetVariable(const std::string& name, double value) {
+        if (arrayHost) {
+            bench::SetArrayVar(name, value);
+        } else {
+            SetVar(name, value);
+        }
+    }
     void Stop() {
         module.Stop();
         module.Unload();
@@ -129,24 +143,34 @@ struct Run {
 
 // [SECTION] 1 and 2: the steady tick ----------------------------------------------------
 
-// Ticks against the replay of the host calls one of them made.
+// Ticks against the replay of the host calls one of them made, through the
+// same function table.
 Ratio SteadyTick(Run& run, int ticksPerRound) {
-    ClearCalls();
-    run.Tick();
-    std::vector<bench::HostCall> calls = bench::RecordedHostCalls();
+    std::vector<bench::HostCall> calls;
+    PANELS* table = FunctionTable();
+    if (run.arrayHost) {
+        table = bench::ArrayHostTable();
+        bench::RecordArrayHostCalls(&calls);
+        run.Tick();
+        bench::RecordArrayHostCalls(nullptr);
+    } else {
+        ClearCalls();
+        run.Tick();
+        calls = bench::RecordedHostCalls();
+    }
     if (!bench::ReplayableHostCalls(calls)) return Ratio();
     MODULE_VAR tokenVar = {};
     tokenVar.id = TOKEN_VAR_SIM_TIME;
-    reinterpret_cast<INITIALIZE_VAR_FN>(PanelsEntrySlot(FunctionTable(), PANELS_INITIALIZE_VAR))(&tokenVar);
+    reinterpret_cast<INITIALIZE_VAR_FN>(PanelsEntrySlot(table, PANELS_INITIALIZE_VAR))(&tokenVar);
     Ratio ratio = bench::Measure(
-        101,
+        301,  // rounds, the fastest of each kept
         [&] {
             for (int i = 0; i < ticksPerRound; ++i) run.Tick();
         },
         [&] {
             for (int i = 0; i < ticksPerRound; ++i) {
                 SetSimTime(SimTime() + 0.05);
-                bench::ReplayHostCalls(calls, &tokenVar);
+                bench::ReplayHostCalls(calls, &tokenVar, table);
             }
         },
         [] { ClearCalls(); });
@@ -155,31 +179,43 @@ Ratio SteadyTick(Run& run, int ticksPerRound) {
     return ratio;
 }
 
-void SteadyTicks(const std::string& folder) {
-    for (int count : {10, 100, 1000}) {
-        std::string ini = folder + "\\sounds" + std::to_string(count) + ".ini";
-        Run run;
-        if (!run.StartRunning(ini, true)) {
-            printf("the module did not load: %s\n", run.module.LoadError().c_str());
-            return;
-        }
-        int ticks = count >= 1000 ? 1 : count >= 100 ? 10 : 100;
-        // The goal is set at 1000 sounds; the smaller tables show how the cost grows.
-        const double goal = count == 1000 ? 1.3 : 0;
-        bench::Report("1. steady tick, " + std::to_string(count) + " sounds never loaded", SteadyTick(run, ticks), goal);
+// In panelhost's own host every variable call is recorded and finds its name
+// through a case-insensitive index, which makes the floor dear; the array
+// host's calls cost what a simulator's do, so the module's own share shows.
+void SteadyTicksIn(const std::string& folder, int count, bool arrayHost) {
+    std::string ini = folder + "\\sounds" + std::to_string(count) + ".ini";
+    Run run;
+    run.arrayHost = arrayHost;
+    if (!run.StartRunning(ini, true)) {
+        printf("the module did not load: %s\n", run.module.LoadError().c_str());
+        return;
+    }
+    int ticks = count >= 1000 ? 1 : count >= 100 ? 10 : 100;
+    // The goal is set at 1000 sounds; the smaller tables show how the cost grows.
+    const double goal = count == 1000 ? 1.3 : 0;
+    const std::string host = arrayHost ? ", array host" : "";
+    const std::string what = "1. steady tick, " + std::to_string(count) + " sounds ";
+    bench::Report(what + "never loaded" + host, SteadyTick(run, ticks), goal);
 
-        for (int i = 0; i < count; ++i) SetVar(ControlOf(i), 12);  // preload every sound: it then shows 0
-        run.Tick();
-        run.Tick();  // the first 0 stops and rewinds each
-        ResetFakeDirectSound();
-        const int frames = 20;
-        for (int i = 0; i < frames; ++i) run.Tick();
-        double dsPerSound = static_cast<double>(DsCalls().size()) / frames / count;
-        bench::Report("1. steady tick, " + std::to_string(count) + " sounds loaded and at rest", SteadyTick(run, ticks),
-                      goal);
+    for (int i = 0; i < count; ++i) run.SetVariable(ControlOf(i), 12);  // preload every sound: it then shows 0
+    run.Tick();
+    run.Tick();  // the first 0 stops and rewinds each
+    ResetFakeDirectSound();
+    const int frames = 20;
+    for (int i = 0; i < frames; ++i) run.Tick();
+    double dsPerSound = static_cast<double>(DsCalls().size()) / frames / count;
+    bench::Report(what + "loaded and at rest" + host, SteadyTick(run, ticks), goal);
+    if (!arrayHost) {
         printf("2. steady tick, %4d sounds at rest: %.2f DirectSound calls per sound and tick (goal 0%s)\n", count,
                dsPerSound, dsPerSound == 0 ? "" : ", NOT MET");
-        run.Stop();
+    }
+    run.Stop();
+}
+
+void SteadyTicks(const std::string& folder) {
+    for (int count : {10, 100, 1000}) {
+        SteadyTicksIn(folder, count, false);
+        SteadyTicksIn(folder, count, true);
     }
 }
 
@@ -315,6 +351,64 @@ void LoadedMemory(const std::string& folder) {
 
 // [SECTION] 6: the configuration load --------------------------------------------------------------
 
+// The floor of a load: the file's six sections read once each, as the module
+// reads them (GetPrivateProfileSectionA, into room of the file's size).
+double SixSections(const std::string& ini) {
+    static const char* const sections[] = {"Config",           "Sounds",        "LVars",
+                                           "Volume_Variables", "Pan_Variables", "Frequency_Variables"};
+    WIN32_FILE_ATTRIBUTE_DATA file = {};
+    GetFileAttributesExA(ini.c_str(), GetFileExInfoStandard, &file);
+    std::vector<char> buffer(file.nFileSizeLow + 64);
+    return bench::Fastest(1, [&] {
+        for (const char* section : sections) {
+            GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), ini.c_str());
+        }
+    });
+}
+
+bool IsVariableCall(int entry) {
+    return entry == PANELS_CHECK_NAMED_VARIABLE || entry == PANELS_REGISTER_NAMED_VARIABLE ||
+           entry == PANELS_GET_NAMED_VARIABLE_VALUE || entry == PANELS_SET_NAMED_VARIABLE_VALUE;
+}
+
+// The load (the tick that locates and reads the file) in the array host,
+// against the six sections; the load's variable calls made again by a bare
+// loop on a host that holds no variable yet.
+Ratio SectionLoad(const std::string& ini, double* hostCallSeconds) {
+    std::vector<bench::HostCall> calls, variableCalls;
+    Run recorded;
+    recorded.arrayHost = true;
+    recorded.Start(ini, true);
+    bench::RecordArrayHostCalls(&calls);
+    recorded.module.Frame();
+    bench::RecordArrayHostCalls(nullptr);
+    recorded.Stop();
+    for (const bench::HostCall& call : calls) {
+        if (IsVariableCall(call.entry)) variableCalls.push_back(call);
+    }
+    MODULE_VAR tokenVar = {};
+    PANELS* table = bench::ArrayHostTable();
+    *hostCallSeconds = bench::Fastest(
+        5, [&] { bench::ReplayHostCalls(variableCalls, &tokenVar, table); }, [] { bench::ResetArrayHost(); });
+
+    Ratio ratio{1e30, 1e30};
+    for (int round = 0; round < 15; ++round) {
+        Run run;
+        run.arrayHost = true;
+        run.Start(ini, true);
+        double start = bench::Now();
+        run.module.Frame();  // the load
+        double work = bench::Now() - start;
+        run.Stop();
+        double floor = SixSections(ini);
+        if (work < ratio.work) ratio.work = work;
+        if (floor < ratio.floor) ratio.floor = floor;
+    }
+    return ratio;
+}
+
+// Read key by key (a file whose sections cannot tell): the profile reads of
+// one load, recorded, and made again by a bare loop.
 struct ProfileRead {
     bool integer;
     std::string section, key, fallback, file;
@@ -327,9 +421,6 @@ std::vector<ProfileRead>& ProfileReads() {
     return reads;
 }
 
-typedef DWORD(WINAPI* GetStringFn)(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR);
-typedef UINT(WINAPI* GetIntFn)(LPCSTR, LPCSTR, INT, LPCSTR);
-
 DWORD WINAPI RecordString(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size, LPCSTR file) {
     ProfileReads().push_back({false, section ? section : "", key ? key : "", fallback ? fallback : "", file, size, 0});
     return GetPrivateProfileStringA(section, key, fallback, out, size, file);
@@ -340,16 +431,14 @@ UINT WINAPI RecordInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR file) {
     return GetPrivateProfileIntA(section, key, fallback, file);
 }
 
-// The profile reads of one load, in order, and the host calls it made.
-std::vector<ProfileRead> RecordLoad(const std::string& ini, std::vector<bench::HostCall>* hostCalls) {
+std::vector<ProfileRead> RecordKeyByKeyLoad(const std::string& ini) {
     ProfileReads().clear();
     Run run;
     run.Start(ini, true);
+    ReadKeyByKey(run.module.Handle(), true);
     PatchImport(run.module.Handle(), "kernel32.dll", "GetPrivateProfileStringA", reinterpret_cast<void*>(RecordString));
     PatchImport(run.module.Handle(), "kernel32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(RecordInt));
-    ClearCalls();
     run.module.Frame();
-    *hostCalls = bench::RecordedHostCalls();
     run.Stop();
     return ProfileReads();
 }
@@ -366,27 +455,13 @@ void ReplayReads(const std::vector<ProfileRead>& reads) {
     }
 }
 
-// The load's host calls made again on a host that holds no variable yet.
-double HostCallsOfLoad(const std::vector<bench::HostCall>& calls) {
-    MODULE_VAR tokenVar = {};
-    tokenVar.id = TOKEN_VAR_SIM_TIME;
-    return bench::Fastest(3, [&] { bench::ReplayHostCalls(calls, &tokenVar); }, [] { ResetHost(); });
-}
-
-Ratio ConfigLoad(const std::string& ini, double* hostCallSeconds) {
-    std::vector<bench::HostCall> hostCalls, variableCalls;
-    std::vector<ProfileRead> reads = RecordLoad(ini, &hostCalls);
-    for (const bench::HostCall& call : hostCalls) {
-        if (call.entry == PANELS_CHECK_NAMED_VARIABLE || call.entry == PANELS_REGISTER_NAMED_VARIABLE ||
-            call.entry == PANELS_GET_NAMED_VARIABLE_VALUE || call.entry == PANELS_SET_NAMED_VARIABLE_VALUE) {
-            variableCalls.push_back(call);
-        }
-    }
-    *hostCallSeconds = HostCallsOfLoad(variableCalls);
+Ratio KeyByKeyLoad(const std::string& ini) {
+    std::vector<ProfileRead> reads = RecordKeyByKeyLoad(ini);
     Ratio ratio{1e30, 1e30};
     for (int round = 0; round < 7; ++round) {
         Run run;
         run.Start(ini, true);
+        ReadKeyByKey(run.module.Handle(), true);
         double start = bench::Now();
         run.module.Frame();  // the load
         double work = bench::Now() - start;
@@ -400,15 +475,22 @@ Ratio ConfigLoad(const std::string& ini, double* hostCallSeconds) {
 
 void ConfigLoads(const std::string& folder) {
     double hostCalls100 = 0, hostCalls1000 = 0;
-    Ratio hundred = ConfigLoad(folder + "\\sounds100.ini", &hostCalls100);
-    Ratio thousand = ConfigLoad(folder + "\\sounds1000.ini", &hostCalls1000);
-    bench::Report("6. configuration load, 100 sounds", hundred, 1.1, 1e-3, "ms");
-    printf("   of which the host's variable calls, made again by a bare loop: %.1f ms\n", hostCalls100 * 1e3);
-    bench::Report("6. configuration load, 1000 sounds", thousand, 1.1, 1e-3, "ms");
-    printf("   of which the host's variable calls, made again by a bare loop: %.1f ms\n", hostCalls1000 * 1e3);
-    printf("   the floor's own growth, 1000 sounds against 100: %.1f times (10 would be linear;"
-           " the profile API scans the file for every key)\n",
-           thousand.floor / hundred.floor);
+    Ratio hundred = SectionLoad(folder + "\\sounds100.ini", &hostCalls100);
+    Ratio thousand = SectionLoad(folder + "\\sounds1000.ini", &hostCalls1000);
+    bench::Report("6. configuration load, 100 sounds, array host", hundred, 0, 1e-3, "ms");
+    printf("   of which the host's variable calls, made again by a bare loop: %.2f ms\n", hostCalls100 * 1e3);
+    bench::Report("6. configuration load, 1000 sounds, array host", thousand, 2.0, 1e-3, "ms");
+    printf("   of which the host's variable calls, made again by a bare loop: %.2f ms; beyond them and the floor,\n"
+           "   the module's own work on the table and its first touch of the table's memory: %.2f ms\n",
+           hostCalls1000 * 1e3, (thousand.work - thousand.floor - hostCalls1000) * 1e3);
+    double growth = thousand.work / hundred.work;
+    printf("   the load's growth, 1000 sounds against 100: %.1f times (goal <= 12%s; the floor's own: %.1f)\n", growth,
+           growth <= 12 ? "" : ", NOT MET", thousand.floor / hundred.floor);
+    bench::Report("6. configuration load read key by key, 100 sounds", KeyByKeyLoad(folder + "\\sounds100.ini"), 1.1,
+                  1e-3, "ms");
+    bench::Report("6. configuration load read key by key, 1000 sounds", KeyByKeyLoad(folder + "\\sounds1000.ini"),
+                  1.1, 1e-3, "ms");
+    printf("   (against the same profile reads made by a bare loop: a file whose sections cannot tell)\n");
 }
 
 // [SECTION] Memory over stop/start cycles ------------------------------------------------------
@@ -439,7 +521,16 @@ void StopStartCycles(const std::string& folder) {
 
 }  // namespace
 
-int main() {
+// Without arguments every figure; otherwise only the parts named
+// (tick, start, memory, load, cycles), for a quick look at one of them.
+int main(int argc, char** argv) {
+    auto wanted = [&](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i) {
+            if (strcmp(argv[i], part) == 0) return true;
+        }
+        return false;
+    };
     EnsureMainWindow();
     std::string folder = Folder();
     WriteFile(folder + "\\tone.wav", Wave(4410, 22050, 1));
@@ -448,11 +539,11 @@ int main() {
     // every call; let them age so that the load is measured as a user sees it.
     Sleep(3000);
 
-    SteadyTicks(folder);
-    FirstLoads(folder);
-    LoadedMemory(folder);
-    ConfigLoads(folder);
-    StopStartCycles(folder);
+    if (wanted("tick")) SteadyTicks(folder);
+    if (wanted("start")) FirstLoads(folder);
+    if (wanted("memory")) LoadedMemory(folder);
+    if (wanted("load")) ConfigLoads(folder);
+    if (wanted("cycles")) StopStartCycles(folder);
 
     for (const std::string& path : written) DeleteFileA(path.c_str());
     RemoveDirectoryA(folder.c_str());

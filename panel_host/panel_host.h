@@ -184,6 +184,11 @@ HWND EnsureMainWindow();  // class "FS98MAIN"
 // Replaces the loaded module's import of dll!function; returns the previous
 // address, or null when the module does not import it.
 void* PatchImport(HMODULE module, const char* dll, const char* function, void* replacement);
+// keyByKey: the module's GetPrivateProfileSectionA answers that no section
+// fits, so that a module reading its configuration by sections reads it key
+// by key; false puts the real one back. False when the module does not
+// import it.
+bool ReadKeyByKey(HMODULE module, bool keyByKey);
 
 class GaugeModule {
 public:

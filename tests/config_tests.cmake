@@ -28,3 +28,15 @@ kx4_test(sound_table_test SOURCES sound_table_test.cpp LIBS kx4_sound_parts)
 # Sound paths seen from their first use, through the running module.
 kx4_test(sound_paths_test SOURCES sound_paths_test.cpp)
 add_dependencies(sound_paths_test kx4_sound)
+
+# The module reads its configuration by sections, key by key where the
+# sections cannot tell: both ways give the same, for the fixtures and for
+# files generated from a seed (./run soak runs many more of them).
+# Unversioned: a host of no known version binds no SimConnect as the file
+# loads, which would only slow each of the many loads down.
+kx4_test(config_read_ways_test SOURCES config_read_ways_test.cpp NO_VERSION)
+add_dependencies(config_read_ways_test kx4_sound)
+target_compile_definitions(config_read_ways_test PRIVATE KX4_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+foreach(test config_loader_test sound_table_test sound_paths_test)
+  add_dependencies(${test} kx4_sound)
+endforeach()

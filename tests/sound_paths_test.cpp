@@ -7,6 +7,7 @@
 #include <string>
 
 #include "running_sound_fixture.h"
+#include "read_ways.h"
 
 using namespace panelhost;
 
@@ -62,3 +63,7 @@ TEST_F(SoundPathsTest, ASoundWhosePathDoesNotFitIsRefusedAtItsFirstUse) {
     module.Frame();
     EXPECT_EQ(-1.0, GetVar("kvz_xml_id_00"));
 }
+
+// Last: every configuration file the tests above wrote reads the same by the
+// module's sections as key by key.
+TEST(ReadWaysTest, EveryFileWrittenAboveReadsTheSameBothWays) { read_ways::ExpectWrittenInisReadTheSameBothWays(); }

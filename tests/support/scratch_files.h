@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "written_inis.h"
+
 inline std::string ParentFolder(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
 
 inline bool IsFolder(const std::string& path) {
@@ -29,6 +31,7 @@ inline bool MakeFolders(const std::string& path) {
 }
 
 inline bool WriteTextFile(const std::string& path, const std::string& text) {
+    NoteIfIni(path, text);
     if (!MakeFolders(ParentFolder(path))) return false;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "written_inis.h"
+
 class TempFolder {
 public:
     TempFolder() {
@@ -43,6 +45,7 @@ public:
             MakeFolder(Path(relative.substr(0, at)));
         }
         std::string path = Path(relative);
+        NoteIfIni(path, bytes);
         FILE* file = fopen(path.c_str(), "wb");
         if (file != nullptr) {
             fwrite(bytes.data(), 1, bytes.size(), file);
