@@ -33,6 +33,7 @@ int errorFlagValue = -1;
 int OldVolumeMode = 0;
 int LastSoundResult = 0;
 char ConfigPath[TEXT_SIZE] = "";
+int LiveReload = 0;
 
 static char CapturedParameters[TEXT_SIZE] = "";  // survives ResetModule
 static int CapturedTooLong = 0;                  // the captured text is cut: it names no file
@@ -300,7 +301,7 @@ static void BuildEntry(int index) {
     BindOwnedSlot(&entry->frequencyVar, "Frequency_Variables", key);
 
     entry->control.LookUp();
-    entry->control.Write(0);
+    if (!ConfigReloadInFlight) entry->control.Write(0);  // an edit loaded in flight leaves each command in place
     entry->playMode = 0;
     entry->started = 0;
     entry->loaded = 0;
@@ -321,6 +322,7 @@ void LoadSoundConfig() {
     if (!ConfigLocated) return;
     int maxSounds = ReadMaxSounds();
     int errorFlag = ReadIntKey("ErrorFlag", -1);
+    LiveReload = ReadIntKey("LiveReload", 0);
     AttachConfigVariables();
     OldVolumeMode = ReadIntKey("OldVolumeControl", 0);
     SlotOldVolumeControl.WriteNamed("Old Volume Control", OldVolumeMode);
