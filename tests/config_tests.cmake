@@ -28,3 +28,8 @@ kx4_test(sound_table_test SOURCES sound_table_test.cpp LIBS kx4_sound_parts)
 # Sound paths seen from their first use, through the running module.
 kx4_test(sound_paths_test SOURCES sound_paths_test.cpp)
 add_dependencies(sound_paths_test kx4_sound)
+
+# Live reload: edits of the INI and WAV files taken in flight, through the
+# running module; its file calls recorded from its imports.
+kx4_test(live_reload_test SOURCES live_reload_test.cpp LIBS winmm version)
+add_dependencies(live_reload_test kx4_sound)

@@ -133,21 +133,11 @@ static bool ListFiles() {
 
 // [SECTION] Loading an edit ----------------------------------------------------------
 
-// A one-shot that ended after the last tick looked at it still says 1 in its
-// control variable and would start again: it is put at rest now, as the next
-// tick would have.
-static void PutEndedOneShotsAtRest() {
-    for (int i = 0; i < SoundCount; ++i) {
-        cSoundEntry& e = SoundTable[i];
-        if (e.started == 1 && e.playMode == 1 && e.sound != nullptr && !IsSoundPlaying(e.sound)) e.control.Write(0);
-    }
-}
-
 // As a panel reload, but the devices, SimConnect and the status slots stay:
 // the sounds stop and go with the table, the file is read again, and from
-// the next tick each sound follows its control variable.
+// the next tick each sound follows its control variable (a loop or a
+// one-shot still playing starts again, with what the edit gave it).
 static void ReloadConfig() {
-    PutEndedOneShotsAtRest();
     ForgetWatchedFiles();  // its names go with the table
     ReleaseEverySound();
     for (int i = 0; i < SoundCount; ++i) SoundTable[i].sound = nullptr;
