@@ -106,10 +106,10 @@ inline std::vector<HostCall> RecordedHostCalls() {
     return calls;
 }
 
-// Makes the calls again; false (and nothing made) when one is of a kind the
-// replay does not know.
-inline bool ReplayHostCalls(const std::vector<HostCall>& calls, MODULE_VAR* tokenVar) {
-    PANELS* table = panelhost::FunctionTable();
+// Makes the calls again through `table` (panelhost's by default); false when
+// one is of a kind the replay does not know.
+inline bool ReplayHostCalls(const std::vector<HostCall>& calls, MODULE_VAR* tokenVar,
+                            PANELS* table = panelhost::FunctionTable()) {
     for (const HostCall& call : calls) {
         void* function = PanelsEntrySlot(table, call.entry);
         switch (call.entry) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "array_host.h"
 #include "bench_support.h"
 #include "directsound/fake_dsound.h"
 #include "panel_host.h"
@@ -99,12 +100,15 @@ std::string ControlOf(int i) { return "kvz_xml_id_" + Index(i); }
 struct Run {
     GaugeModule module;
     std::string ini;
+    bool arrayHost = false;  // the module's variable calls go to bench::ArrayHostTable
 
     // fake: the host's recording DirectSound, so that its calls can be counted.
     bool Start(const std::string& iniPath, bool fake) {
         ResetHost();
+        bench::ResetArrayHost();
         ini = iniPath;
         if (!module.Load(bench::BinFolder() + "kx4_sound.gau", TimerMode::HostClock)) return false;
+        if (arrayHost) bench::UseArrayHost(module.Handle());
         if (fake) UseFakeDirectSound(module.Handle());
         module.SetParameters(ini.c_str());
         module.Start();
@@ -126,6 +130,13 @@ struct Run {
         SetSimTime(SimTime() + 0.05);
         module.Service(PANEL_SERVICE_PRE_UPDATE);
     }
+    void SetVariable(const std::string& name, double value) {
+        if (arrayHost) {
+            bench::SetArrayVar(name, value);
+        } else {
+            SetVar(name, value);
+        }
+    }
     void Stop() {
         module.Stop();
         module.Unload();
@@ -134,15 +145,25 @@ struct Run {
 
 // [SECTION] 1 and 2: the steady tick ----------------------------------------------------
 
-// Ticks against the replay of the host calls one of them made.
+// Ticks against the replay of the host calls one of them made, through the
+// same function table.
 Ratio SteadyTick(Run& run, int ticksPerRound) {
-    ClearCalls();
-    run.Tick();
-    std::vector<bench::HostCall> calls = bench::RecordedHostCalls();
+    std::vector<bench::HostCall> calls;
+    PANELS* table = FunctionTable();
+    if (run.arrayHost) {
+        table = bench::ArrayHostTable();
+        bench::RecordArrayHostCalls(&calls);
+        run.Tick();
+        bench::RecordArrayHostCalls(nullptr);
+    } else {
+        ClearCalls();
+        run.Tick();
+        calls = bench::RecordedHostCalls();
+    }
     if (!bench::ReplayableHostCalls(calls)) return Ratio();
     MODULE_VAR tokenVar = {};
     tokenVar.id = TOKEN_VAR_SIM_TIME;
-    reinterpret_cast<INITIALIZE_VAR_FN>(PanelsEntrySlot(FunctionTable(), PANELS_INITIALIZE_VAR))(&tokenVar);
+    reinterpret_cast<INITIALIZE_VAR_FN>(PanelsEntrySlot(table, PANELS_INITIALIZE_VAR))(&tokenVar);
     Ratio ratio = bench::Measure(
         101,
         [&] {
@@ -151,7 +172,7 @@ Ratio SteadyTick(Run& run, int ticksPerRound) {
         [&] {
             for (int i = 0; i < ticksPerRound; ++i) {
                 SetSimTime(SimTime() + 0.05);
-                bench::ReplayHostCalls(calls, &tokenVar);
+                bench::ReplayHostCalls(calls, &tokenVar, table);
             }
         },
         [] { ClearCalls(); });
@@ -160,31 +181,43 @@ Ratio SteadyTick(Run& run, int ticksPerRound) {
     return ratio;
 }
 
-void SteadyTicks(const std::string& folder) {
-    for (int count : {10, 100, 1000}) {
-        std::string ini = folder + "\\sounds" + std::to_string(count) + ".ini";
-        Run run;
-        if (!run.StartRunning(ini, true)) {
-            printf("the module did not load: %s\n", run.module.LoadError().c_str());
-            return;
-        }
-        int ticks = count >= 1000 ? 1 : count >= 100 ? 10 : 100;
-        // The goal is set at 1000 sounds; the smaller tables show how the cost grows.
-        const double goal = count == 1000 ? 1.3 : 0;
-        bench::Report("1. steady tick, " + std::to_string(count) + " sounds never loaded", SteadyTick(run, ticks), goal);
+// In panelhost's own host every variable call is recorded and finds its name
+// through a case-insensitive index, which makes the floor dear; the array
+// host's calls cost what a simulator's do, so the module's own share shows.
+void SteadyTicksIn(const std::string& folder, int count, bool arrayHost) {
+    std::string ini = folder + "\\sounds" + std::to_string(count) + ".ini";
+    Run run;
+    run.arrayHost = arrayHost;
+    if (!run.StartRunning(ini, true)) {
+        printf("the module did not load: %s\n", run.module.LoadError().c_str());
+        return;
+    }
+    int ticks = count >= 1000 ? 1 : count >= 100 ? 10 : 100;
+    // The goal is set at 1000 sounds; the smaller tables show how the cost grows.
+    const double goal = count == 1000 ? 1.3 : 0;
+    const std::string host = arrayHost ? ", array host" : "";
+    const std::string what = "1. steady tick, " + std::to_string(count) + " sounds ";
+    bench::Report(what + "never loaded" + host, SteadyTick(run, ticks), goal);
 
-        for (int i = 0; i < count; ++i) SetVar(ControlOf(i), 12);  // preload every sound: it then shows 0
-        run.Tick();
-        run.Tick();  // the first 0 stops and rewinds each
-        ResetFakeDirectSound();
-        const int frames = 20;
-        for (int i = 0; i < frames; ++i) run.Tick();
-        double dsPerSound = static_cast<double>(DsCalls().size()) / frames / count;
-        bench::Report("1. steady tick, " + std::to_string(count) + " sounds loaded and at rest", SteadyTick(run, ticks),
-                      goal);
+    for (int i = 0; i < count; ++i) run.SetVariable(ControlOf(i), 12);  // preload every sound: it then shows 0
+    run.Tick();
+    run.Tick();  // the first 0 stops and rewinds each
+    ResetFakeDirectSound();
+    const int frames = 20;
+    for (int i = 0; i < frames; ++i) run.Tick();
+    double dsPerSound = static_cast<double>(DsCalls().size()) / frames / count;
+    bench::Report(what + "loaded and at rest" + host, SteadyTick(run, ticks), goal);
+    if (!arrayHost) {
         printf("2. steady tick, %4d sounds at rest: %.2f DirectSound calls per sound and tick (goal 0%s)\n", count,
                dsPerSound, dsPerSound == 0 ? "" : ", NOT MET");
-        run.Stop();
+    }
+    run.Stop();
+}
+
+void SteadyTicks(const std::string& folder) {
+    for (int count : {10, 100, 1000}) {
+        SteadyTicksIn(folder, count, false);
+        SteadyTicksIn(folder, count, true);
     }
 }
 
@@ -466,13 +499,14 @@ enum { ROUND_TICKS = 18 };  // the ticks in which the module looks at every file
 
 // Seconds of each of the 18 ticks of a round of looks, the fastest of
 // `rounds` rounds, in a run of the file at rest (every sound preloaded when
-// `loaded`).
-std::vector<double> RoundOfTicks(const std::string& ini, bool loaded, int rounds) {
+// `loaded`), in panelhost's host or the array host.
+std::vector<double> RoundOfTicks(const std::string& ini, bool loaded, int rounds, bool arrayHost = false) {
     std::vector<double> best(ROUND_TICKS, 1e30);
     Run run;
+    run.arrayHost = arrayHost;
     if (!run.StartRunning(ini, true)) return best;
     if (loaded) {
-        for (int i = 0; i < 1000; ++i) SetVar(ControlOf(i), 12);
+        for (int i = 0; i < 1000; ++i) run.SetVariable(ControlOf(i), 12);
         run.Tick();
         run.Tick();
     }
@@ -495,16 +529,21 @@ double Sum(const std::vector<double>& values) {
     return sum;
 }
 
-// 7a. The same tick with the watching on and off, in alternating runs.
+// 7a. The same tick with the watching on and off, in alternating runs: the
+// tick of figure 1 (1000 sounds on one file, loaded and at rest), over a
+// whole round of looks.
 void LiveSteadyTick(const std::string& off, const std::string& on) {
-    Ratio ratio{1e30, 1e30};
-    for (int run = 0; run < 4; ++run) {
-        double floor = Sum(RoundOfTicks(off, true, 20)) / ROUND_TICKS;
-        double work = Sum(RoundOfTicks(on, true, 20)) / ROUND_TICKS;
-        if (floor < ratio.floor) ratio.floor = floor;
-        if (work < ratio.work) ratio.work = work;
+    for (bool arrayHost : {false, true}) {
+        Ratio ratio{1e30, 1e30};
+        for (int run = 0; run < 4; ++run) {
+            double floor = Sum(RoundOfTicks(off, true, 20, arrayHost)) / ROUND_TICKS;
+            double work = Sum(RoundOfTicks(on, true, 20, arrayHost)) / ROUND_TICKS;
+            if (floor < ratio.floor) ratio.floor = floor;
+            if (work < ratio.work) ratio.work = work;
+        }
+        bench::Report(std::string("7. steady tick, 1000 sounds on 1 file, LiveReload=1") + (arrayHost ? ", array host" : ""), ratio,
+                      1.05);
     }
-    bench::Report("7. steady tick, 1000 sounds on 1 file, LiveReload=1", ratio, 1.05);
 }
 
 // 7b. 1000 sounds on 1000 files: 1001 files to look at, 55 or 56 at each
@@ -590,7 +629,16 @@ void LiveReloadStall(const std::vector<std::string>& files, const std::string& t
 
 }  // namespace
 
-int main() {
+// Without arguments every figure; otherwise only the parts named
+// (tick, start, memory, load, cycles, live), for a quick look at one of them.
+int main(int argc, char** argv) {
+    auto wanted = [&](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i) {
+            if (strcmp(argv[i], part) == 0) return true;
+        }
+        return false;
+    };
     EnsureMainWindow();
     std::string folder = Folder();
     WriteFile(folder + "\\tone.wav", Wave(4410, 22050, 1));
@@ -606,14 +654,16 @@ int main() {
     // every call; let them age so that the load is measured as a user sees it.
     Sleep(3000);
 
-    SteadyTicks(folder);
-    FirstLoads(folder);
-    LoadedMemory(folder);
-    ConfigLoads(folder);
-    StopStartCycles(folder);
-    LiveSteadyTick(folder + "\\sounds1000.ini", folder + "\\live1000.ini");
-    LiveReloadStall(reloaded, live);
-    LiveFileChecks(folder);
+    if (wanted("tick")) SteadyTicks(folder);
+    if (wanted("start")) FirstLoads(folder);
+    if (wanted("memory")) LoadedMemory(folder);
+    if (wanted("load")) ConfigLoads(folder);
+    if (wanted("cycles")) StopStartCycles(folder);
+    if (wanted("live")) {
+        LiveSteadyTick(folder + "\\sounds1000.ini", folder + "\\live1000.ini");
+        LiveReloadStall(reloaded, live);
+        LiveFileChecks(folder);
+    }
 
     for (const std::string& path : written) DeleteFileA(path.c_str());
     RemoveDirectoryA(folder.c_str());

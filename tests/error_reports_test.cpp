@@ -16,9 +16,9 @@ protected:
 
     void CurrentEntry(const std::string& fileName, int action) {
         SoundCount = 2;
-        SoundTable = AllocateSoundTable(2);
+        ASSERT_TRUE(AllocateSoundTable(2));
         currentIndex = 1;
-        lstrcpynA(SoundTable[1].fileName, fileName.c_str(), TEXT_SIZE);
+        lstrcpynA(SoundDetails[1].fileName, fileName.c_str(), TEXT_SIZE);
         SoundTable[1].action = action;
     }
 

@@ -495,8 +495,10 @@ TEST_F(SoundBufferTest, MuteSilencesAllAndUnmuteGivesEachItsVolumeWithinRange) {
 
 TEST_F(SoundBufferTest, AnEntryLoadedWhileMutedIsSilentUntilUnmuted) {
     cSoundEntry* entry = OneEntry(WriteTone("muted.wav", 0.1, 11025), -1500);
-    entry->frequencyVar = static_cast<LVarSlot*>(calloc(1, sizeof(LVarSlot)));
-    lstrcpynA(entry->frequencyVar->name, "engine_rate", LVAR_NAME_SIZE);
+    LVarSlot*& rateVar = DetailsOf(*entry).frequencyVar;
+    rateVar = static_cast<LVarSlot*>(calloc(1, sizeof(LVarSlot)));
+    lstrcpynA(rateVar->name, "engine_rate", LVAR_NAME_SIZE);
+    TakeSlotIdentifiers(*entry);
     SetVar("engine_rate", 0);
     OutputMuted = 1;
 

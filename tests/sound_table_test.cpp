@@ -81,7 +81,7 @@ protected:
             if (c.value) text += std::string("[Sounds]\nSound00=") + c.value + "\n";
             LoadFile(iniPath, text);
             if (HasFatalFailure()) return;
-            EXPECT_EQ(c.fileName, std::string(SoundTable[0].fileName));
+            EXPECT_EQ(c.fileName, std::string(SoundDetails[0].fileName));
             EXPECT_EQ(c.volume, SoundTable[0].volume);
         }
     }
@@ -159,18 +159,18 @@ TEST_F(SoundTableTest, PathThatDoesNotFitIsRefused) {
     LoadFile(ini,
              "[Config]\nMaxSounds=5\n[Sounds]\nSound00=engine.wav\nSound01=\\sub\\x.wav,80\nSound02=" + longValue +
                  "\nSound03=" + fits + "\nSound04=.\\" + std::string(120, 'r') + "\n");
-    EXPECT_STREQ("<path too long>engine.wav", SoundTable[0].fileName);
-    EXPECT_STREQ("<path too long>\\sub\\x.wav,80", SoundTable[1].fileName);
+    EXPECT_STREQ("<path too long>engine.wav", SoundDetails[0].fileName);
+    EXPECT_STREQ("<path too long>\\sub\\x.wav,80", SoundDetails[1].fileName);
     EXPECT_EQ(-2000, SoundTable[1].volume) << "the value's own volume still counts";
-    EXPECT_EQ("<path too long>" + longValue.substr(0, 127), std::string(SoundTable[2].fileName))
+    EXPECT_EQ("<path too long>" + longValue.substr(0, 127), std::string(SoundDetails[2].fileName))
         << "a value longer than its key holds";
     EXPECT_EQ(0, SoundTable[2].volume);
-    EXPECT_EQ(fits, std::string(SoundTable[3].fileName));
-    EXPECT_EQ(".\\" + std::string(120, 'r'), std::string(SoundTable[4].fileName));
+    EXPECT_EQ(fits, std::string(SoundDetails[3].fileName));
+    EXPECT_EQ(".\\" + std::string(120, 'r'), std::string(SoundDetails[4].fileName));
 
     for (int i = 0; i < 3; ++i) {
-        HANDLE file = CreateFileA(SoundTable[i].fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, file) << SoundTable[i].fileName;
+        HANDLE file = CreateFileA(SoundDetails[i].fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, file) << SoundDetails[i].fileName;
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
     EXPECT_TRUE(IsFile(cut));
@@ -184,14 +184,14 @@ TEST_F(SoundTableTest, MissingFileGivesTenDefaultSounds) {
     for (int i = 0; i < 10; ++i) {
         char expected[64];
         snprintf(expected, sizeof(expected), "./Sound/kvz/kvz_xml_0%d.wav", i);
-        EXPECT_STREQ(expected, SoundTable[i].fileName);
+        EXPECT_STREQ(expected, SoundDetails[i].fileName);
         EXPECT_EQ(0, SoundTable[i].volume);
         EXPECT_EQ(0, SoundTable[i].loaded);
         EXPECT_EQ(0, SoundTable[i].failed);
-        EXPECT_EQ(nullptr, SoundTable[i].volumeVar);
+        EXPECT_EQ(nullptr, SoundDetails[i].volumeVar);
     }
     EXPECT_EQ(-1, errorFlagValue);
-    EXPECT_STREQ("KVZGlobals", SoundTable[10].control.name);
+    EXPECT_STREQ("KVZGlobals", SoundDetails[10].control.name);
 }
 
 TEST_F(SoundTableTest, IndexTextsPickTheKeys) {
@@ -200,26 +200,26 @@ TEST_F(SoundTableTest, IndexTextsPickTheKeys) {
              "Sound10=ten.wav\nSound100=hundred.wav\n");
     ASSERT_EQ(101, SoundCount);
     std::string folder = Root();
-    EXPECT_EQ(folder + "\\zero.wav", std::string(SoundTable[0].fileName));
-    EXPECT_EQ(folder + "\\nine.wav", std::string(SoundTable[9].fileName));
-    EXPECT_EQ(folder + "\\ten.wav", std::string(SoundTable[10].fileName));
-    EXPECT_EQ(folder + "\\hundred.wav", std::string(SoundTable[100].fileName));
-    EXPECT_STREQ("./Sound/kvz/kvz_xml_05.wav", SoundTable[5].fileName);
-    EXPECT_STREQ("./Sound/kvz/kvz_xml_99.wav", SoundTable[99].fileName);
-    EXPECT_STREQ("kvz_xml_id_100", SoundTable[100].control.name);
-    EXPECT_STREQ("KVZGlobals", SoundTable[101].control.name) << "the global entry is last";
+    EXPECT_EQ(folder + "\\zero.wav", std::string(SoundDetails[0].fileName));
+    EXPECT_EQ(folder + "\\nine.wav", std::string(SoundDetails[9].fileName));
+    EXPECT_EQ(folder + "\\ten.wav", std::string(SoundDetails[10].fileName));
+    EXPECT_EQ(folder + "\\hundred.wav", std::string(SoundDetails[100].fileName));
+    EXPECT_STREQ("./Sound/kvz/kvz_xml_05.wav", SoundDetails[5].fileName);
+    EXPECT_STREQ("./Sound/kvz/kvz_xml_99.wav", SoundDetails[99].fileName);
+    EXPECT_STREQ("kvz_xml_id_100", SoundDetails[100].control.name);
+    EXPECT_STREQ("KVZGlobals", SoundDetails[101].control.name) << "the global entry is last";
 }
 
 TEST_F(SoundTableTest, ResetReleasesTheTableAndItsSlots) {
     LoadFile(Root() + "\\slots.ini",
              "[Config]\nMaxSounds=2\n[Volume_Variables]\nLvar00=v0\n[Pan_Variables]\nLvar01=p1\n"
              "[Frequency_Variables]\nLvar00=f0\n");
-    ASSERT_NE(nullptr, SoundTable[0].volumeVar);
-    EXPECT_STREQ("v0", SoundTable[0].volumeVar->name);
-    EXPECT_EQ(nullptr, SoundTable[0].panVar);
-    ASSERT_NE(nullptr, SoundTable[1].panVar);
-    ASSERT_NE(nullptr, SoundTable[0].frequencyVar);
-    EXPECT_EQ(nullptr, SoundTable[1].frequencyVar);
+    ASSERT_NE(nullptr, SoundDetails[0].volumeVar);
+    EXPECT_STREQ("v0", SoundDetails[0].volumeVar->name);
+    EXPECT_EQ(nullptr, SoundDetails[0].panVar);
+    ASSERT_NE(nullptr, SoundDetails[1].panVar);
+    ASSERT_NE(nullptr, SoundDetails[0].frequencyVar);
+    EXPECT_EQ(nullptr, SoundDetails[1].frequencyVar);
     ResetModule();
     EXPECT_EQ(nullptr, SoundTable);
     EXPECT_STREQ("", ConfigPath);
@@ -227,11 +227,26 @@ TEST_F(SoundTableTest, ResetReleasesTheTableAndItsSlots) {
 }
 
 TEST_F(SoundTableTest, NewTableIsZeroWithOneGlobalEntryForNoSounds) {
-    cSoundEntry* table = AllocateSoundTable(0);
-    ASSERT_NE(nullptr, table);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table);
+    SoundCount = 0;
+    ASSERT_TRUE(AllocateSoundTable(0));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(SoundTable);
     for (size_t i = 0; i < sizeof(cSoundEntry); ++i) ASSERT_EQ(0, bytes[i]);
-    free(table);
+    bytes = reinterpret_cast<const unsigned char*>(SoundDetails);
+    for (size_t i = 0; i < sizeof(cSoundDetails); ++i) ASSERT_EQ(0, bytes[i]);
+    ReleaseSoundTable();
+}
+
+// What a tick reads of the sounds is one run of cache lines, a line each.
+TEST_F(SoundTableTest, EntriesStartOnCacheLines) {
+    for (int count : {0, 1, 7, 1000}) {
+        SoundCount = count;
+        ASSERT_TRUE(AllocateSoundTable(count));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(SoundTable) % 64) << count;
+        EXPECT_EQ(64u, sizeof(cSoundEntry));
+        EXPECT_LE(reinterpret_cast<const char*>(SoundTable + count + 1), reinterpret_cast<const char*>(SoundDetails));
+        SoundDetails[count].fileName[TEXT_SIZE - 1] = 'x';  // the last entry's details are inside the block
+        ReleaseSoundTable();
+    }
 }
 
 TEST_F(SoundTableTest, VolumeConversions) {

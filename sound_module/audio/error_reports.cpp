@@ -152,7 +152,7 @@ void ReportSoundError() {
             : "Error Encountered\nFacility %d\nError ID %d\n%s\nFull Error Code 0x%x\n\nSound %s\nAction %d";
     char message[MESSAGE_SIZE];
     snprintf(message, sizeof(message), format, static_cast<int>(Facility(code)), static_cast<int>(code & 0xFFFF),
-             systemText ? systemText : NoSystemText, static_cast<unsigned>(code), entry ? entry->fileName : "",
+             systemText ? systemText : NoSystemText, static_cast<unsigned>(code), entry ? DetailsOf(*entry).fileName : "",
              entry ? entry->action : 0);
     if (systemText != nullptr) LocalFree(systemText);
 

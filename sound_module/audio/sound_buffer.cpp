@@ -257,12 +257,13 @@ HRESULT FillSound(cSoundBuffer* sound) {
 void LoadEntrySound(int deviceChoice) {
     if (SoundTable == nullptr || currentIndex < 0 || currentIndex > SoundCount) return;
     cSoundEntry* entry = &SoundTable[currentIndex];
-    entry->sound = LoadSound(entry->fileName, deviceChoice);
+    const char* fileName = DetailsOf(*entry).fileName;
+    entry->sound = LoadSound(fileName, deviceChoice);
     if (entry->sound == nullptr) {
         entry->failed = 1;
         entry->loaded = 0;
-        entry->control.Write(errorFlagValue);
-        ReportLoadFailure(entry->fileName);
+        WriteSoundSlot(*entry, CONTROL_SLOT, errorFlagValue);
+        ReportLoadFailure(fileName);
         return;
     }
     entry->loaded = 1;
@@ -276,13 +277,13 @@ void LoadEntrySound(int deviceChoice) {
     if (LastSoundResult != 0) {
         ReportSoundError();
         entry->failed = 1;
-        entry->control.Write(errorFlagValue);
+        WriteSoundSlot(*entry, CONTROL_SLOT, errorFlagValue);
         return;
     }
     uint32_t rateHz = static_cast<uint32_t>(entry->frequency);  // kept when the read fails
     ReadSoundFrequency(sound, &rateHz);
     entry->frequency = static_cast<int>(rateHz);
-    if (entry->frequencyVar != nullptr) entry->frequencyVar->Write(static_cast<double>(rateHz));
+    if (entry->variables & HAS_FREQUENCY_VAR) WriteSoundSlot(*entry, FREQUENCY_SLOT, static_cast<double>(rateHz));
 }
 
 // [SECTION] Playing ----------------------------------------------------------------------

@@ -42,6 +42,9 @@ bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int deviceChoice
 // Playing
 int StartSound(cSoundBuffer* sound, int looping);  // 1 started, 0 not
 void StopSound(cSoundBuffer* sound);
+// Whether StopSound would leave the sound as it is (no buffer, or stopped and
+// rewound already); a tick asks it of every loaded sound at rest.
+inline bool SoundAtRest(const cSoundBuffer* sound) { return sound->buffer == nullptr || sound->stoppedAtStart; }
 int IsSoundPlaying(cSoundBuffer* sound);
 int GetSoundPlayState(cSoundBuffer* sound);  // 0, 1 or 5
 HRESULT RestoreSound(cSoundBuffer* sound);

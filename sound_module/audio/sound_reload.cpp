@@ -43,7 +43,7 @@ static void PutInPlace(cSoundBuffer* sound, cSoundBuffer* fresh, const BufferSta
     sound->sizeBytes = fresh->sizeBytes;
     sound->deviceIndex = fresh->deviceIndex;
     sound->needsRefill = 0;
-    sound->stoppedAtStart = 0;
+    sound->stoppedAtStart = (old.status & DSBSTATUS_PLAYING) ? 0 : 1;  // a new buffer not played is at its start
 
     SetSoundVolume(sound, sound->volume);  // silent still while the module silences its output
     SetSoundPan(sound, old.pan);

@@ -11,9 +11,9 @@
 
 #include "../state/module_globals.h"
 #include "../state/sound_table.h"
+#include "config_keys.h"
 
 // [SECTION] State
-// [SECTION] Reading keys
 // [SECTION] Locating the file
 // [SECTION] Building the table
 // [SECTION] Entry points
@@ -21,7 +21,6 @@
 // [SECTION] State --------------------------------------------------------------
 
 enum {
-    MAX_SOUNDS_TEXT_SIZE = 5,  // 4 characters, so that 10000 reads as 1000
     CONFIG_NAME_SIZE = 130,    // the engine-wide variable names: 129 characters
     SOUND_VALUE_SIZE = 128,    // the sounds' keys and "GlobalCommands": 127 characters
     MAX_SOUND_COUNT = 1000,
@@ -39,7 +38,6 @@ static char CapturedParameters[TEXT_SIZE] = "";  // survives ResetModule
 static int CapturedTooLong = 0;                  // the captured text is cut: it names no file
 static char CandidatePath[TEXT_SIZE] = "";
 static char ConfigFolder[TEXT_SIZE] = "";  // ConfigPath without its file name
-static char MaxSoundsText[MAX_SOUNDS_TEXT_SIZE] = "";
 static char NameValue[CONFIG_NAME_SIZE] = "";
 static char SoundValue[SOUND_VALUE_SIZE] = "";
 static char VariableValue[SOUND_VALUE_SIZE] = "";
@@ -62,38 +60,6 @@ static const ConfigName ConfigNames[ConfigVariableCount] = {
     {"VolumePlayed", "kvz_volume_played"},      {"PanPlayed", "kvz_pan_played"},
     {"LoopPlayed", "kvz_loop_played"},          {"LoopOut", "kvz_xml_sound_loop_out"},
 };
-
-// [SECTION] Reading keys -------------------------------------------------------
-
-enum KeyRead { KeyEmpty, KeyFits, KeyTooLong };
-
-// A text key of the configuration. A value longer than its buffer is reported
-// rather than used: the profile API cuts it, and a cut name can be another
-// panel's variable, a cut path another file. With no usable configuration path
-// every key is missing.
-static KeyRead ReadTextKey(const char* section, const char* key, char* buffer, DWORD sizeBytes) {
-    buffer[0] = 0;
-    if (ConfigPath[0] == 0) return KeyEmpty;
-    DWORD length = GetPrivateProfileStringA(section, key, "", buffer, sizeBytes, ConfigPath);
-    if (length == 0) return KeyEmpty;
-    if (length < sizeBytes - 1) return KeyFits;
-    char probe[TEXT_SIZE];  // larger than every key buffer
-    DWORD full = GetPrivateProfileStringA(section, key, "", probe, sizeof(probe), ConfigPath);
-    return full > sizeBytes - 1 ? KeyTooLong : KeyFits;
-}
-
-static int ReadIntKey(const char* key, int defaultValue) {
-    if (ConfigPath[0] == 0) return defaultValue;
-    return static_cast<int>(GetPrivateProfileIntA("Config", key, defaultValue, ConfigPath));
-}
-
-// "MaxSounds": missing gives 10, an empty value 0; the leading decimal number
-// of at most 4 characters counts.
-static int ReadMaxSounds() {
-    if (ConfigPath[0] == 0) return 10;
-    GetPrivateProfileStringA("Config", "MaxSounds", "10", MaxSoundsText, sizeof(MaxSoundsText), ConfigPath);
-    return static_cast<int>(strtol(MaxSoundsText, nullptr, 10));
-}
 
 // [SECTION] Locating the file --------------------------------------------------
 
@@ -198,7 +164,7 @@ static int ClampSoundCount(int maxSounds) {
 
 static void AttachConfigVariables() {
     for (int i = 0; i < ConfigVariableCount; ++i) {
-        KeyRead read = ReadTextKey("Config", ConfigNames[i].key, NameValue, sizeof(NameValue));
+        KeyRead read = ReadConfigText(ConfigNames[i].key, NameValue, sizeof(NameValue));
         if (read == KeyTooLong) {
             ResetSlot(&ConfigVariables[i]);  // not registered
             continue;
@@ -220,20 +186,27 @@ static int VolumeFromText(const char* text) {
     return static_cast<int>(strtol(text, nullptr, 10));
 }
 
-// The path of a sound's file part, composed in TextBuffer and copied to
-// fileName; false when it does not fit there.
-static bool ComposeSoundPath(const char* filePart, char* fileName) {
-    int length;
-    if ((filePart[0] == '/' || filePart[0] == '\\') && ModulePath[0] != 0) {
-        length = snprintf(TextBuffer, MESSAGE_SIZE, "%s%s", ConfigFolder, filePart);
-    } else if (filePart[0] == '.' || strchr(filePart, ':') != nullptr) {
-        length = snprintf(TextBuffer, MESSAGE_SIZE, "%s", filePart);  // relative to the current directory, or absolute
-    } else {
-        length = snprintf(TextBuffer, MESSAGE_SIZE, "%s\\%s", ConfigFolder, filePart);
-    }
-    if (length < 0 || length >= TEXT_SIZE) return false;
-    memcpy(fileName, TextBuffer, static_cast<size_t>(length) + 1);
+// a, b and c one after the other in out (TEXT_SIZE bytes); false, and out
+// untouched, when they do not fit. A load composes a path and a name for
+// every sound, so this stays clear of the formatted printing.
+static bool JoinText(char* out, const char* a, const char* b, const char* c) {
+    size_t lengths[3] = {strlen(a), strlen(b), strlen(c)};
+    if (lengths[0] + lengths[1] + lengths[2] >= TEXT_SIZE) return false;
+    memcpy(out, a, lengths[0]);
+    memcpy(out + lengths[0], b, lengths[1]);
+    memcpy(out + lengths[0] + lengths[1], c, lengths[2] + 1);
     return true;
+}
+
+// The path of a sound's file part, in fileName; false when it does not fit.
+static bool ComposeSoundPath(const char* filePart, char* fileName) {
+    if ((filePart[0] == '/' || filePart[0] == '\\') && ModulePath[0] != 0) {
+        return JoinText(fileName, ConfigFolder, filePart, "");
+    }
+    if (filePart[0] == '.' || strchr(filePart, ':') != nullptr) {
+        return JoinText(fileName, filePart, "", "");  // relative to the current directory, or absolute
+    }
+    return JoinText(fileName, ConfigFolder, "\\", filePart);
 }
 
 // fileName and volume from the Sounds value V. V is split at its own first
@@ -241,12 +214,13 @@ static bool ComposeSoundPath(const char* filePart, char* fileName) {
 // the file part, so that a comma in the INI file's folder does not cut the path.
 static void SetSoundFile(cSoundEntry* entry, KeyRead read, const char* indexText) {
     entry->volume = 0;
+    char* fileName = DetailsOf(*entry).fileName;
     if (read == KeyEmpty) {
-        snprintf(entry->fileName, TEXT_SIZE, "./Sound/kvz/kvz_xml_%s.wav", indexText);
+        JoinText(fileName, "./Sound/kvz/kvz_xml_", indexText, ".wav");
         return;
     }
     if (read == KeyTooLong) {
-        snprintf(entry->fileName, TEXT_SIZE, "%s%s", TOO_LONG_MARK, SoundValue);
+        snprintf(fileName, TEXT_SIZE, "%s%s", TOO_LONG_MARK, SoundValue);
         return;
     }
     const char* comma = strchr(SoundValue, ',');
@@ -254,28 +228,26 @@ static void SetSoundFile(cSoundEntry* entry, KeyRead read, const char* indexText
     char filePart[SOUND_VALUE_SIZE];
     memcpy(filePart, SoundValue, fileLength);
     filePart[fileLength] = 0;
-    if (!ComposeSoundPath(filePart, entry->fileName)) {
-        snprintf(entry->fileName, TEXT_SIZE, "%s%s", TOO_LONG_MARK, SoundValue);
-    }
+    if (!ComposeSoundPath(filePart, fileName)) snprintf(fileName, TEXT_SIZE, "%s%s", TOO_LONG_MARK, SoundValue);
     if (comma != nullptr) entry->volume = VolumeFromText(comma + 1);
 }
 
-static void BindControl(cSoundEntry* entry, const char* key, const char* indexText) {
-    KeyRead read = ReadTextKey("LVars", key, VariableValue, sizeof(VariableValue));
+static void BindControl(LVarSlot* control, int index, const char* indexText) {
+    KeyRead read = ReadSoundKey(LVarsSection, index, VariableValue, sizeof(VariableValue));
     if (read == KeyFits) {
-        entry->control.Rename(VariableValue);
+        control->Rename(VariableValue);
     } else if (read == KeyEmpty) {
         char name[TEXT_SIZE];
-        snprintf(name, sizeof(name), "kvz_xml_id_%s", indexText);
-        entry->control.Attach(name);
+        JoinText(name, "kvz_xml_id_", indexText, "");
+        control->Attach(name);
     }
     // A name too long is not registered: the sound then has no control variable.
 }
 
 // An owned slot for a continuous variable. A slot that cannot be allocated,
 // or a name too long, leaves the sound without that variable.
-static bool BindOwnedSlot(LVarSlot** slot, const char* section, const char* key) {
-    if (ReadTextKey(section, key, VariableValue, sizeof(VariableValue)) != KeyFits) return false;
+static bool BindOwnedSlot(LVarSlot** slot, SoundSection section, int index) {
+    if (ReadSoundKey(section, index, VariableValue, sizeof(VariableValue)) != KeyFits) return false;
     free(*slot);
     *slot = static_cast<LVarSlot*>(calloc(1, sizeof(LVarSlot)));
     if (*slot == nullptr) return false;
@@ -286,22 +258,21 @@ static bool BindOwnedSlot(LVarSlot** slot, const char* section, const char* key)
 
 static void BuildEntry(int index) {
     cSoundEntry* entry = &SoundTable[index];
-    char indexText[16];
-    snprintf(indexText, sizeof(indexText), index < 10 ? "0%d" : "%d", index);
-    char key[32];
-    snprintf(key, sizeof(key), "Sound%s", indexText);
-    SetSoundFile(entry, ReadTextKey("Sounds", key, SoundValue, sizeof(SoundValue)), indexText);
+    cSoundDetails* details = &DetailsOf(*entry);
+    char indexText[8];
+    FormatIndexText(index, indexText);
+    SetSoundFile(entry, ReadSoundKey(SoundsSection, index, SoundValue, sizeof(SoundValue)), indexText);
 
-    snprintf(key, sizeof(key), "Lvar%s", indexText);
-    BindControl(entry, key, indexText);
-    if (BindOwnedSlot(&entry->volumeVar, "Volume_Variables", key)) {
-        entry->volumeVar->Write(OldVolumeMode != 0 ? VolumeToPercent(entry->volume) : entry->volume);
+    BindControl(&details->control, index, indexText);
+    if (BindOwnedSlot(&details->volumeVar, VolumeVariablesSection, index)) {
+        details->volumeVar->Write(OldVolumeMode != 0 ? VolumeToPercent(entry->volume) : entry->volume);
     }
-    BindOwnedSlot(&entry->panVar, "Pan_Variables", key);
-    BindOwnedSlot(&entry->frequencyVar, "Frequency_Variables", key);
+    BindOwnedSlot(&details->panVar, PanVariablesSection, index);
+    BindOwnedSlot(&details->frequencyVar, FrequencyVariablesSection, index);
 
-    entry->control.LookUp();
-    if (!ConfigReloadInFlight) entry->control.Write(0);  // an edit loaded in flight leaves each command in place
+    details->control.LookUp();
+    if (!ConfigReloadInFlight) details->control.Write(0);  // an edit loaded in flight leaves each command in place
+    TakeSlotIdentifiers(*entry);
     entry->playMode = 0;
     entry->started = 0;
     entry->loaded = 0;
@@ -310,16 +281,16 @@ static void BuildEntry(int index) {
 }
 
 static void BindGlobalCommands() {
-    KeyRead read = ReadTextKey("Config", "GlobalCommands", SoundValue, sizeof(SoundValue));
+    KeyRead read = ReadConfigText("GlobalCommands", SoundValue, sizeof(SoundValue));
     if (read == KeyTooLong) return;  // not registered
-    SoundTable[SoundCount].control.Attach(read == KeyFits ? SoundValue : "KVZGlobals");
+    cSoundEntry& global = SoundTable[SoundCount];
+    DetailsOf(global).control.Attach(read == KeyFits ? SoundValue : "KVZGlobals");
+    TakeSlotIdentifiers(global);
 }
 
-// [SECTION] Entry points -------------------------------------------------------
-
-// Runs once the file is located and the tick has run the host step.
-void LoadSoundConfig() {
-    if (!ConfigLocated) return;
+// The keys in the order the profile API was first asked for them, each
+// variable bound as its key is taken.
+static void BuildFromConfig() {
     int maxSounds = ReadMaxSounds();
     int errorFlag = ReadIntKey("ErrorFlag", -1);
     LiveReload = ReadIntKey("LiveReload", 0);
@@ -329,8 +300,7 @@ void LoadSoundConfig() {
 
     ReleaseSoundTable();  // before SoundCount changes: the release walks the old count
     SoundCount = ClampSoundCount(maxSounds);
-    SoundTable = AllocateSoundTable(SoundCount);
-    if (SoundTable == nullptr) {
+    if (!AllocateSoundTable(SoundCount)) {
         ParametersTaken = 0;
         EngineState = Disabled;
         MessageBoxA(nullptr, "No Memory Allocation\nXML Sounds Disabled", ModulePath, MB_ICONWARNING | MB_OK);
@@ -342,11 +312,20 @@ void LoadSoundConfig() {
     BindGlobalCommands();
 }
 
+// [SECTION] Entry points -------------------------------------------------------
+
+// Runs once the file is located and the tick has run the host step.
+void LoadSoundConfig() {
+    if (!ConfigLocated) return;
+    OpenConfigKeys();
+    BuildFromConfig();
+    CloseConfigKeys();
+}
+
 void ClearConfigTexts() {
     CandidatePath[0] = 0;
     ConfigPath[0] = 0;
     ConfigFolder[0] = 0;
-    MaxSoundsText[0] = 0;
     NameValue[0] = 0;
     SoundValue[0] = 0;
     VariableValue[0] = 0;

@@ -39,7 +39,7 @@ struct FileStamp {
 };
 
 struct WatchedFile {
-    const char* path;  // ConfigPath, or the fileName of the first sound naming the file
+    const char* path;  // ConfigPath, or the file name of the first sound naming it
     FileStamp taken;   // as the module last took the file in
     FileStamp seen;    // at the last check
 };
@@ -126,7 +126,7 @@ static bool ListFiles() {
     }
     WatchedFiles[0].path = ConfigPath;
     WatchedFileCount = 1;
-    for (int i = 0; i < SoundCount; ++i) WatchedSounds[i].file = FileIndexOf(SoundTable[i].fileName, slots, slotCount - 1);
+    for (int i = 0; i < SoundCount; ++i) WatchedSounds[i].file = FileIndexOf(SoundDetails[i].fileName, slots, slotCount - 1);
     free(slots);
     return true;
 }
@@ -166,7 +166,7 @@ static void BreakHolders(cSoundBuffer* sound, int file) {
         e.failed = 1;
         e.loaded = 0;
         e.started = 0;
-        e.control.Write(errorFlagValue);
+        WriteSoundSlot(e, CONTROL_SLOT, errorFlagValue);
     }
     ReportLoadFailure(WatchedFiles[file].path);
 }
@@ -180,7 +180,7 @@ static void FollowOwnRate(cSoundBuffer* sound, DWORD oldRateHz) {
         cSoundEntry& e = SoundTable[i];
         if (e.sound != sound || e.frequency != static_cast<int>(oldRateHz)) continue;
         e.frequency = static_cast<int>(rateHz);
-        if (e.frequencyVar != nullptr) e.frequencyVar->Write(static_cast<double>(rateHz));
+        if (e.variables & HAS_FREQUENCY_VAR) WriteSoundSlot(e, FREQUENCY_SLOT, static_cast<double>(rateHz));
     }
 }
 
@@ -201,7 +201,7 @@ static void MendSounds(int file) {
         e.loaded = 0;
         e.started = 0;
         e.failed = 0;
-        e.control.Write(command);
+        WriteSoundSlot(e, CONTROL_SLOT, command);
     }
 }
 

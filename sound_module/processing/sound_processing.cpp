@@ -42,6 +42,15 @@ static int VolumeFromPanel(double value) {
     return OldVolumeMode == 1 ? PercentToVolume(value) : TruncateToInt(value);
 }
 
+// Whether VolumeFromPanel(value) gives `volume`, found by comparing alone (see
+// TruncatesTo); false where it cannot tell, and the caller converts.
+static bool GivesVolume(double value, const int32_t& volume) {
+    if (OldVolumeMode != 1) return TruncatesTo(value, volume);
+    if (volume > 0 || volume % 100 != 0) return false;  // no percentage gives it
+    int percent = volume / 100 + 100;
+    return percent == 100 ? value >= 100.0 : TruncatesTo(value, percent);
+}
+
 static void ShowWarning(const char* text) { MessageBoxA(nullptr, text, ModulePath, MB_ICONWARNING | MB_OK); }
 
 // A load that left the entry failed (its volume could not be set) ends the
@@ -64,10 +73,10 @@ static bool Reported(cSoundEntry& e, HRESULT result) {
 
 static void StartFailure(cSoundEntry& e, const char* format) {
     char text[MESSAGE_SIZE];
-    snprintf(text, sizeof(text), format, e.fileName);
+    snprintf(text, sizeof(text), format, DetailsOf(e).fileName);
     ShowWarning(text);
     e.failed = 1;
-    e.control.Write(errorFlagValue);
+    WriteSoundSlot(e, CONTROL_SLOT, errorFlagValue);
     e.sound = ReleaseSound(e.sound);
 }
 
@@ -98,7 +107,7 @@ static bool ApplyInputs(cSoundEntry& e, int command) {
     ReportSoundError();
     if (command == PlayLoopWithInputs) {
         char text[MESSAGE_SIZE];
-        snprintf(text, sizeof(text), "PB8 - Set Volume Failed\n%s\nDX Error %d\n%s", e.fileName,
+        snprintf(text, sizeof(text), "PB8 - Set Volume Failed\n%s\nDX Error %d\n%s", DetailsOf(e).fileName,
                  static_cast<int>(result), SystemErrorText);
         ShowWarning(text);
     }
@@ -119,9 +128,9 @@ static void RunPlay(cSoundEntry& e, int command) {
     if (playing == 1) {
         if (e.started == 0) {
             e.started = 1;
-            if (command == PlayLoopWithInputs && e.playMode == 2) e.control.Write(2);
+            if (command == PlayLoopWithInputs && e.playMode == 2) WriteSoundSlot(e, CONTROL_SLOT, 2);
         } else if (e.playMode == 2 && command != PlayLoop) {
-            e.control.Write(2);  // a loop goes on whatever one-shot command the panel wrote
+            WriteSoundSlot(e, CONTROL_SLOT, 2);  // a loop goes on whatever one-shot command the panel wrote
         }
         return;
     }
@@ -129,7 +138,7 @@ static void RunPlay(cSoundEntry& e, int command) {
         e.started = 0;
         e.playMode = 0;
         // A loop stopped from elsewhere starts again next tick while the variable stays 2.
-        if (command != PlayLoop) e.control.Write(0);
+        if (command != PlayLoop) WriteSoundSlot(e, CONTROL_SLOT, 0);
         return;
     }
 
@@ -146,7 +155,7 @@ static void RunPlay(cSoundEntry& e, int command) {
     e.started = 1;
     e.playMode = looping ? 2 : 1;
     if (!PublishStart(e)) return;
-    if (command == PlayLoopWithInputs && LastSoundResult == 1) e.control.Write(2);
+    if (command == PlayLoopWithInputs && LastSoundResult == 1) WriteSoundSlot(e, CONTROL_SLOT, 2);
 }
 
 static void RunApplyVolume(cSoundEntry& e) {
@@ -156,14 +165,14 @@ static void RunApplyVolume(cSoundEntry& e) {
     HRESULT result = SetSoundVolume(e.sound, volume);
     e.volume = volume;
     if (!Reported(e, result)) return;
-    e.control.Write(e.playMode);
+    WriteSoundSlot(e, CONTROL_SLOT, e.playMode);
 }
 
 static void RunReadVolume(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
     if (!Reported(e, ReadSoundVolume(e.sound))) return;
     ConfigVariables[VarVolumeOut].Write(VolumeForPanel(LastReadVolume));
-    e.control.Write(e.playMode);
+    WriteSoundSlot(e, CONTROL_SLOT, e.playMode);
 }
 
 static void RunApplyPan(cSoundEntry& e) {
@@ -172,25 +181,25 @@ static void RunApplyPan(cSoundEntry& e) {
     LastReadPan = pan;
     e.pan = pan;
     if (!Reported(e, SetSoundPan(e.sound, pan))) return;
-    e.control.Write(e.playMode);
+    WriteSoundSlot(e, CONTROL_SLOT, e.playMode);
 }
 
 static void RunReadPan(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
     if (!Reported(e, ReadSoundPan(e.sound))) return;
     ConfigVariables[VarPanOut].Write(LastReadPan);
-    e.control.Write(e.playMode);
+    WriteSoundSlot(e, CONTROL_SLOT, e.playMode);
 }
 
 static void RunReadLoopState(cSoundEntry& e) {
     if (e.loaded == 0) {
-        e.control.Write(-1);
+        WriteSoundSlot(e, CONTROL_SLOT, -1);
         return;
     }
     if (e.sound == nullptr) return;
     LastSoundResult = GetSoundPlayState(e.sound);
     ConfigVariables[VarLoopOut].Write(LastSoundResult == PLAY_STATE_LOOPING ? 1 : 0);
-    e.control.Write(e.playMode);
+    WriteSoundSlot(e, CONTROL_SLOT, e.playMode);
 }
 
 static void RunReset(cSoundEntry& e) {
@@ -200,7 +209,7 @@ static void RunReset(cSoundEntry& e) {
     e.failed = 0;
     e.pan = 0;
     e.volume = 0;
-    e.control.Write(0);
+    WriteSoundSlot(e, CONTROL_SLOT, 0);
 }
 
 static void RunPreload(cSoundEntry& e, int device) {
@@ -208,14 +217,16 @@ static void RunPreload(cSoundEntry& e, int device) {
     if (!IsSoundValid(e.sound)) return;
     e.started = 0;
     e.failed = 0;
-    e.control.Write(0);
+    WriteSoundSlot(e, CONTROL_SLOT, 0);
 }
 
 static void RunCommand(cSoundEntry& e, int command) {
     switch (command) {
         case Stop:
-            if (e.loaded == 1 && e.sound != nullptr) StopSound(e.sound);
-            if (e.loaded == 1) {
+            // At rest nothing is written: the sound's cache line stays clean.
+            if (e.loaded != 1) return;
+            if (e.sound != nullptr && !SoundAtRest(e.sound)) StopSound(e.sound);
+            if (e.started != 0 || e.playMode != 0) {
                 e.started = 0;
                 e.playMode = 0;
             }
@@ -237,37 +248,42 @@ static void RunCommand(cSoundEntry& e, int command) {
 }
 
 // The audio layer is called only when a value, truncated, differs from the
-// one last applied, so steady variables cost one variable read each.
+// one last applied, so steady variables cost one variable read each (and a
+// comparison: see TruncatesTo).
 static void FollowContinuous(cSoundEntry& e) {
-    if (e.frequencyVar != nullptr) {
-        int rate = TruncateToInt(e.frequencyVar->Read());
-        if (e.sound != nullptr && rate != e.frequency) {
-            e.frequency = rate;
-            SetSoundFrequency(e.sound, static_cast<uint32_t>(rate));
+    if (e.variables & HAS_FREQUENCY_VAR) {
+        double value = ReadSoundSlot(e, FREQUENCY_SLOT);
+        if (e.sound != nullptr && !TruncatesTo(value, e.frequency)) {
+            e.frequency = TruncateToInt(value);
+            SetSoundFrequency(e.sound, static_cast<uint32_t>(e.frequency));
         }
     }
-    if (e.panVar != nullptr) {
-        int pan = TruncateToInt(e.panVar->Read());
-        if (e.sound != nullptr && pan != e.pan) {
-            e.pan = pan;
-            SetSoundPan(e.sound, pan);
+    if (e.variables & HAS_PAN_VAR) {
+        double value = ReadSoundSlot(e, PAN_SLOT);
+        if (e.sound != nullptr && !TruncatesTo(value, e.pan)) {
+            e.pan = TruncateToInt(value);
+            SetSoundPan(e.sound, e.pan);
         }
     }
-    if (e.volumeVar != nullptr && SoundOn != 0 && SimPaused == 0) {
-        int volume = VolumeFromPanel(e.volumeVar->Read());
-        if (e.sound != nullptr && volume != e.volume) {
-            e.volume = volume;
-            SetSoundVolume(e.sound, volume);
+    if ((e.variables & HAS_VOLUME_VAR) && SoundOn != 0 && SimPaused == 0) {
+        double value = ReadSoundSlot(e, VOLUME_SLOT);
+        if (e.sound != nullptr && !GivesVolume(value, e.volume)) {
+            int volume = VolumeFromPanel(value);
+            if (volume != e.volume) {
+                e.volume = volume;
+                SetSoundVolume(e.sound, volume);
+            }
         }
     }
 }
 
 static void ProcessEntry(cSoundEntry& e) {
-    int command = TruncateToInt(e.control.Read());
+    double value = ReadSoundSlot(e, CONTROL_SLOT);
+    int command = TruncatesTo(value, e.action) ? e.action : TruncateToInt(value);
     LastSoundResult = 0;
-    e.action = command;
+    if (e.action != command) e.action = command;
     if (e.failed == 1 && command != Reset) {
-        e.control.Write(errorFlagValue);
+        WriteSoundSlot(e, CONTROL_SLOT, errorFlagValue);
         return;
     }
     if (command >= Stop && command <= Preload) RunCommand(e, command);
@@ -280,7 +296,7 @@ static void StopAllSounds() {
         if (e.sound != nullptr && IsSoundValid(e.sound)) {
             StopSound(e.sound);
             e.started = 0;
-            e.control.Write(0);
+            WriteSoundSlot(e, CONTROL_SLOT, 0);
         } else {
             e.sound = nullptr;
             e.loaded = 0;
@@ -289,22 +305,22 @@ static void StopAllSounds() {
 }
 
 static void ProcessGlobalCommand() {
-    LVarSlot& global = SoundTable[SoundCount].control;
-    if (global.Read() == StopAll) {
+    cSoundEntry& global = SoundTable[SoundCount];
+    if (ReadSoundSlot(global, CONTROL_SLOT) == StopAll) {
         StopAllSounds();
-        global.Write(0);
+        WriteSoundSlot(global, CONTROL_SLOT, 0);
         return;
     }
-    if (global.Read() == MuteAll) {
+    if (ReadSoundSlot(global, CONTROL_SLOT) == MuteAll) {
         SilenceOutput();
-        global.Write(0);
+        WriteSoundSlot(global, CONTROL_SLOT, 0);
         UserMuted = 1;
         SlotUserMutedSounds.Write(1);
         return;
     }
-    if (global.Read() == UnmuteAll) {
+    if (ReadSoundSlot(global, CONTROL_SLOT) == UnmuteAll) {
         RestoreOutput();
-        global.Write(0);
+        WriteSoundSlot(global, CONTROL_SLOT, 0);
         UserMuted = 0;
         SlotUserMutedSounds.Write(0);
     }

@@ -16,6 +16,13 @@ int32_t TruncateToInt(double v) {
     return static_cast<int32_t>(v);
 }
 
+bool TruncatesToOtherwise(double v, const int32_t& n) {
+    double d = static_cast<double>(n);
+    if (n > 0) return v >= d && (n == INT32_MAX || v < d + 1.0);
+    if (n < 0) return v <= d && (n == INT32_MIN || v > d - 1.0);
+    return (v > -1.0 && v < 1.0) || v != v;
+}
+
 void ResetSlot(LVarSlot* slot) {
     slot->id = -1;
     memset(slot->name, 0, sizeof(slot->name));

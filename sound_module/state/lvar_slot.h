@@ -31,3 +31,13 @@ void ResetSlot(LVarSlot* slot);
 // A panel value truncated toward zero. Values beyond the 32-bit range (and
 // NaN, as 0) are held at its ends, since a panel may write anything.
 int32_t TruncateToInt(double v);
+
+// Whether TruncateToInt(v) gives n, found by comparing alone: a tick asks it
+// of every variable it reads, and on the 32-bit build's x87 unit a conversion
+// toward zero switches the rounding mode twice, which costs more than the
+// host's call for the value. A steady variable holds the very value last
+// taken from it, so that comparison comes first, inline.
+// (n is taken by reference so that the comparison loads it straight from
+// where it is kept.)
+bool TruncatesToOtherwise(double v, const int32_t& n);
+inline bool TruncatesTo(double v, const int32_t& n) { return v == static_cast<double>(n) || TruncatesToOtherwise(v, n); }

@@ -1,32 +1,51 @@
 // The sound table: one cSoundEntry per configured sound plus the global entry
-// (last), the engine-wide variables that go with it, and the volume units.
+// (last), each with its cSoundDetails beside the table, the engine-wide
+// variables that go with it, and the volume units.
 #pragma once
 
 #include <stdint.h>
 
+#include "../../host_sdk/gauge_sdk.h"  // the variable calls of a sound's slots
 #include "lvar_slot.h"
 #include "module_globals.h"
 
 struct cSoundBuffer;
 
-// What a tick reads of every sound comes first, so that it shares one or two
-// cache lines with the control slot's identifier and value; the two names
-// (the slot's and the file's), read only at a load or in a report, come last.
-struct cSoundEntry {
-    int loaded;
-    int started;
-    int action;    // command read at the current tick, also when out of range
-    int playMode;  // 0 none, 1 once, 2 looping
-    int failed;
-    int volume;     // hundredths of a decibel, 0 full, -10000 silent
-    int pan;        // -10000 left ... 10000 right
-    int frequency;  // Hz; 0 the file's own rate
+enum { CACHE_LINE_SIZE = 64 };  // bytes
+
+// Which continuous variables a sound has (cSoundEntry::variables).
+enum SoundVariableBits { HAS_VOLUME_VAR = 1, HAS_PAN_VAR = 2, HAS_FREQUENCY_VAR = 4 };
+
+// Everything a tick reads of one sound, in one cache line: its state, the
+// values last applied and the identifiers of its variables, so that a steady
+// tick over a thousand sounds walks one contiguous run of memory. The names
+// and the values fetched at load are the entry's details.
+struct alignas(CACHE_LINE_SIZE) cSoundEntry {
+    int32_t controlId;  // identifiers, as the slots in the details hold them
+    int32_t volumeVarId;
+    int32_t panVarId;
+    int32_t frequencyVarId;
+    int32_t action;     // command read at the current tick, also when out of range
+    int32_t volume;     // hundredths of a decibel, 0 full, -10000 silent
+    int32_t pan;        // -10000 left ... 10000 right
+    int32_t frequency;  // Hz; 0 the file's own rate
+    uint8_t loaded;
+    uint8_t started;
+    uint8_t failed;
+    uint8_t playMode;   // 0 none, 1 once, 2 looping
+    uint8_t variables;  // SoundVariableBits
+    cSoundBuffer* sound;  // shared, reference-counted
+};
+static_assert(sizeof(cSoundEntry) == CACHE_LINE_SIZE, "a sound's tick state is one cache line");
+
+// What only a load, a report or the resolution of a variable reads: the
+// file's and the variables' names and what the variables held at load.
+struct cSoundDetails {
+    char fileName[TEXT_SIZE];
+    LVarSlot control;
     LVarSlot* volumeVar;  // owned, or null
     LVarSlot* panVar;
     LVarSlot* frequencyVar;
-    cSoundBuffer* sound;  // shared, reference-counted
-    LVarSlot control;     // its name at its end
-    char fileName[TEXT_SIZE];
 };
 
 // The engine-wide variables named in section "Config".
@@ -42,14 +61,50 @@ enum ConfigVariableIndex {
     ConfigVariableCount
 };
 
-extern cSoundEntry* SoundTable;  // SoundCount + 1 entries, or null
+extern cSoundEntry* SoundTable;      // SoundCount + 1 entries, or null
+extern cSoundDetails* SoundDetails;  // as many, beside them
 extern int currentIndex;
 extern LVarSlot ConfigVariables[ConfigVariableCount];
 
 int PercentToVolume(double percent);
 double VolumeToPercent(int volume);
 
-// Zeroed table of count + 1 entries; null when it cannot be allocated.
-cSoundEntry* AllocateSoundTable(int count);
+// A zeroed table of count + 1 entries and their details, in one block;
+// false (and no table) when it cannot be allocated.
+bool AllocateSoundTable(int count);
 // Frees the entries' own slots and the table (not their sounds).
 void ReleaseSoundTable();
+
+inline cSoundDetails& DetailsOf(const cSoundEntry& e) { return SoundDetails[&e - SoundTable]; }
+
+// After the loader (or a test) has set an entry's slots: the record takes
+// their identifiers and which of the continuous variables exist.
+void TakeSlotIdentifiers(cSoundEntry& e);
+
+// [SECTION] A sound's own variables, by the identifier its record holds
+// One host call each once resolved. The value read is used at once by the
+// tick and not kept; an unresolved variable is looked up by the name in the
+// details first (Resolve), and the record takes the identifier found.
+
+enum SoundSlot { CONTROL_SLOT, VOLUME_SLOT, PAN_SLOT, FREQUENCY_SLOT };
+
+void ResolveSoundSlot(cSoundEntry& e, SoundSlot which);  // looks the name up again
+
+inline int32_t& SlotId(cSoundEntry& e, SoundSlot which) {
+    return which == CONTROL_SLOT ? e.controlId
+           : which == VOLUME_SLOT ? e.volumeVarId
+           : which == PAN_SLOT    ? e.panVarId
+                                  : e.frequencyVarId;
+}
+
+inline double ReadSoundSlot(cSoundEntry& e, SoundSlot which) {
+    int32_t& id = SlotId(e, which);
+    if (id <= 0) ResolveSoundSlot(e, which);
+    return get_named_variable_value(id);
+}
+
+inline void WriteSoundSlot(cSoundEntry& e, SoundSlot which, double v) {
+    int32_t& id = SlotId(e, which);
+    if (id <= 0) ResolveSoundSlot(e, which);
+    set_named_variable_value(id, v);
+}

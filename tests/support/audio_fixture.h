@@ -56,11 +56,11 @@ protected:
     // A table of one sound whose control variable exists on the panel.
     cSoundEntry* OneEntry(const std::string& fileName, int volume) {
         SoundCount = 1;
-        SoundTable = AllocateSoundTable(1);
+        EXPECT_TRUE(AllocateSoundTable(1));
         currentIndex = 0;
         cSoundEntry* entry = &SoundTable[0];
-        lstrcpynA(entry->fileName, fileName.c_str(), TEXT_SIZE);
-        lstrcpynA(entry->control.name, "engine_sound", LVAR_NAME_SIZE);
+        lstrcpynA(SoundDetails[0].fileName, fileName.c_str(), TEXT_SIZE);
+        lstrcpynA(SoundDetails[0].control.name, "engine_sound", LVAR_NAME_SIZE);
         panelhost::SetVar("engine_sound", 1);
         entry->volume = volume;
         entry->action = 1;
