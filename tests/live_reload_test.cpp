@@ -198,6 +198,51 @@ TEST_F(LiveReloadTest, AnIniEditThatRemovesAPlayingSoundSilencesIt) {
     EXPECT_EQ(0, GetVar(ControlOf(1)));
 }
 
+// An INI edit that names a missing file for a loop: the loop's first load
+// reports it once, and the loop loops again once the next good edit mends it,
+// the missing file written or the INI edited back, without a reset.
+TEST_F(LiveReloadTest, AnIniEditNamingAMissingFileIsReportedOnceAndTheNextGoodEditMendsIt) {
+    struct Case {
+        const char* what;
+        bool writeTheFile;
+    } cases[] = {{"the missing file written", true}, {"the INI edited back", false}};
+    WriteTone("loop.wav", 3.0);
+    const std::string config = "[Config]\nMaxSounds=1\nLiveReload=1\n";
+    Start("MaxSounds=1\nLiveReload=1\n", "[Sounds]\nSound00=loop.wav\n");
+    ASSERT_EQ(1u, CountOf(Command(0, 2), DsCall::Play));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string missing = std::string("missing_") + (c.writeTheFile ? "written" : "edited") + ".wav";
+        size_t boxes = MessageBoxes().size();
+        ASSERT_TRUE(EditFile(ini, config + "[Sounds]\nSound00=" + missing + "\n"));
+        UntilTaken(ini);
+        EXPECT_EQ(0u, CountOf(Frame(), DsCall::Play));
+        std::vector<std::string> warnings = Warnings();
+        ASSERT_EQ(boxes + 2, MessageBoxes().size()) << "the file's box and the load box";
+        EXPECT_NE(std::string::npos, warnings[warnings.size() - 2].find("\nLocation 5\n"));
+        EXPECT_EQ("LSF - Load Sound File Failed\n" + folder.Path(missing), warnings.back());
+        for (int frame = 0; frame < 2 * RoundFrames; ++frame) {
+            EXPECT_EQ(0u, CountOf(Frame(), DsCall::Play));
+            ASSERT_EQ(ErrorFlag, GetVar(ControlOf(0)));
+        }
+        EXPECT_EQ(boxes + 2, MessageBoxes().size()) << "reported once for the edit";
+
+        std::string samples = ToneSamples(0.5, 900.0);
+        if (c.writeTheFile) {
+            folder.Write(missing, wav::PcmWave(1, 22050, 16, samples));
+            UntilTaken(folder.Path(missing));
+        } else {
+            ASSERT_TRUE(EditFile(ini, config + "[Sounds]\nSound00=loop.wav\n"));
+            UntilTaken(ini);
+        }
+        EXPECT_EQ(2, GetVar(ControlOf(0))) << "the loop gets its command back";
+        std::vector<DsCallRecord> mended = Frame();
+        EXPECT_EQ(Args{Looping}, ArgsOf(mended, DsCall::Play));
+        if (c.writeTheFile) EXPECT_EQ(samples, BufferBytes(NewBuffer(mended)));
+        EXPECT_EQ(boxes + 2, MessageBoxes().size());
+    }
+}
+
 // [SECTION] WAV files -------------------------------------------------------------
 
 // Two loops name one file (in other letter case): one buffer is loaded

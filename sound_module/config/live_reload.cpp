@@ -30,6 +30,7 @@ enum {
     // checked about once a second, and each tick checks an equal share.
     ROUND_TICKS = 18,
     LOOP_COMMAND = 2,
+    LOOP_WITH_INPUTS_COMMAND = 8,
 };
 
 struct FileStamp {
@@ -46,7 +47,7 @@ struct WatchedFile {
 
 struct WatchedSound {
     int file;           // index into WatchedFiles
-    int resumeCommand;  // given back when the file is mended: a loop an edit broke loops again
+    int resumeCommand;  // given back when the sound is mended: a loop a broken file stopped loops again
 };
 
 int ConfigReloadInFlight = 0;
@@ -55,6 +56,7 @@ static WatchedFile* WatchedFiles = nullptr;  // [0] the configuration file
 static int WatchedFileCount = 0;
 static WatchedSound* WatchedSounds = nullptr;  // one a sound of the table
 static int RoundTick = 0;                      // 0 .. ROUND_TICKS - 1
+static int FirstTickUnseen = 0;                // 1 from a load until its first tick has been looked at
 
 // [SECTION] Stamps -------------------------------------------------------------
 
@@ -133,11 +135,35 @@ static bool ListFiles() {
 
 // [SECTION] Loading an edit ----------------------------------------------------------
 
+// The loops whose file did not load at the first tick after a load (an INI
+// edit that names a missing file, say): their command is known now, and is
+// given back when the file is mended, as to a loop a broken WAV edit stopped.
+static void NoteFailedLoops() {
+    for (int i = 0; i < SoundCount; ++i) {
+        const cSoundEntry& e = SoundTable[i];
+        if (e.failed == 1 && (e.action == LOOP_COMMAND || e.action == LOOP_WITH_INPUTS_COMMAND)) {
+            WatchedSounds[i].resumeCommand = LOOP_COMMAND;
+        }
+    }
+}
+
+// A failed sound's control variable shows the error flag, which is the
+// module's word, not the panel's: before the table goes each gets the loop
+// command a broken file stopped back, or 0, so that the new table finds what
+// the panel had asked for, or the sound at rest.
+static void GiveBackCommands() {
+    for (int i = 0; i < SoundCount; ++i) {
+        cSoundEntry& e = SoundTable[i];
+        if (e.failed == 1) WriteSoundSlot(e, CONTROL_SLOT, WatchedSounds[i].resumeCommand);
+    }
+}
+
 // As a panel reload, but the devices, SimConnect and the status slots stay:
 // the sounds stop and go with the table, the file is read again, and from
 // the next tick each sound follows its control variable (a loop or a
 // one-shot still playing starts again, with what the edit gave it).
 static void ReloadConfig() {
+    GiveBackCommands();
     ForgetWatchedFiles();  // its names go with the table
     ReleaseEverySound();
     for (int i = 0; i < SoundCount; ++i) SoundTable[i].sound = nullptr;
@@ -257,6 +283,7 @@ void WatchConfigFiles() {
         WatchedFiles[f].taken = StampOf(WatchedFiles[f].path);
         WatchedFiles[f].seen = WatchedFiles[f].taken;
     }
+    FirstTickUnseen = 1;
 }
 
 static int ShareStart(int roundTick) {
@@ -265,6 +292,10 @@ static int ShareStart(int roundTick) {
 
 void CheckWatchedFiles() {
     if (WatchedFiles == nullptr) return;
+    if (FirstTickUnseen) {
+        FirstTickUnseen = 0;
+        NoteFailedLoops();
+    }
     int first = ShareStart(RoundTick);
     int end = ShareStart(RoundTick + 1);
     RoundTick = (RoundTick + 1) % ROUND_TICKS;
@@ -280,4 +311,5 @@ void ForgetWatchedFiles() {
     free(WatchedSounds);
     WatchedSounds = nullptr;
     RoundTick = 0;
+    FirstTickUnseen = 0;
 }
