@@ -1,8 +1,6 @@
-// Live reload: the watched files (the configuration file, then each WAV file
-// the table names, once however many sounds name it), their checks spread
-// over the ticks, and the reloads an edit calls for. State: the watched files
-// with their stamps, the file each sound names and the command to give it
-// back, the place in the round of checks, and ConfigReloadInFlight.
+// Live reload: the configuration file and each WAV file it names, checked a
+// share a tick, and the reloads an edit calls for. State: the watched files'
+// stamps, each sound's file and command to give back, ConfigReloadInFlight.
 #include "live_reload.h"
 
 #include <stdint.h>
