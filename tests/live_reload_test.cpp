@@ -168,16 +168,20 @@ TEST_F(LiveReloadTest, AnIniVolumeEditIsHeardOnceTheFileHasStoodStillForACheck) 
 // back; a one-shot that had ended stays at rest; the loop that remains loops.
 TEST_F(LiveReloadTest, AnIniEditThatRemovesAPlayingSoundSilencesIt) {
     WriteTone("kept.wav", 3.0);
-    WriteTone("blip.wav", 0.05);
+    WriteTone("once.wav", 3.0, 22050, 0.5, 700.0);
     WriteTone("removed.wav", 3.0, 22050, 0.5, 500.0);
-    std::string sounds = "[Sounds]\nSound00=kept.wav\nSound01=blip.wav\n";
+    std::string sounds = "[Sounds]\nSound00=kept.wav\nSound01=once.wav\n";
     Start("MaxSounds=3\nLiveReload=1\n", sounds + "Sound02=removed.wav\n");
     ASSERT_EQ(1u, CountOf(Command(0, 2), DsCall::Play));
     ASSERT_EQ(1u, CountOf(Command(2, 2), DsCall::Play));
-    ASSERT_EQ(1u, CountOf(Command(1, 1), DsCall::Play));
-    ASSERT_TRUE(WaitFor([](const std::vector<DsCallRecord>&) { return GetVar(ControlOf(1)) == 0; }))
-        << "the one-shot did not end";
-    Frame();  // its 0 stops and rewinds it
+    std::vector<DsCallRecord> once = Command(1, 1);
+    ASSERT_EQ(1u, CountOf(once, DsCall::Play));
+    // The one-shot ends (its buffer stops, as at its last sample), the next
+    // frame sees it and writes 0, the one after stops and rewinds it.
+    ASSERT_EQ(DS_OK, FakeBufferByNumber(ObjectsOf(once, DsCall::Play)[0])->Stop());
+    Frame();
+    ASSERT_EQ(0, GetVar(ControlOf(1))) << "the one-shot's end was not seen";
+    Frame();
     int buffers = LiveFakeBuffers();
 
     ASSERT_TRUE(EditFile(ini, "[Config]\nMaxSounds=2\nLiveReload=1\n" + sounds));
