@@ -13,6 +13,10 @@
 //  6. the configuration load against reading the file's six sections, and
 //     its growth from 100 sounds to 1000; read key by key, against the same
 //     profile reads made by a bare loop;
+// 10. live reload: the steady tick of 1000 sounds with the watching on
+//     against the same tick with it off; the file checks of the busiest tick
+//     of 1000 sounds on 1000 files; the reload of an edited 1000-sound INI
+//     against the first load of the same file;
 //  and the memory after many stop/start cycles against after the first.
 // (Goal 4 is Tarnwing's, in systems_module_bench.)
 #include <windows.h>
@@ -78,9 +82,10 @@ std::string Index(int i) {
     return index;
 }
 
-// count sounds on one file, each with volume, pan and rate variables.
-std::string IniText(int count) {
-    std::string ini = "[Config]\nMaxSounds=" + std::to_string(count) + "\n[Sounds]\n";
+// count sounds on one file, each with volume, pan and rate variables;
+// `config` goes into section "Config".
+std::string IniText(int count, const std::string& config = "") {
+    std::string ini = "[Config]\nMaxSounds=" + std::to_string(count) + "\n" + config + "[Sounds]\n";
     std::string lvars = "[Volume_Variables]\n", pans = "[Pan_Variables]\n", rates = "[Frequency_Variables]\n";
     for (int i = 0; i < count; ++i) {
         ini += "Sound" + Index(i) + "=tone.wav,-600\n";
@@ -519,10 +524,162 @@ void StopStartCycles(const std::string& folder) {
     run.Stop();
 }
 
+// [SECTION] 7: live reload ----------------------------------------------------------------
+
+// The module's looks at files (GetFileAttributesExA, the watcher's one call),
+// counted by the bench through its import, and their paths.
+std::vector<std::string>& Looks() {
+    static std::vector<std::string> looks;
+    return looks;
+}
+
+BOOL WINAPI CountedLook(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+    Looks().push_back(path);
+    return GetFileAttributesExA(path, level, data);
+}
+
+size_t LooksAt(const std::string& path) {
+    size_t count = 0;
+    for (const std::string& look : Looks()) count += look == path ? 1 : 0;
+    return count;
+}
+
+enum { ROUND_TICKS = 18 };  // the ticks in which the module looks at every file once
+
+// Seconds of each of the 18 ticks of a round of looks, the fastest of
+// `rounds` rounds, in a run of the file at rest (every sound preloaded when
+// `loaded`), in panelhost's host or the array host.
+std::vector<double> RoundOfTicks(const std::string& ini, bool loaded, int rounds, bool arrayHost = false) {
+    std::vector<double> best(ROUND_TICKS, 1e30);
+    Run run;
+    run.arrayHost = arrayHost;
+    if (!run.StartRunning(ini, true)) return best;
+    if (loaded) {
+        for (int i = 0; i < 1000; ++i) run.SetVariable(ControlOf(i), 12);
+        run.Tick();
+        run.Tick();
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (int tick = 0; tick < ROUND_TICKS; ++tick) {
+            ClearCalls();
+            double start = bench::Now();
+            run.Tick();
+            double seconds = bench::Now() - start;
+            if (seconds < best[tick]) best[tick] = seconds;
+        }
+    }
+    run.Stop();
+    return best;
+}
+
+double Sum(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum;
+}
+
+// 7a. The same tick with the watching on and off, in alternating runs: the
+// tick of figure 1 (1000 sounds on one file, loaded and at rest), over a
+// whole round of looks.
+void LiveSteadyTick(const std::string& off, const std::string& on) {
+    for (bool arrayHost : {false, true}) {
+        Ratio ratio{1e30, 1e30};
+        for (int run = 0; run < 4; ++run) {
+            double floor = Sum(RoundOfTicks(off, true, 20, arrayHost)) / ROUND_TICKS;
+            double work = Sum(RoundOfTicks(on, true, 20, arrayHost)) / ROUND_TICKS;
+            if (floor < ratio.floor) ratio.floor = floor;
+            if (work < ratio.work) ratio.work = work;
+        }
+        bench::Report(std::string("10. steady tick, 1000 sounds on 1 file, LiveReload=1") + (arrayHost ? ", array host" : ""), ratio,
+                      1.05);
+    }
+}
+
+// 7b. 1000 sounds on 1000 files: 1001 files to look at, 55 or 56 at each
+// tick. The looks of a tick are what it costs more than the same tick with
+// the watching off; the busiest tick counts.
+void LiveFileChecks(const std::string& folder) {
+    std::string sounds = "[Sounds]\n";
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = "f" + std::to_string(i) + ".wav";
+        WriteFile(folder + "\\" + name, Wave(64, 22050, 1));
+        sounds += "Sound" + Index(i) + "=" + name + "\n";
+    }
+    std::string off = folder + "\\files1000.ini", on = folder + "\\files1000_live.ini";
+    WriteFile(off, "[Config]\nMaxSounds=1000\n" + sounds);
+    WriteFile(on, "[Config]\nMaxSounds=1000\nLiveReload=1\n" + sounds);
+    std::vector<double> floor(ROUND_TICKS, 1e30), work(ROUND_TICKS, 1e30);
+    for (int run = 0; run < 3; ++run) {
+        std::vector<double> f = RoundOfTicks(off, false, 10), w = RoundOfTicks(on, false, 10);
+        for (int t = 0; t < ROUND_TICKS; ++t) {
+            if (f[t] < floor[t]) floor[t] = f[t];
+            if (w[t] < work[t]) work[t] = w[t];
+        }
+    }
+    double fastestOff = 1e30, busiest = 0;
+    for (double f : floor) fastestOff = f < fastestOff ? f : fastestOff;
+    for (double w : work) busiest = w - fastestOff > busiest ? w - fastestOff : busiest;
+    printf("%-58s %6.3f ms (goal <= 1 ms%s)\n", "10. file checks of the busiest tick, 1000 sounds on 1000 files", busiest * 1e3,
+           busiest <= 1e-3 ? "" : ", NOT MET");
+    bench::Report("   the tick with them, against the same tick with LiveReload=0", Ratio{Sum(work), Sum(floor)}, 0);
+}
+
+// The tick that reloads the edited file, the edit made `secondsBefore` ahead
+// of it: the module looks at it once (and sees it changed), the time passes,
+// and the next look (a round later) finds it still and reloads it.
+double ReloadTick(Run& run, const std::string& ini, const std::string& text, DWORD secondsBefore) {
+    PatchImport(run.module.Handle(), "kernel32.dll", "GetFileAttributesExA", reinterpret_cast<void*>(CountedLook));
+    Looks().clear();
+    FILE* f = fopen(ini.c_str(), "wb");
+    if (f == nullptr) return 0;
+    std::string edited = text + "; edited\n";
+    fwrite(edited.data(), 1, edited.size(), f);
+    fclose(f);
+    for (int tick = 0; tick < ROUND_TICKS && LooksAt(ini) == 0; ++tick) run.Tick();
+    Sleep(secondsBefore * 1000);
+    double seconds = 0;
+    for (int tick = 0; tick < ROUND_TICKS && LooksAt(ini) == 1; ++tick) {
+        double start = bench::Now();
+        run.Tick();
+        seconds = bench::Now() - start;
+    }
+    return LooksAt(ini) >= 2 ? seconds : 0;  // the reload looks at its files again
+}
+
+// 7c. The reload against the first load of the same file (one file a round,
+// aged like the others before its first load). In flight the reload comes a
+// second or two after the save, while Wine still reads a file changed in the
+// last seconds afresh at every profile call; the edit aged 5 s shows what
+// that costs.
+void LiveReloadStall(const std::vector<std::string>& files, const std::string& text) {
+    Ratio inFlight{1e30, 1e30}, aged{1e30, 1e30};
+    for (size_t round = 0; round < files.size(); ++round) {
+        Run run;
+        run.Start(files[round], true);
+        double start = bench::Now();
+        run.module.Frame();  // the first load
+        double first = bench::Now() - start;
+        run.module.Frame();
+        bool last = round + 1 == files.size();
+        double reload = ReloadTick(run, files[round], text, last ? 5 : 1);
+        run.Stop();
+        if (reload == 0) {
+            printf("10. the edited file was not reloaded\n");
+            return;
+        }
+        Ratio& ratio = last ? aged : inFlight;
+        if (first < ratio.floor) ratio.floor = first;
+        if (reload < ratio.work) ratio.work = reload;
+    }
+    bench::Report("10. reload of an edited 1000-sound INI, 1 s after the edit", inFlight, 1.0, 1e-3, "ms");
+    printf("   (against the first load of the same file)\n");
+    bench::Report("   the same, the edit aged 5 s", aged, 0, 1e-3, "ms");
+}
+
 }  // namespace
 
 // Without arguments every figure; otherwise only the parts named
-// (tick, start, memory, load, cycles), for a quick look at one of them.
+// (tick, start, memory, load, cycles, live), for a quick look at one of them.
 int main(int argc, char** argv) {
     auto wanted = [&](const char* part) {
         if (argc < 2) return true;
@@ -535,6 +692,13 @@ int main(int argc, char** argv) {
     std::string folder = Folder();
     WriteFile(folder + "\\tone.wav", Wave(4410, 22050, 1));
     for (int count : {10, 100, 1000}) WriteFile(folder + "\\sounds" + std::to_string(count) + ".ini", IniText(count));
+    std::string live = IniText(1000, "LiveReload=1\n");
+    WriteFile(folder + "\\live1000.ini", live);
+    std::vector<std::string> reloaded;
+    for (int round = 0; round < 4; ++round) {
+        reloaded.push_back(folder + "\\reload1000_" + std::to_string(round) + ".ini");
+        WriteFile(reloaded.back(), live);
+    }
     // The profile API re-reads a file that changed in the last seconds at
     // every call; let them age so that the load is measured as a user sees it.
     Sleep(3000);
@@ -544,6 +708,11 @@ int main(int argc, char** argv) {
     if (wanted("memory")) LoadedMemory(folder);
     if (wanted("load")) ConfigLoads(folder);
     if (wanted("cycles")) StopStartCycles(folder);
+    if (wanted("live")) {
+        LiveSteadyTick(folder + "\\sounds1000.ini", folder + "\\live1000.ini");
+        LiveReloadStall(reloaded, live);
+        LiveFileChecks(folder);
+    }
 
     for (const std::string& path : written) DeleteFileA(path.c_str());
     RemoveDirectoryA(folder.c_str());

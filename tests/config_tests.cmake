@@ -40,3 +40,8 @@ target_compile_definitions(config_read_ways_test PRIVATE KX4_SOURCE_DIR="${CMAKE
 foreach(test config_loader_test sound_table_test sound_paths_test)
   add_dependencies(${test} kx4_sound)
 endforeach()
+
+# Live reload: edits of the INI and WAV files taken in flight, through the
+# running module; its file calls recorded from its imports.
+kx4_test(live_reload_test SOURCES live_reload_test.cpp LIBS winmm version)
+add_dependencies(live_reload_test kx4_sound)

@@ -145,7 +145,7 @@ static HRESULT CheckPlayableFormat(const WAVEFORMATEX* format, int deviceIndex) 
 // voice device only when one exists. Without any device object the load
 // fails with the buffer-creation report rather than touch a missing device;
 // a format no DirectSound plays fails there too, before any buffer exists.
-static bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int deviceChoice) {
+bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int deviceChoice) {
     sound->buffer = nullptr;
     HRESULT result = OpenWave(&sound->reader, wideName);
     if (result != 0) {

@@ -35,6 +35,9 @@ cSoundBuffer* LoadSound(const char* fileName, int deviceChoice);  // 1: voice de
 cSoundBuffer* ReleaseSound(cSoundBuffer* sound);                  // always null
 int IsSoundValid(const cSoundBuffer* sound);
 void LoadEntrySound(int deviceChoice);  // the entry at currentIndex
+// Opens the file into the record's reader and creates its secondary buffer,
+// reporting a failure as a load does; the record's fill comes next.
+bool CreateBuffer(cSoundBuffer* sound, const wchar_t* wideName, int deviceChoice);
 
 // Playing
 int StartSound(cSoundBuffer* sound, int looping);  // 1 started, 0 not

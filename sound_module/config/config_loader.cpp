@@ -32,6 +32,7 @@ int errorFlagValue = -1;
 int OldVolumeMode = 0;
 int LastSoundResult = 0;
 char ConfigPath[TEXT_SIZE] = "";
+int LiveReload = 0;
 
 static char CapturedParameters[TEXT_SIZE] = "";  // survives ResetModule
 static int CapturedTooLong = 0;                  // the captured text is cut: it names no file
@@ -292,7 +293,7 @@ static void BuildEntry(int index) {
     BindOwnedSlot(&details->frequencyVar, &details->frequencySlot, FrequencyVariablesSection, index);
 
     details->control.LookUp();
-    details->control.Write(0);
+    if (!ConfigReloadInFlight) details->control.Write(0);  // an edit loaded in flight leaves each command in place
     TakeSlotIdentifiers(*entry);
     entry->playMode = 0;
     entry->started = 0;
@@ -314,6 +315,7 @@ static void BindGlobalCommands() {
 static void BuildFromConfig() {
     int maxSounds = ReadMaxSounds();
     int errorFlag = ReadIntKey("ErrorFlag", -1);
+    LiveReload = ReadIntKey("LiveReload", 0);
     AttachConfigVariables();
     OldVolumeMode = ReadIntKey("OldVolumeControl", 0);
     SlotOldVolumeControl.WriteNamed("Old Volume Control", OldVolumeMode);

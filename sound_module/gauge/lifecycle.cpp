@@ -5,6 +5,7 @@
 #include "../audio/sound_buffer.h"
 #include "../audio/sound_devices.h"
 #include "../config/config_loader.h"
+#include "../config/live_reload.h"
 #include "../state/sound_table.h"
 #include "../config/host_info.h"
 #include "../state/module_globals.h"
@@ -41,6 +42,7 @@ void ResetModule() {
     }
     ShutdownSoundBuffers();
     ShutdownSoundDevices();
+    ForgetWatchedFiles();
     ReleaseSoundTable();
     FreeHostVersionBlock();
     ClearConfigTexts();

@@ -5,6 +5,7 @@
 
 #include "../audio/sound_devices.h"
 #include "../config/config_loader.h"
+#include "../config/live_reload.h"
 #include "../processing/sound_processing.h"
 #include "../state/sound_table.h"
 #include "../config/host_info.h"
@@ -55,6 +56,7 @@ static void LocateAndLoadConfig(PGAUGEHDR gauge) {
     if (!ConfigLocated) return;
     ConfigHostStep();
     LoadSoundConfig();
+    if (LiveReload) WatchConfigFiles();
 }
 
 static void RunPhases(PGAUGEHDR gauge) {
@@ -65,6 +67,7 @@ static void RunPhases(PGAUGEHDR gauge) {
     if (SoundTable == nullptr || EngineState != Running) return;
     ProcessSounds();
     PublishSimStatus();
+    if (LiveReload) CheckWatchedFiles();  // an edit is loaded between this tick and the next
 }
 
 void SoundTick(PGAUGEHDR gauge) {

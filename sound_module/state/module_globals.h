@@ -65,6 +65,10 @@ extern int errorFlagValue;
 extern int OldVolumeMode;
 extern int LastSoundResult;
 extern char ConfigPath[TEXT_SIZE];
+extern int LiveReload;  // "LiveReload": non-zero watches the files and loads an edit again in flight
+
+// live_reload.cpp
+extern int ConfigReloadInFlight;  // 1 while an edit is loaded: the panel's commands stay in place
 
 // sound_buffer.cpp
 extern int32_t LastReadVolume;
