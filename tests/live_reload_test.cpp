@@ -242,7 +242,9 @@ TEST_F(LiveReloadTest, AnIniEditNamingAMissingFileIsReportedOnceAndTheNextGoodEd
         EXPECT_EQ(2, GetVar(ControlOf(0))) << "the loop gets its command back";
         std::vector<DsCallRecord> mended = Frame();
         EXPECT_EQ(Args{Looping}, ArgsOf(mended, DsCall::Play));
-        if (c.writeTheFile) EXPECT_EQ(samples, BufferBytes(NewBuffer(mended)));
+        if (c.writeTheFile) {
+            EXPECT_EQ(samples, BufferBytes(NewBuffer(mended)));
+        }
         EXPECT_EQ(boxes + 2, MessageBoxes().size());
     }
 }
