@@ -73,6 +73,7 @@ const ProblemCase PROBLEMS[] = {
     {"MaxSounds cut", "Config|MaxSounds=00002", "warning [Config] MaxSounds: only the first 4", false},
     {"MaxSounds not a number", "Config|MaxSounds=2x", "warning [Config] MaxSounds: not a whole number", false},
     {"ErrorFlag a play state", "Config|ErrorFlag=2", "warning [Config] ErrorFlag: 1 to 99", false},
+    {"live reload on", "Config|LiveReload=1", "warning [Config] LiveReload: on", false},
     {"a percentage", "Sounds|Sound01=other.wav,80", "warning [Sounds] Sound01: a percentage switches the whole file",
      false},
 };

@@ -167,6 +167,18 @@ struct Checker {
         errorFlag = flag;
     }
 
+    // Meant for building the aircraft: a released one should not watch its files.
+    void ReadLiveReload() {
+        std::string value = Read("Config", "LiveReload");
+        int live = static_cast<int>(GetPrivateProfileIntA("Config", "LiveReload", 0, ini.c_str()));
+        Key("Config", "LiveReload", value, std::to_string(live), "0");
+        if (live != 0) {
+            Finding(false, "Config", "LiveReload",
+                    "on: the module watches this file and its WAV files in flight and loads an edit; "
+                    "set 0 (or remove the key) in a released aircraft");
+        }
+    }
+
     // A name key: too long a name is not registered at all.
     std::string ReadName(const char* section, const std::string& key, size_t limit, const std::string& byDefault,
                          bool list) {
@@ -187,6 +199,7 @@ struct Checker {
         for (const NameKey& name : CONFIG_NAMES) {
             ReadName("Config", name.key, CONFIG_NAME_CHARACTERS, name.defaultName, true);
         }
+        ReadLiveReload();
         std::string old = Read("Config", "OldVolumeControl");
         oldVolumeMode = static_cast<int>(GetPrivateProfileIntA("Config", "OldVolumeControl", 0, ini.c_str()));
         Key("Config", "OldVolumeControl", old, std::to_string(oldVolumeMode), "0");
