@@ -10,7 +10,8 @@
 //   simconnect/   simconnect_server.h: the SimConnect server side (calls,
 //                 messages, the simulated aircraft's events and data);
 //                 standin/ the SimConnect.dll that modules load
-//   directsound/  fake_dsound.h: the recording, fault-injecting DirectSound
+//   directsound/  fake_dsound.h: the recording, fault-injecting DirectSound;
+//                 sound_render.h its render of every buffer on the run's clock
 //   cli/          the panelhost program: run, check, scripts
 #pragma once
 

@@ -103,9 +103,10 @@ const std::vector<DsCallRecord>& DsCalls();
 std::vector<DsCallRecord> DsCallsOf(DsCall call);
 size_t CountDsCalls(DsCall call);
 
-// Marks one of the host's buffers lost: it stops, its samples are scrambled,
-// Play and Lock answer DSERR_BUFFERLOST and its status shows
-// DSBSTATUS_BUFFERLOST until Restore succeeds. False for any other object.
+// Marks one of the host's buffers lost: it stops, its samples are scrambled
+// (a rendered buffer's fall silent until refilled), Play and Lock answer
+// DSERR_BUFFERLOST and its status shows DSBSTATUS_BUFFERLOST until Restore
+// succeeds. False for any other object.
 bool MarkBufferLost(IDirectSoundBuffer* buffer);
 bool IsFakeBuffer(IDirectSoundBuffer* buffer);
 int FakeBufferNumber(IDirectSoundBuffer* buffer);  // 0 for any other object
