@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "directsound/sound_render.h"
-#include "running_sound_fixture.h"
+#include "rendered_sound_fixture.h"
 
 using namespace panelhost;
 
 namespace {
 
-const double FrameSeconds = 0.055;
 const double ToneHz = 1000;
 const double SineRms = 1.0 / sqrt(2.0);
 
@@ -79,49 +78,6 @@ std::string ToneFile(const FormatCase& f, uint32_t rateHz, double seconds, doubl
 }
 
 }  // namespace
-
-// The module on the rendered DirectSound; each Step is one frame of 55 ms
-// and the render of its span.
-class RenderedSoundTest : public RunningSoundTest {
-protected:
-    void SetUp() override {
-        RunningSoundTest::SetUp();
-        ASSERT_TRUE(UseFakeDirectSound(module.Handle(), DsPlayback::Render));
-        ResetRender();
-    }
-    void TearDown() override {
-        RunningSoundTest::TearDown();
-        SetDsPlayback(DsPlayback::Device);
-    }
-
-    // The module started with the INI's sounds, its clock and the render's at 0.
-    void Start(const std::string& iniText) {
-        StartRunning(iniText);
-        ASSERT_TRUE(Warnings().empty()) << Warnings()[0];
-        ResetRender();
-        frames_ = 0;
-    }
-    void Step(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            module.Frame();
-            ++frames_;
-            RenderTo(frames_ * FrameSeconds);
-        }
-    }
-    // What the render holds from `seconds` on, as the capture's floats.
-    static std::vector<float> RenderedFrom(double seconds) {
-        const std::vector<int16_t>& all = RenderedSamples();
-        size_t from = static_cast<size_t>(llround(seconds * CurrentRenderFormat().rateHz)) * 2;
-        std::vector<int16_t> part(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
-        return AsFloats(part);
-    }
-    static Heard ListenToRender(double fromSeconds = 0) {
-        return Listen(RenderedFrom(fromSeconds), CurrentRenderFormat().rateHz);
-    }
-    double Now() const { return frames_ * FrameSeconds; }
-
-    int frames_ = 0;
-};
 
 TEST_F(RenderedSoundTest, EveryFormatDirectSoundPlaysIsRenderedAtItsLevel) {
     const double c = 0.70710678;  // a centre speaker's share of each side
@@ -399,12 +355,13 @@ TEST_F(FollowedSoundTest, WinesMixerAndTheRenderMakeTheSameToneOfTheSameCalls) {
             if (real.start >= 0 && real.frames - real.end > CAPTURE_RATE_HZ / 4) break;
         }
         const std::vector<int16_t>& all = RenderedSamples();
-        std::vector<int16_t> part(all.begin() + 2 * llround(from * 22050), all.end());
-        Heard rendered = Listen(AsFloats(part), 22050);
+        const int rateHz = static_cast<int>(CurrentRenderFormat().rateHz);
+        std::vector<int16_t> part(all.begin() + 2 * llround(from * rateHz), all.end());
+        Heard rendered = Listen(AsFloats(part), rateHz);
         ASSERT_GE(real.start, 0);
         ASSERT_GE(rendered.start, 0);
         double realSeconds = (real.end - real.start + 1) / double(CAPTURE_RATE_HZ);
-        double renderedSeconds = (rendered.end - rendered.start + 1) / 22050.0;
+        double renderedSeconds = (rendered.end - rendered.start + 1) / static_cast<double>(rateHz);
         EXPECT_NEAR(realSeconds, renderedSeconds, 0.02 * realSeconds) << "length";
         EXPECT_NEAR(real.hz, rendered.hz, 0.01 * real.hz) << "pitch";
         EXPECT_NEAR(real.rms[0], rendered.rms[0], 0.02 * 0.5 * SineRms) << "left level";

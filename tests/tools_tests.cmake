@@ -10,6 +10,10 @@ add_dependencies(scenario_test kx4_sound)
 kx4_test(sound_render_test SOURCES sound_render_test.cpp)
 add_dependencies(sound_render_test kx4_sound)
 
+# The render's resampler by FFT: pitch, spurious components, flatness, no read past a buffer.
+kx4_test(render_resampling_test SOURCES render_resampling_test.cpp)
+add_dependencies(render_resampling_test kx4_sound)
+
 # panelhost's rendered DirectSound against Wine's own, call by call.
 kx4_test(directsound_rules_test SOURCES directsound_rules_test.cpp)
 

@@ -8,15 +8,19 @@
 #include <algorithm>
 
 #include "../panel_host.h"  // WallClockMs
+#include "resampler.h"     // RESAMPLE_MIN_OUTPUT_RATE_HZ
 
 namespace panelhost {
 
 namespace {
 
+static_assert(static_cast<int>(RENDER_MIN_RATE_HZ) >= static_cast<int>(RESAMPLE_MIN_OUTPUT_RATE_HZ), "the resampler's taps hold the lowest output rate");
+
 enum { SPAN_FRAMES = 4096 };  // mixed at a time into a scratch block of floats
 
 struct RenderState {
     RenderFormat format;
+    DWORD nextRateHz = RENDER_DEFAULT_RATE_HZ;
     std::vector<RenderVoice*> voices;
     std::vector<int16_t> output;
     int64_t frames = 0;
@@ -31,10 +35,11 @@ RenderState& Render() {
 }
 
 // Full scale and beyond clips; within it, rounded to the nearest step (SSE's
-// rounding, the same in both widths).
+// rounding, the same in both widths). A 16-bit source at the output's rate
+// comes out as it went in: read as v / 32768, written back times 32768.
 int16_t Clipped(float value) {
-    __m128 scaled = _mm_mul_ss(_mm_set_ss(value), _mm_set_ss(32767.0f));
-    scaled = _mm_min_ss(_mm_max_ss(scaled, _mm_set_ss(-32767.0f)), _mm_set_ss(32767.0f));
+    __m128 scaled = _mm_mul_ss(_mm_set_ss(value), _mm_set_ss(32768.0f));
+    scaled = _mm_min_ss(_mm_max_ss(scaled, _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f));
     return static_cast<int16_t>(_mm_cvtss_si32(scaled));
 }
 
@@ -49,7 +54,7 @@ void MixSpan(uint32_t count) {
         if (!voice->playing) continue;
         if (!any) r.scratch.assign(values, 0.0f);
         any = true;
-        uint32_t mixed = MixVoice(voice, r.scratch.data(), r.format.channels, count, r.format.rateHz);
+        uint32_t mixed = MixVoice(voice, r.scratch.data(), count, r.format.rateHz);
         r.cost.voiceFrames += mixed;
         if (!voice->playing) r.ends.push_back({voice->number, static_cast<double>(r.frames - count + mixed) / r.format.rateHz});
     }
@@ -66,19 +71,15 @@ void ResetRender() {
     r.output.clear();
     r.output.shrink_to_fit();
     r.frames = 0;
+    r.format.rateHz = r.nextRateHz;
     r.cost = RenderCost();
     r.ends.clear();
 }
 
-void SetRenderFormat(const WAVEFORMATEX& format) {
-    RenderState& r = Render();
-    if (r.cost.voiceFrames > 0 || format.nSamplesPerSec == 0 || format.nChannels == 0) return;
-    // Nothing has sounded yet: the silence so far is made again at the new format.
-    double seconds = static_cast<double>(r.frames) / r.format.rateHz;
-    r.format.rateHz = format.nSamplesPerSec;
-    r.format.channels = format.nChannels == 1 ? 1 : 2;
-    r.frames = llround(seconds * r.format.rateHz);
-    r.output.assign(static_cast<size_t>(r.frames) * r.format.channels, 0);
+bool SetRenderRate(DWORD rateHz) {
+    if (rateHz < RENDER_MIN_RATE_HZ || rateHz > RENDER_MAX_RATE_HZ) return false;
+    Render().nextRateHz = rateHz;
+    return true;
 }
 
 RenderFormat CurrentRenderFormat() { return Render().format; }

@@ -7,6 +7,7 @@
 #include <complex>
 #include <vector>
 
+#include "fft.h"
 #include "png_file.h"
 
 namespace panelhost {
@@ -14,7 +15,7 @@ namespace panelhost {
 namespace {
 
 enum {
-    FFT_SIZE = 256,                    // 11.6 ms at 22050 Hz: 128 bands of 86 Hz
+    FFT_SIZE = 512,                    // 10.7 ms at the render's 48000 Hz: 256 bands of 94 Hz
     PANEL_ROWS = FFT_SIZE / 2,
     PANEL_GAP = 2,
     MAX_COLUMNS = 6000,
@@ -22,30 +23,6 @@ enum {
 const double ColumnSeconds = 0.01;     // a column for each 10 ms, as the loudness is judged
 const double FloorDb = -100.0;
 const double Pi = 3.14159265358979323846;
-
-void Fft(std::vector<std::complex<float>>* values) {
-    std::vector<std::complex<float>>& a = *values;
-    size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        double angle = -2 * Pi / static_cast<double>(length);
-        std::complex<float> turn(static_cast<float>(cos(angle)), static_cast<float>(sin(angle)));
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<float> w(1);
-            for (size_t k = 0; k < length / 2; ++k, w *= turn) {
-                std::complex<float> u = a[i + k];
-                std::complex<float> v = a[i + k + length / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-            }
-        }
-    }
-}
 
 // Black, violet, red, orange, yellow, white: louder is brighter.
 void MakePalette(PaletteImage* image) {
