@@ -9,6 +9,9 @@ add_dependencies(scenario_test kx4_sound)
 # The render of what the module plays: formats, DirectSound's laws, the one-shot's clock, losses.
 kx4_test(sound_render_test SOURCES sound_render_test.cpp)
 add_dependencies(sound_render_test kx4_sound)
+# Its comparison with Wine's mixer follows that mixer's unpaced output,
+# which a busy machine holds back by a varying lead: it runs alone.
+set_tests_properties(sound_render_test PROPERTIES RUN_SERIAL TRUE)
 
 # The render's resampler by FFT: pitch, spurious components, flatness, no read past a buffer.
 kx4_test(render_resampling_test SOURCES render_resampling_test.cpp)
