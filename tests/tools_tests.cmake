@@ -29,6 +29,10 @@ add_test(NAME check_without_device_test
 add_test(NAME example_flight_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/example_flight_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/..)
 
+# Resampled sounds rendered to the same samples by both widths, with and without Wine's heap checks.
+add_test(NAME render_widths_test
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/render_widths_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/..)
+
 # The report page of a run in a real browser (./run test installs Chromium and playwright-core).
 add_test(NAME report_browser_test
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report_browser_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
