@@ -335,6 +335,7 @@ struct Flight {
         ResetHost();
         simconnect::Reset();
         ResetFakeDirectSound();
+        SetRenderRate(options.renderRateHz != 0 ? options.renderRateHz : static_cast<unsigned>(RENDER_DEFAULT_RATE_HZ));
         ResetRender();
         SetFrameSeconds(scenario.FrameSeconds());
         if (scenario.simConnect == 0) simconnect::FailCall("SimConnect_Open", E_FAIL);

@@ -22,6 +22,7 @@ struct RunOptions {
     std::vector<std::string> watch;    // added to the scenario's
     std::string outFolder;             // empty: nothing written
     bool noDevice = false;             // rendered only, not fed to a sound device
+    unsigned renderRateHz = 0;         // the render's output rate; 0: the device's usual 48000 Hz
     int warmupMs = 300;                // the module's timer before the first frame
     bool quiet = false;                // no report, no progress
     bool reload = false;

@@ -1,9 +1,10 @@
 // Opens a run's report.html in the machine's Chromium, headless, as a builder
 // would open it from disk, and checks what they would look at:
-//   node report_test.mjs REPORT LANES [--unmet LINE] [--failed INDEX] [--screenshot PNG]
+//   node report_test.mjs REPORT LANES [--unmet LINE] [--failed INDEX] [--rate HZ] [--screenshot PNG]
 // the page draws without a console error, holds one lane per sound of the
 // INI (LANES), of which only the sound INDEX shows it failed, shows a red
-// mark for the expectation at LINE and lists it first, and moves its cursor
+// mark for the expectation at LINE and lists it first, names the render's
+// rate HZ (48000 unless given), and moves its cursor
 // when the player's position is set. Prints how
 // long the page took to draw. Exit 0 when all held.
 import { execSync } from "node:child_process";
@@ -15,6 +16,7 @@ const option = (name) => { const i = rest.indexOf(name); return i >= 0 ? rest[i 
 const unmetLine = option("--unmet");
 const failedLane = option("--failed");
 const screenshot = option("--screenshot");
+const rateHz = option("--rate") || "48000";
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
 
@@ -54,6 +56,9 @@ try {
     check(/ 0 unmet/.test(summary), `the summary shows unmet expectations: ${summary}`);
     check(await page.locator("#chart .unmet").count() === 0, "a red mark on a run that met everything");
   }
+
+  const footer = await page.locator("#footer").innerText();
+  check(footer.includes(`sound rendered at ${rateHz} Hz`), `the page does not name the render's rate ${rateHz} Hz: ${footer}`);
 
   // The player's position moves the cursor to that time on the axis.
   await page.waitForFunction(() => { const p = document.getElementById("player"); return p && p.readyState >= 1; });
