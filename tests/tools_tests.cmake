@@ -49,3 +49,8 @@ add_test(NAME scenario_refused_test
   COMMAND panelhost run --scenario ${KX4_TEST_SUPPORT}/scenarios/broken.scn)
 set_tests_properties(scenario_refused_test PROPERTIES
   PASS_REGULAR_EXPRESSION "broken.scn:3: expected a time not before the previous step's \\(0.5s is earlier\\)")
+# A render rate the render cannot mix at is refused, saying what it takes.
+add_test(NAME render_rate_refused_test
+  COMMAND panelhost run --quiet --render-rate 100 --scenario ${KX4_TEST_SUPPORT}/scenarios/host_version.scn)
+set_tests_properties(render_rate_refused_test PROPERTIES
+  PASS_REGULAR_EXPRESSION "--render-rate 100: a whole number of Hz from 8000 to 192000")
