@@ -76,6 +76,7 @@ struct Pair {
 // How a voice's frame is heard on each side. The common formats read their
 // samples straight; any other goes through the general reader and its downmix.
 struct Mono16 {
+    static const bool MONO = true;
     Pair operator()(const BYTE* at) const {
         int16_t v;
         memcpy(&v, at, 2);
@@ -84,6 +85,7 @@ struct Mono16 {
     }
 };
 struct Stereo16 {
+    static const bool MONO = false;
     Pair operator()(const BYTE* at) const {
         int16_t v[2];
         memcpy(v, at, 4);
@@ -91,6 +93,7 @@ struct Stereo16 {
     }
 };
 struct AnyFormat {
+    static const bool MONO = false;
     const RenderVoice* voice;
     Pair operator()(const BYTE* at) const {
         const SampleLayout& layout = voice->layout;
@@ -153,38 +156,39 @@ uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const Chan
     return position;
 }
 
-// The filter's taps over the source frames from `first` on. Where they reach
-// past the samples, a loop's wrap goes on from its start (and before its
-// start from its end) and a one-shot's ends are silence: never a read
-// outside the buffer.
+// The source frames under an output frame's taps, from `first` on, as the
+// filter hears them. Where they reach past the samples, a loop's wrap goes
+// on from its start (and before its start from its end) and a one-shot's
+// ends are silence: never a read outside the buffer. A mono source fills
+// `left` only.
 template <typename Read>
-Pair Filtered(const RenderVoice* voice, Read read, int64_t first, const ResampleTaps& taps) {
+void Gather(const RenderVoice* voice, Read read, int64_t first, int count, float* left, float* right) {
     const BYTE* memory = voice->memory.get();
     const size_t block = voice->blockAlign;
     const int64_t frames = voice->frames;
-    Pair sum = {0.0f, 0.0f};
-    if (first >= 0 && first + taps.count <= frames) {
-        const BYTE* from = memory + static_cast<size_t>(first) * block;
-        for (int k = 0; k < taps.count; ++k, from += block) {
-            Pair p = read(from);
-            sum.left += p.left * taps.taps[k];
-            sum.right += p.right * taps.taps[k];
-        }
-        return sum;
-    }
-    for (int k = 0; k < taps.count; ++k) {
+    const bool inside = first >= 0 && first + count <= frames;
+    for (int k = 0; k < count; ++k) {
         int64_t frame = first + k;
-        if (voice->looping) {
+        if (!inside && voice->looping) {
             frame %= frames;
             if (frame < 0) frame += frames;
-        } else if (frame < 0 || frame >= frames) {
+        } else if (!inside && (frame < 0 || frame >= frames)) {
+            left[k] = 0.0f;
+            if (!Read::MONO) right[k] = 0.0f;
             continue;
         }
         Pair p = read(memory + static_cast<size_t>(frame) * block);
-        sum.left += p.left * taps.taps[k];
-        sum.right += p.right * taps.taps[k];
+        left[k] = p.left;
+        if (!Read::MONO) right[k] = p.right;
     }
-    return sum;
+}
+
+// One channel through the taps: between two tabulated phases, or stretched.
+inline float Through(const float* samples, const ResampleTaps& taps) {
+    float a = DotProduct(samples, taps.taps, taps.count);
+    if (taps.next == nullptr) return a;
+    float b = DotProduct(samples, taps.next, taps.count);
+    return a + (b - a) * taps.within;
 }
 
 // Any other rate, or a position between two frames: each output frame is
@@ -196,13 +200,19 @@ uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outR
     const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
     const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
     const float scale = ResampleScale(voice->rateHz, outRateHz);
-    static ResampleTaps taps;  // the render runs on one thread; too large for the stack at its widest
+    // The render runs on one thread; at their widest these are too large for its stack.
+    static float stretched[RESAMPLE_MAX_TAPS];
+    static float left[RESAMPLE_MAX_TAPS];
+    static float right[RESAMPLE_MAX_TAPS];
+    ResampleTaps taps;
     uint64_t position = voice->position;
     for (uint32_t i = 0; i < count;) {
-        ResampleTapsAt(static_cast<uint32_t>(position), scale, &taps);
+        ResampleTapsAt(static_cast<uint32_t>(position), scale, stretched, &taps);
         int64_t first = static_cast<int64_t>(position >> POSITION_FRACTION_BITS) + taps.first;
-        Pair a = Filtered(voice, read, first, taps);
-        Add(out, i, a.left * gains.left, a.right * gains.right);
+        Gather(voice, read, first, taps.count, left, right);
+        float l = Through(left, taps);
+        float r = Read::MONO ? l : Through(right, taps);
+        Add(out, i, l * gains.left, r * gains.right);
         *mixed = ++i;
         position += step;
         if (!PastEnd(voice, &position, end)) break;

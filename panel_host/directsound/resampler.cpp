@@ -1,5 +1,6 @@
 // The resampler's filter: a Kaiser-windowed sinc tabulated at TABLE_STEPS
-// points a frame, and the taps of one output frame taken from it by linear
+// points a frame, its unstretched taps at PHASES positions between two
+// frames, and the taps of one output frame taken from them by linear
 // interpolation. The table is computed with additions, multiplications and
 // divisions only (no library sine or exponential, whose last bits differ
 // between the 32-bit and 64-bit runtimes), so both widths render the same samples.
@@ -12,7 +13,11 @@ namespace {
 enum {
     TABLE_STEPS = 512,  // table points a frame: its interpolation error stays below -100 dB
     TABLE_SIZE = RESAMPLE_HALF_WIDTH * TABLE_STEPS + 2,  // and a zero past the last, for the interpolation
+    PHASES = 1 << RESAMPLE_PHASE_BITS,
+    UNSTRETCHED_FIRST = 1 - RESAMPLE_HALF_WIDTH - 1,   // from 32 frames before the position's whole frame
+    UNSTRETCHED_TAPS = 2 * RESAMPLE_HALF_WIDTH + 4,    // to 34 after it: reach and a whole group of four
 };
+static_assert(TABLE_STEPS % PHASES == 0, "every phase falls on the table's points");
 
 const double Cutoff = 0.45;      // of the lower rate: the middle of the band from 0.4 (flat) to 0.5 (stopped)
 const double KaiserBeta = 9.6;   // about 96 dB down in the stopband
@@ -79,6 +84,28 @@ const FilterTable& Table() {
     return table;
 }
 
+// The unstretched taps at each phase p / PHASES past a whole frame: the
+// table's own points, since every distance falls on them. Phase PHASES is
+// the next frame's phase 0, for the interpolation from the last.
+struct PhaseTable {
+    float taps[PHASES + 1][UNSTRETCHED_TAPS];
+    PhaseTable() {
+        const float* table = Table().values;
+        for (int p = 0; p <= PHASES; ++p) {
+            for (int k = 0; k < UNSTRETCHED_TAPS; ++k) {
+                int point = ((k + UNSTRETCHED_FIRST) * PHASES - p) * (TABLE_STEPS / PHASES);
+                if (point < 0) point = -point;
+                taps[p][k] = point < TABLE_SIZE ? table[point] : 0.0f;
+            }
+        }
+    }
+};
+
+const PhaseTable& Phases() {
+    static const PhaseTable phases;
+    return phases;
+}
+
 }  // namespace
 
 float ResampleScale(uint32_t rateHz, uint32_t outRateHz) {
@@ -89,28 +116,52 @@ float ResampleScale(uint32_t rateHz, uint32_t outRateHz) {
     return scale < lowest ? lowest : scale;
 }
 
-void ResampleTapsAt(uint32_t fraction, float scale, ResampleTaps* taps) {
+void ResampleTapsAt(uint32_t fraction, float scale, float* scratch, ResampleTaps* taps) {
+    if (scale >= 1.0f) {
+        const uint32_t phase = fraction >> (32 - RESAMPLE_PHASE_BITS);
+        const uint32_t rest = fraction & ((1u << (32 - RESAMPLE_PHASE_BITS)) - 1);
+        taps->first = UNSTRETCHED_FIRST;
+        taps->count = UNSTRETCHED_TAPS;
+        taps->taps = Phases().taps[phase];
+        taps->next = Phases().taps[phase + 1];
+        taps->within = static_cast<float>(rest) * (1.0f / (1u << (32 - RESAMPLE_PHASE_BITS)));
+        return;
+    }
     const float* table = Table().values;
     const float at = static_cast<float>(fraction) * (1.0f / 4294967296.0f);
     // Source frames whose distance from the position, stretched, lies within the half-width.
     int reach = static_cast<int>(RESAMPLE_HALF_WIDTH / scale) + 1;
-    if (reach > RESAMPLE_MAX_TAPS / 2) reach = RESAMPLE_MAX_TAPS / 2;
+    if (reach > RESAMPLE_MAX_TAPS / 2 - 4) reach = RESAMPLE_MAX_TAPS / 2 - 4;
     const float steps = scale * TABLE_STEPS;
     const float last = static_cast<float>(RESAMPLE_HALF_WIDTH * TABLE_STEPS);
     taps->first = 1 - reach;
-    taps->count = 2 * reach;
+    taps->count = (2 * reach + 3) / 4 * 4;
+    taps->taps = scratch;
+    taps->next = nullptr;
+    taps->within = 0.0f;
     for (int k = 0; k < taps->count; ++k) {
         float distance = static_cast<float>(taps->first + k) - at;
         float point = (distance < 0 ? -distance : distance) * steps;
         if (point >= last) {
-            taps->taps[k] = 0.0f;
+            scratch[k] = 0.0f;
             continue;
         }
         int index = static_cast<int>(point);
         float within = point - static_cast<float>(index);
         float value = table[index] + (table[index + 1] - table[index]) * within;
-        taps->taps[k] = value * scale;
+        scratch[k] = value * scale;
     }
+}
+
+float DotProduct(const float* a, const float* b, int count) {
+    float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < count; k += 4) {
+        sums[0] += a[k] * b[k];
+        sums[1] += a[k + 1] * b[k + 1];
+        sums[2] += a[k + 2] * b[k + 2];
+        sums[3] += a[k + 3] * b[k + 3];
+    }
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 }  // namespace panelhost
