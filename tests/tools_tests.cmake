@@ -17,6 +17,10 @@ set_tests_properties(sound_render_test PROPERTIES RUN_SERIAL TRUE)
 kx4_test(render_resampling_test SOURCES render_resampling_test.cpp)
 add_dependencies(render_resampling_test kx4_sound)
 
+# The render streamed to a sink in constant memory, and its levels window by window.
+kx4_test(render_stream_test SOURCES render_stream_test.cpp)
+add_dependencies(render_stream_test kx4_sound)
+
 # panelhost's rendered DirectSound against Wine's own, call by call.
 kx4_test(directsound_rules_test SOURCES directsound_rules_test.cpp)
 

@@ -1,5 +1,6 @@
-// The render's timeline: the registered voices, the output so far and its
-// format, and what mixing has cost.
+// The render's timeline: the registered voices, the output so far (all of it,
+// or the last seconds of it for a run that streams), its levels, its format
+// and what mixing has cost.
 #include "sound_render.h"
 
 #include <math.h>       // llround
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "../panel_host.h"  // WallClockMs
+#include "render_levels.h"
 #include "resampler.h"     // RESAMPLE_MIN_OUTPUT_RATE_HZ
 
 namespace panelhost {
@@ -16,13 +18,21 @@ namespace {
 
 static_assert(static_cast<int>(RENDER_MIN_RATE_HZ) >= static_cast<int>(RESAMPLE_MIN_OUTPUT_RATE_HZ), "the resampler's taps hold the lowest output rate");
 
-enum { SPAN_FRAMES = 4096 };  // mixed at a time into a scratch block of floats
+enum {
+    SPAN_FRAMES = 4096,  // mixed at a time into a scratch block of floats
+    TAIL_SECONDS = 2,    // kept of a streamed timeline: more than a device's feed ever reaches back
+};
 
 struct RenderState {
     RenderFormat format;
     DWORD nextRateHz = RENDER_DEFAULT_RATE_HZ;
     std::vector<RenderVoice*> voices;
     std::vector<int16_t> output;
+    int64_t outputFrom = 0;  // the frame of output[0]
+    bool keepAll = true;
+    RenderSink sink = nullptr;
+    void* sinkContext = nullptr;
+    SoundLevels levels;
     int64_t frames = 0;
     RenderCost cost;
     std::vector<float> scratch;
@@ -43,9 +53,21 @@ int16_t Clipped(float value) {
     return static_cast<int16_t>(_mm_cvtss_si32(scaled));
 }
 
+// A streamed timeline keeps its last TAIL_SECONDS; what went before it is in the sink's hands.
+void KeepTail() {
+    RenderState& r = Render();
+    if (r.keepAll) return;
+    const size_t tail = static_cast<size_t>(TAIL_SECONDS) * r.format.rateHz * r.format.channels;
+    if (r.output.size() < 2 * tail) return;
+    size_t drop = r.output.size() - tail;
+    r.output.erase(r.output.begin(), r.output.begin() + static_cast<long>(drop));
+    r.outputFrom += static_cast<int64_t>(drop / r.format.channels);
+}
+
 void MixSpan(uint32_t count) {
     RenderState& r = Render();
     size_t values = static_cast<size_t>(count) * r.format.channels;
+    KeepTail();
     size_t at = r.output.size();
     r.output.resize(at + values, 0);  // silence where nothing plays
     r.frames += count;
@@ -58,10 +80,13 @@ void MixSpan(uint32_t count) {
         r.cost.voiceFrames += mixed;
         if (!voice->playing) r.ends.push_back({voice->number, static_cast<double>(r.frames - count + mixed) / r.format.rateHz});
     }
-    if (!any) return;
-    r.cost.mixedFrames += count;
     int16_t* out = &r.output[at];
-    for (size_t i = 0; i < values; ++i) out[i] = Clipped(r.scratch[i]);
+    if (any) {
+        r.cost.mixedFrames += count;
+        for (size_t i = 0; i < values; ++i) out[i] = Clipped(r.scratch[i]);
+    }
+    AddLevels(&r.levels, out, count);
+    if (r.sink) r.sink(out, count, r.sinkContext);
 }
 
 }  // namespace
@@ -70,8 +95,10 @@ void ResetRender() {
     RenderState& r = Render();
     r.output.clear();
     r.output.shrink_to_fit();
+    r.outputFrom = 0;
     r.frames = 0;
     r.format.rateHz = r.nextRateHz;
+    StartLevels(&r.levels, static_cast<int>(r.format.rateHz), r.format.channels);
     r.cost = RenderCost();
     r.ends.clear();
 }
@@ -115,6 +142,15 @@ void RenderTo(double seconds) {
 double RenderedSeconds() { return static_cast<double>(Render().frames) / Render().format.rateHz; }
 int64_t RenderedFrames() { return Render().frames; }
 const std::vector<int16_t>& RenderedSamples() { return Render().output; }
+int64_t RenderedSamplesFrom() { return Render().outputFrom; }
+const SoundLevels& RenderedLevels() { return Render().levels; }
+
+void StreamRender(RenderSink sink, void* context) {
+    RenderState& r = Render();
+    r.sink = sink;
+    r.sinkContext = context;
+    r.keepAll = sink == nullptr;
+}
 
 std::vector<int16_t> TakeRenderedSamples() {
     std::vector<int16_t> taken;

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "render_levels.h"
 #include "render_voice.h"
 
 namespace panelhost {
@@ -45,10 +46,21 @@ void RemoveVoice(RenderVoice* voice);
 void RenderTo(double seconds);
 double RenderedSeconds();          // where the timeline stands
 int64_t RenderedFrames();
-// Interleaved output samples, full scale 32767.
+// Interleaved output samples, full scale 32767: the whole timeline, or for a
+// streamed one its last seconds, from frame RenderedSamplesFrom() on.
 const std::vector<int16_t>& RenderedSamples();
+int64_t RenderedSamplesFrom();
 // The same, moved out (the render holds silence in their place): a run's sound without a copy.
 std::vector<int16_t> TakeRenderedSamples();
+// The timeline's levels, window by window, whether it is kept or streamed.
+const SoundLevels& RenderedLevels();
+
+// A run's memory does not grow with its length: with a sink, each span of
+// the timeline is handed to it as it is mixed (interleaved frames) and the
+// render keeps only its last seconds and its levels; null keeps all of it
+// again. Stays until changed.
+typedef void (*RenderSink)(const int16_t* samples, uint32_t frames, void* context);
+void StreamRender(RenderSink sink, void* context);
 
 // A voice played once to its end, on the run's clock (since ResetRender).
 struct VoiceEnd {
