@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "directsound/fake_dsound.h"
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "read_ways.h"
 #include "scratch_files.h"
 #include "sound_module_fixture.h"

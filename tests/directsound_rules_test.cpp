@@ -13,8 +13,8 @@
 
 #include "captured_sound.h"  // CapturePath: a real device exists under tools/wine_run.sh
 #include "directsound/fake_dsound.h"
-#include "directsound/sound_render.h"
-#include "panel_host.h"
+#include "render/sound_render.h"
+#include "gauge_host/panel_host.h"
 
 using namespace panelhost;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 using namespace panelhost;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "scratch_files.h"
 #include "sound_module/config/host_info.h"
 #include "sound_module/gauge/lifecycle.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "sound_module/state/lvar_slot.h"
 
 using namespace panelhost;

@@ -11,7 +11,7 @@
 #include "captured_sound.h"
 #include "cli/scenario.h"
 #include "cli/scenario_run.h"
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "simconnect/simconnect_server.h"
 #include "temp_folder.h"
 #include "test_paths.h"

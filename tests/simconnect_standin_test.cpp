@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "simconnect/simconnect_server.h"
 #include "test_paths.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "read_ways.h"
 #include "scratch_files.h"
 #include "sound_module/config/config_loader.h"

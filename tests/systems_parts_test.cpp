@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "systems_module/calculator_access.h"
 #include "systems_module/lookup_table.h"
 

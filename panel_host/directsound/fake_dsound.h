@@ -71,8 +71,6 @@ void FollowInRender(bool follow);
 // devices made with it play as the last UseFakeDirectSound (or SetDsPlayback) said.
 HRESULT CreateHostDirectSound(LPCGUID guid, LPDIRECTSOUND* device);
 void SetDsPlayback(DsPlayback playback);
-// The system's own DirectSoundCreate, unrecorded (DSERR_NODRIVER without dsound.dll).
-HRESULT CreateRealDirectSound(LPCGUID guid, LPDIRECTSOUND* device);
 // Gives the module the real DirectSoundCreate back.
 void UseRealDirectSound(HMODULE module);
 

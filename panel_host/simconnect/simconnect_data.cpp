@@ -4,7 +4,7 @@
 #include <math.h>    // fabs, isnan
 #include <string.h>  // memcpy
 
-#include "../gauge_host/host_internal.h"
+#include "../gauge_host/panel_host.h"
 #include "simconnect_internal.h"
 
 namespace panelhost {

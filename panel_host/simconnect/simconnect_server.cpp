@@ -6,7 +6,7 @@
 #include <stdio.h>   // snprintf, vsnprintf
 #include <string.h>
 
-#include "../gauge_host/host_internal.h"
+#include "../gauge_host/panel_host.h"
 #include "simconnect_internal.h"
 #include "standin/simconnect_bridge.h"
 

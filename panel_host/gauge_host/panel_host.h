@@ -1,18 +1,21 @@
-// panelhost: the stand-in simulator. It loads a gauge module as the panel
-// system does, serves the host function table, drives frames, and records
-// what the module does (variables, calls, key events, message boxes, timers).
-// One host per process; the tests and the panelhost program both use it.
+// panelhost's gauge host, the bottom room of the stand-in simulator: it loads
+// a gauge module as the panel system does, serves the host function table,
+// drives frames, and records what the module does (variables, calls, key
+// events, message boxes, timers). One host per process; the tests and the
+// panelhost program both use it.
 //
-// Its parts, a folder each:
-//   gauge_host/   what this header declares: the function table, named and
-//                 token variables, calculator code, key events, the module
-//                 loader and its frames, message-box, timer and wait capture
+// This header is what gauge_host/ declares for the rooms above it and for the
+// tests: the function table, named and token variables, calculator code, key
+// events, the module loader and its frames, message-box, timer and wait
+// capture. Its own files share host_internal.h besides. The rooms above, each
+// including only from those below it (panel_host/CMakeLists.txt):
 //   simconnect/   simconnect_server.h: the SimConnect server side (calls,
 //                 messages, the simulated aircraft's events and data);
 //                 standin/ the SimConnect.dll that modules load
-//   directsound/  fake_dsound.h: the recording, fault-injecting DirectSound;
-//                 sound_render.h its render of every buffer on the run's clock
-//   cli/          the panelhost program: run, check, scripts
+//   render/       sound_render.h: every buffer mixed on the run's clock;
+//                 render_monitor.h its feed to a real device; DirectSound's rules
+//   directsound/  fake_dsound.h: the recording, fault-injecting DirectSound
+//   cli/          the panelhost program: run, check, scenarios, the report
 #pragma once
 
 #include <windows.h>
@@ -22,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "../host_sdk/gauge_sdk.h"
+#include "../../host_sdk/gauge_sdk.h"
 
 namespace panelhost {
 
@@ -40,6 +43,9 @@ struct CallRecord {
 const std::vector<CallRecord>& Calls();
 void ClearCalls();
 size_t CountCalls(int entry);
+// printf-style text of at most 1023 characters, for the records of calls
+// (the SimConnect server's records are written the same way).
+std::string FormatText(const char* format, ...);
 
 // [SECTION] Named (panel) variables -------------------------------------------
 

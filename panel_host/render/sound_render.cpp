@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "../panel_host.h"  // WallClockMs
+#include "../gauge_host/panel_host.h"  // WallClockMs
 
 namespace panelhost {
 

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "../panel_host.h"  // EnsureMainWindow
-#include "fake_dsound.h"       // CreateRealDirectSound
+#include "../gauge_host/panel_host.h"  // EnsureMainWindow
+#include "real_directsound.h"          // CreateRealDirectSound
 #include "sound_render.h"
 
 namespace panelhost {
