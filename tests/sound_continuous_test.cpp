@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_sdk/key_events.h"
 #include "running_sound_fixture.h"
 
 using namespace panelhost;
@@ -19,9 +20,6 @@ const char Pan[] = "engine_pan";
 const char Volume[] = "engine_volume";
 
 using Args = std::vector<int64_t>;
-
-const uint32_t KEY_SOUND_ON = 0x1020E;
-const uint32_t KEY_SOUND_OFF = 0x1020F;
 
 const int64_t PlayingLooped = DSBSTATUS_PLAYING | DSBSTATUS_LOOPING;
 

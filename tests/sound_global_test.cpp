@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_sdk/key_events.h"
 #include "running_sound_fixture.h"
 
 using namespace panelhost;
@@ -18,8 +19,6 @@ using Args = std::vector<int64_t>;
 using Values = std::vector<double>;
 
 const char Global[] = "KVZGlobals";
-const uint32_t KEY_SOUND_ON = 0x1020E;
-const uint32_t KEY_SOUND_OFF = 0x1020F;
 
 Args Sorted(Args args) {
     std::sort(args.begin(), args.end());
