@@ -5,7 +5,7 @@
 #   check_without_device_test.sh PANELHOST MODULE FIXTURE_FOLDER
 set -u
 host=$1 module=$2 fixtures=$3
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../../.." && pwd)
 export WINEPREFIX=${KX4_WINEPREFIX:-$here/build/wineprefix}
 export WINEDEBUG=-all
 ini=$(winepath -w "$fixtures/problems.ini" 2>/dev/null)

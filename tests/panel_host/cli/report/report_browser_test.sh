@@ -2,18 +2,19 @@
 # A run's report.html in a real browser (Chromium, headless): the demo flight's
 # page, and the page of the same flight made to fail at line 30 (a span of
 # sound judged as silence) with a sixth sound whose file is missing.
-# tests/browser/report_test.mjs checks each; the failing one's screenshot is
-# left in the build folder (report.png).
+# browser/report_test.mjs beside this script checks each; the failing one's
+# screenshot is left in the build folder (report.png).
 #   report_browser_test.sh SOURCE BIN
-# Skipped (77) without Chromium, Node.js or tests/browser/node_modules (./run test installs them).
+# Skipped (77) without Chromium, Node.js or browser/node_modules (./run test
+# installs them).
 set -u
 top=$1 bin=$2
 export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
 export WINEDEBUG=-all
-browser=$top/tests/browser
+browser=$(cd "$(dirname "$0")" && pwd)/browser
 command -v node >/dev/null || { echo "skipped: no Node.js"; exit 77; }
 command -v chromium >/dev/null || [ -n "${KX4_CHROMIUM:-}" ] || { echo "skipped: no chromium"; exit 77; }
-[ -d "$browser/node_modules/playwright-core" ] || { echo "skipped: npm ci in tests/browser first"; exit 77; }
+[ -d "$browser/node_modules/playwright-core" ] || { echo "skipped: npm ci in $browser first"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$top/examples/demo_aircraft" "$work/aircraft"
