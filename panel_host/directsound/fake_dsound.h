@@ -2,9 +2,9 @@
 // DirectSoundCreate (an import patch) and records every device and buffer
 // call, and can make any of them fail with a chosen code, mark a buffer lost,
 // or never restore it. It plays in one of two ways: over the real DirectSound
-// (the device plays; its answers are the module's view), or rendered
-// (no device at all: sound_render.h mixes every buffer on the run's clock,
-// and the module's view of its buffers follows that clock).
+// (the device plays; its answers are the module's view), or rendered (no
+// device at all: render/sound_render.h mixes every buffer on the run's
+// clock, and the module's view of its buffers follows that clock).
 #pragma once
 
 #include <windows.h>

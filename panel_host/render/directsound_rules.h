@@ -2,7 +2,9 @@
 // pan do to a channel's level, how a rate is taken, and which secondary-buffer
 // formats it refuses. The host's DirectSound, its render and `panelhost
 // check` all judge by these, so a file the simulator cannot play never
-// passes here. Measured against Wine's DirectSound (tests/directsound_rules_test).
+// passes here. They live in the render's room, the lowest that judges by
+// them. Measured against Wine's DirectSound
+// (tests/panel_host/directsound/directsound_rules_test).
 #pragma once
 
 #include <windows.h>
