@@ -37,9 +37,9 @@
 #include <vector>
 
 #include "config_check.h"
-#include "../directsound/sound_render.h"  // the render's rates
+#include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
-#include "../panel_host.h"
+#include "../gauge_host/panel_host.h"
 #include "scenario.h"
 #include "scenario_run.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "directsound/sound_render.h"
+#include "render/sound_render.h"
 #include "running_sound_fixture.h"
 
 const double FrameSeconds = 0.055;
