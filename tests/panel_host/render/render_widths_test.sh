@@ -3,8 +3,8 @@
 # resampled sounds (a 44.1 kHz loop above and below the output's rate with
 # its rate changed in play, a one-shot at 88.2 kHz, an 8-frame loop at
 # 88.2 kHz) flown by the 32-bit and the 64-bit panelhost, each with and
-# without Wine's heap checking, leaves four identical sound.wav files, and
-# the heap checks find nothing.
+# without Wine's heap checking, leaves four identical sound.wav files, none
+# louder anywhere than the file it plays, and the heap checks find nothing.
 #   render_widths_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -32,6 +32,7 @@ Lvar00=engine_rate
 Lvar01=shot_rate
 Lvar02=tiny_rate
 INI
+# One sound at a time, so that each stretch of the render can be held to its file's peak.
 cat > "$aircraft/resampled.scn" <<'SCN'
 module kx4_sound.gau
 ini sound.ini
@@ -42,15 +43,19 @@ set tiny 12
 at 0.4s set engine 2
 at 0.9s set engine_rate 66150
 at 1.3s set engine_rate 30000
-set shot_rate 88200
+at 1.7s set engine_rate 97000
+at 2.1s set engine 0
+at 2.2s set shot_rate 88200
 set shot 1
-at 1.8s set engine_rate 97000
-set tiny_rate 88200
+at 2.4s set tiny_rate 88200
 set tiny 2
-at 2.4s set tiny 0
-set engine_rate 44100
-at 3s expect sound from 0.5s to 2.9s
+at 3s set tiny 0
+at 3.2s expect sound from 0.5s to 2s
 SCN
+# START LENGTH FILE: a stretch of the render and the file whose sound it holds.
+stretches=("0.4 1.75 engine.wav" "2.2 0.15 shot.wav" "2.4 0.6 tiny.wav")
+peak() { local file=$1; shift; sox "$file" -n "$@" stat 2>&1 | awk '/^Maximum amplitude/ { max = $3 } /^Minimum amplitude/ { min = -$3 }
+  END { print (max > min ? max : min) }'; }
 scenario=$(winepath -w "$aircraft/resampled.scn" 2>/dev/null)
 fail=0
 runs=()
@@ -69,11 +74,18 @@ for arch in i686 x86_64; do
     fi
     [ -s "$out/sound.wav" ] || { echo "$arch $debug: no sound.wav"; fail=1; continue; }
     runs+=("$out/sound.wav")
+    # Nothing louder than the file itself (the filter's ring on a loop's jump aside: 15 %).
+    for stretch in "${stretches[@]}"; do
+      set -- $stretch
+      heard=$(peak "$out/sound.wav" trim "$1" "$2") written=$(peak "$aircraft/$3")
+      awk -v h="$heard" -v w="$written" 'BEGIN { exit !(h > 0.05 && h <= w * 1.15) }' ||
+        { echo "$arch $debug: $3 from $1 s peaks at $heard, its file at $written"; fail=1; }
+    done
   done
 done
 for wav in "${runs[@]:1}"; do
   cmp -s "${runs[0]}" "$wav" || { echo "different samples: ${runs[0]#$work/} and ${wav#$work/}"; fail=1; }
 done
 [ ${#runs[@]} = 4 ] || fail=1
-[ $fail = 0 ] && echo "resampled sounds: the same samples from both widths, with and without heap checking"
+[ $fail = 0 ] && echo "resampled sounds: the same samples from both widths, with and without heap checking, none louder than its file"
 exit $fail
