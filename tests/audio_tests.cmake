@@ -32,3 +32,7 @@ kx4_test(sound_buffer_test SOURCES sound_buffer_test.cpp LIBS kx4_sound_parts)
 add_dependencies(sound_buffer_test kx4_audio_data)
 kx4_test(error_reports_test SOURCES error_reports_test.cpp LIBS kx4_sound_parts)
 kx4_test(sound_playback_test SOURCES sound_playback_test.cpp LIBS kx4_sound_parts)
+
+# "fmt " chunks as other tools write them, loaded and played by the real module.
+kx4_test(format_chunk_playback_test SOURCES format_chunk_playback_test.cpp)
+add_dependencies(format_chunk_playback_test kx4_sound)
