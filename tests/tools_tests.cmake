@@ -38,3 +38,9 @@ add_test(NAME scenario_refused_test
   COMMAND panelhost run --scenario ${KX4_TEST_SUPPORT}/scenarios/broken.scn)
 set_tests_properties(scenario_refused_test PROPERTIES
   PASS_REGULAR_EXPRESSION "broken.scn:3: expected a time not before the previous step's \\(0.5s is earlier\\)")
+
+# What panelhost check lists against the table the real module builds, for
+# the project's files and generated ones. Unversioned, as the read-ways test.
+kx4_test(config_check_table_test SOURCES config_check_table_test.cpp LIBS panelhost_cli NO_VERSION)
+add_dependencies(config_check_table_test kx4_sound)
+target_compile_definitions(config_check_table_test PRIVATE KX4_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
