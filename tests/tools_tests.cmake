@@ -2,6 +2,9 @@
 kx4_test(config_check_test SOURCES config_check_test.cpp LIBS panelhost_cli)
 add_dependencies(config_check_test kx4_sound)
 
+# The configuration as panelhost reads it with the module's own loader.
+kx4_test(module_config_test SOURCES module_config_test.cpp LIBS panelhost_cli)
+
 # Scenarios: reading, expectations, reload, against the real module.
 kx4_test(scenario_test SOURCES scenario_test.cpp LIBS panelhost_cli)
 add_dependencies(scenario_test kx4_sound)
