@@ -6,8 +6,8 @@
 #include <string.h>  // _stricmp
 
 #include "../directsound/fake_dsound.h"  // UseFakeDirectSound
-#include "../directsound/sound_render.h"  // ResetRender
-#include "../panel_host.h"
+#include "../gauge_host/panel_host.h"
+#include "../render/sound_render.h"      // ResetRender
 
 namespace panelhost {
 

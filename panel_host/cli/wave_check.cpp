@@ -5,13 +5,13 @@
 
 #include <stdio.h>  // snprintf, fopen
 
-#include "../directsound/directsound_rules.h"  // what DirectSound refuses
-#include "../directsound/fake_dsound.h"        // CreateHostDirectSound
-#include "../panel_host.h"                     // EnsureMainWindow
-#include "check_report.h"                      // CodeText
-#include "module_config.h"                     // FullPathOf
-#include "sound_module/audio/sound_buffer.h"   // SECONDARY_BUFFER_FLAGS
-#include "sound_module/audio/wave_reader.h"    // the module's own reader
+#include "../directsound/fake_dsound.h"       // CreateHostDirectSound
+#include "../gauge_host/panel_host.h"         // EnsureMainWindow
+#include "../render/directsound_rules.h"      // what DirectSound refuses
+#include "check_report.h"                     // CodeText
+#include "module_config.h"                    // FullPathOf
+#include "sound_module/audio/sound_buffer.h"  // SECONDARY_BUFFER_FLAGS
+#include "sound_module/audio/wave_reader.h"   // the module's own reader
 
 namespace panelhost {
 
