@@ -167,7 +167,9 @@ std::vector<std::string> ConfigFiles(const std::string& iniPath) {
 }
 
 std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
-    lstrcpynA(ModulePath, FullPathOf(modulePath).c_str(), TEXT_SIZE);
+    // Without a module, the current folder stands for the module's.
+    std::string module = FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath);
+    lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
     RefreshFolders();  // the module's folder and the simulator's (this program's), as the module takes them
     char candidate[MESSAGE_SIZE] = "";
     ComposeConfigCandidate(parameters.c_str(), candidate);

@@ -38,6 +38,8 @@ TEST(ModuleConfigTest, AParameterTextNamesTheFileAsTheModuleResolvesIt) {
         {"D:\\kx4\\sound.ini", "D:\\kx4\\sound.ini"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.path, ConfigPathFromParameters(c.parameters, module)) << c.parameters;
+    EXPECT_EQ(CurrentFolder() + "\\sound.ini", ConfigPathFromParameters("sound.ini", ""))
+        << "without a module, a plain name is from the current folder";
 }
 
 class ModuleConfigFileTest : public ::testing::Test {
