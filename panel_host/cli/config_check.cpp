@@ -61,8 +61,9 @@ std::string Number(int n) { return std::to_string(n); }
 // "07" of "Sound07" or "Lvar07".
 std::string IndexOf(const std::string& key) { return key.substr(key.find_first_of("0123456789")); }
 
+// An optional sign, then digits and nothing else.
 bool WholeNumber(const std::string& text) {
-    size_t digits = text.find_first_not_of("+-") == 1 ? 1 : 0;
+    size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
