@@ -92,15 +92,19 @@ struct Stereo16 {
         return {v[0] * (1.0f / 32768.0f), v[1] * (1.0f / 32768.0f)};
     }
 };
+struct AnyMono {
+    static const bool MONO = true;
+    const RenderVoice* voice;
+    Pair operator()(const BYTE* at) const {
+        float s = Sample(at, voice->layout);
+        return {s, s};
+    }
+};
 struct AnyFormat {
     static const bool MONO = false;
     const RenderVoice* voice;
     Pair operator()(const BYTE* at) const {
         const SampleLayout& layout = voice->layout;
-        if (layout.channels == 1) {
-            float s = Sample(at, layout);
-            return {s, s};
-        }
         Pair pair = {0.0f, 0.0f};
         int channels = layout.channels < MAX_MAPPED_CHANNELS ? layout.channels : MAX_MAPPED_CHANNELS;
         for (int c = 0; c < channels; ++c) {
@@ -299,6 +303,7 @@ uint32_t MixVoice(RenderVoice* voice, float* out, uint32_t count, DWORD outRateH
     if (pcm16 && layout.channels == 2 && (layout.channelMask == 0 || layout.channelMask == 0x3)) {
         return Mix(voice, out, count, outRateHz, Stereo16());
     }
+    if (layout.channels == 1) return Mix(voice, out, count, outRateHz, AnyMono{voice});
     return Mix(voice, out, count, outRateHz, AnyFormat{voice});
 }
 
