@@ -6,6 +6,11 @@ add_dependencies(config_check_test kx4_sound)
 kx4_test(scenario_test SOURCES scenario_test.cpp LIBS panelhost_cli)
 add_dependencies(scenario_test kx4_sound)
 
+# run.json against run.schema.json, the report page's contract: a real run holds to it, a field dropped or mistyped does not.
+kx4_test(run_json_schema_test SOURCES run_json_schema_test.cpp LIBS panelhost_cli)
+target_compile_definitions(run_json_schema_test PRIVATE KX4_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(run_json_schema_test kx4_sound)
+
 # The render of what the module plays: formats, DirectSound's laws, the one-shot's clock, losses.
 kx4_test(sound_render_test SOURCES sound_render_test.cpp)
 add_dependencies(sound_render_test kx4_sound)
