@@ -3,15 +3,24 @@
 // expectation as judged (ExpectationResult, its only verdict), what a flight
 // left (Replay) and the run's outcome (RunResult). Plain records; no state.
 //
-// The cli room from the bottom up: a file includes only from its own tier or
-// a lower one, and no two files include each other (tools/check_layers.sh
-// holds it to that, as the test panel_host_cli_order):
-//   records   config_check scenario run_records
-//   parts     run_sound file_stamps scenario_files scenario_parsing report/
-//   reading   scenario_settings scenario_steps scenario_expectations scenario_parser
-//   flight    flight flight_judging flight_steps flight_frames run_files
-//   run       scenario_run
-//   program   panelhost_main
+// The cli room from the bottom up; tools/check_layers.sh lists the same order
+// and holds every file to it (a file includes only from its own entry or one
+// further down, and no two files include each other):
+//   config_check    the configuration's check, and the INI's sounds it reads
+//   scenario.h      what a scenario says: its settings and steps
+//   run_records     these records
+//   run_sound, file_stamps, scenario_files
+//                   a span's loudness and WAV files; what a reload watches; the
+//                   files a scenario names
+//   report/         the run's page, from these records and the host's, nothing above
+//   scenario_parsing, then scenario_settings, scenario_steps,
+//   scenario_expectations, scenario_parser
+//                   reading a scenario: the shared context, a part a kind of line
+//   flight.h, run_files, then flight_judging, flight_steps, flight_frames
+//                   one flight: its state, what it leaves, and the judging, the
+//                   step dispatch and the frame loop
+//   scenario_run    a run: the module loaded, its flights and replays
+//   panelhost_main  the program
 #pragma once
 
 #include <math.h>  // llround

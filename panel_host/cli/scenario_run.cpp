@@ -13,6 +13,7 @@
 #include "file_stamps.h"
 #include "flight.h"
 #include "run_files.h"
+#include "scenario_files.h"  // ResolveModulePath, WatchedFiles
 
 namespace panelhost {
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "run_records.h"
-#include "scenario_files.h"  // ResolveModulePath, ScenarioIni
 
 namespace panelhost {
 
