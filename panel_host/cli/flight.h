@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../panel_host.h"  // GaugeModule
+#include "../gauge_host/panel_host.h"  // GaugeModule
 #include "file_stamps.h"
 #include "run_records.h"
 

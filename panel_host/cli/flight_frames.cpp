@@ -8,8 +8,8 @@
 #include <stdio.h>  // fprintf
 
 #include "../directsound/fake_dsound.h"
-#include "../directsound/render_monitor.h"
-#include "../directsound/sound_render.h"
+#include "../render/render_monitor.h"
+#include "../render/sound_render.h"
 #include "../simconnect/simconnect_server.h"
 
 namespace panelhost {

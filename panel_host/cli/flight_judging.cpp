@@ -7,7 +7,7 @@
 #include <math.h>   // fabs
 #include <stdio.h>  // fprintf, snprintf
 
-#include "../directsound/sound_render.h"  // RenderedSamples, CurrentRenderFormat
+#include "../render/sound_render.h"  // RenderedSamples, CurrentRenderFormat
 #include "run_sound.h"
 
 namespace panelhost {

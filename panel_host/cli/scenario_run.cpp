@@ -8,7 +8,7 @@
 #include <stdio.h>  // printf
 
 #include "../directsound/fake_dsound.h"  // UseFakeDirectSound
-#include "../panel_host.h"
+#include "../gauge_host/panel_host.h"
 #include "../simconnect/simconnect_server.h"  // HideSimConnect
 #include "file_stamps.h"
 #include "flight.h"

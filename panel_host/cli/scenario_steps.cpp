@@ -2,6 +2,7 @@
 // and every other line is one step at the frame where it stands (set, key,
 // pause, simvar, aircraft, simevent, sysevent, autostart, print, stop,
 // start, restart; `expect` is read by the expectations' part). Holds no state.
+#include "../../host_sdk/key_events.h"
 #include "scenario_parsing.h"
 
 namespace panelhost {
@@ -13,10 +14,9 @@ struct KeyName {
     const char* name;
     uint32_t id;
 };
-const KeyName KEY_NAMES[] = {
-    {"KEY_SOUND_TOGGLE", 0x10010}, {"KEY_SOUND_SET", 0x1009C},         {"KEY_SOUND_ON", 0x1020E},
-    {"KEY_SOUND_OFF", 0x1020F},    {"KEY_FUEL_SELECTOR_SET", 0x101AA},
-};
+#define KEY_NAME(name, id) {#name, name},
+const KeyName KEY_NAMES[] = {SIMULATOR_KEY_EVENTS(KEY_NAME)};
+#undef KEY_NAME
 
 // The aircraft values a scenario sets by a short name, and their A: variables.
 struct AircraftValue {
