@@ -1,7 +1,8 @@
-// The run's records, at the bottom of the cli room: what a run is asked
-// (RunOptions), what a flight recorded frame by frame (FlightTrace), each
-// expectation as judged (ExpectationResult, its only verdict), what a flight
-// left (Replay) and the run's outcome (RunResult). Plain records; no state.
+// The run's records, at the bottom of the cli room with the scenario they
+// are about: what a run is asked (RunOptions), what a flight recorded frame
+// by frame (FlightTrace), each expectation as judged (ExpectationResult, its
+// only verdict), what a flight left (Replay) and the run's outcome
+// (RunResult). Plain records; no state.
 //
 // The cli room from the bottom up; tools/check_layers.sh lists the same order
 // and holds every file to it (a file includes only from its own entry or one
