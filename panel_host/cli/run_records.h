@@ -7,7 +7,7 @@
 // The cli room from the bottom up; tools/check_layers.sh lists the same order
 // and holds every file to it (a file includes only from its own entry or one
 // further down, and no two files include each other):
-//   config_check    the configuration's check, and the INI's sounds it reads
+//   module_config   the configuration as the module's own loader takes it
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records
 //   run_sound, file_stamps, scenario_files
@@ -21,6 +21,8 @@
 //                   one flight: its state, what it leaves, and the judging, the
 //                   step dispatch and the frame loop
 //   scenario_run    a run: the module loaded, its flights and replays
+//   check_report, wave_check, module_preload, config_check
+//                   `panelhost check`, which nothing of a run includes
 //   panelhost_main  the program
 #pragma once
 
@@ -31,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "config_check.h"  // ConfigSounds: the INI's sounds that name a report's lanes
+#include "module_config.h"  // ConfigSounds: the INI's sounds that name a report's lanes
 #include "scenario.h"
 
 namespace panelhost {

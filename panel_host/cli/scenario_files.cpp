@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "config_check.h"  // ConfigFiles, ConfigPathFromParameters
+#include "module_config.h"  // ConfigFiles, ConfigPathFromParameters
 
 namespace panelhost {
 
