@@ -11,7 +11,7 @@
 
 #include "png_file.h"
 
-#include "../run_sound.h"
+#include "../run_records.h"  // RunSound
 
 namespace panelhost {
 
