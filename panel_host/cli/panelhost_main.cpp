@@ -19,7 +19,8 @@
 //                 [--watch NAME]... [--quiet] [--render-rate HZ]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
-//       or the module fails, 2 for a scenario that does not parse. The sound
+//       or the module fails, 2 for a scenario that does not parse or files
+//       that cannot be written (said with the file and why). The sound
 //       is rendered on the run's clock, at 48000 Hz as a usual device mixes
 //       (--render-rate: 8000 to 192000), and heard where a sound device
 //       exists (not with --no-device).

@@ -246,6 +246,7 @@ private:
     template <typename T>
     static HRESULT Answered(HRESULT result, const T* value) {
         if (SUCCEEDED(result) && value != nullptr) Fake().calls.back().argument = static_cast<int64_t>(*value);
+        ForgetRepeatedRead();
         return result;
     }
 

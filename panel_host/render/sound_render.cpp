@@ -145,6 +145,14 @@ const std::vector<int16_t>& RenderedSamples() { return Render().output; }
 int64_t RenderedSamplesFrom() { return Render().outputFrom; }
 const SoundLevels& RenderedLevels() { return Render().levels; }
 
+SoundLevels TakeRenderedLevels() {
+    RenderState& r = Render();
+    SoundLevels taken;
+    std::swap(taken, r.levels);
+    StartLevels(&r.levels, static_cast<int>(r.format.rateHz), r.format.channels);
+    return taken;
+}
+
 void StreamRender(RenderSink sink, void* context) {
     RenderState& r = Render();
     r.sink = sink;

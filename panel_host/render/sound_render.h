@@ -52,8 +52,10 @@ const std::vector<int16_t>& RenderedSamples();
 int64_t RenderedSamplesFrom();
 // The same, moved out (the render holds silence in their place): a run's sound without a copy.
 std::vector<int16_t> TakeRenderedSamples();
-// The timeline's levels, window by window, whether it is kept or streamed.
+// The timeline's levels, window by window, whether it is kept or streamed;
+// taken, the render's start again empty.
 const SoundLevels& RenderedLevels();
+SoundLevels TakeRenderedLevels();
 
 // A run's memory does not grow with its length: with a sink, each span of
 // the timeline is handed to it as it is mixed (interleaved frames) and the

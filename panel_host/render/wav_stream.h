@@ -15,6 +15,9 @@ namespace panelhost {
 
 class WavStream {
 public:
+    WavStream() = default;
+    WavStream(const WavStream&) = delete;
+    WavStream& operator=(const WavStream&) = delete;
     ~WavStream() { Close(); }
     // False (and the reason in Error()) when the file cannot be made.
     bool Open(const std::string& path, int channels, int rateHz);

@@ -125,12 +125,4 @@ bool SpectrogramBuilder::Write(const std::string& path, SpectrogramLayout* layou
     return WritePng(path, image_);
 }
 
-bool WriteSpectrogram(const std::string& path, const RunSound& sound, double seconds, SpectrogramLayout* layout) {
-    if (sound.samples == nullptr || sound.samples->empty() || seconds <= 0) return false;
-    SpectrogramBuilder builder;
-    builder.Begin(sound.rateHz, sound.channels, seconds);
-    builder.Add(sound.samples->data(), static_cast<size_t>(sound.Frames()), sound.channels);
-    return builder.Write(path, layout);
-}
-
 }  // namespace panelhost

@@ -11,7 +11,6 @@
 
 #include "png_file.h"
 
-#include "../run_records.h"  // RunSound
 
 namespace panelhost {
 
@@ -47,9 +46,5 @@ private:
     int64_t historyFrom_ = 0;
     int nextColumn_ = 0;
 };
-
-// The same of a whole sound at once. False when there is nothing to draw or
-// the file cannot be written.
-bool WriteSpectrogram(const std::string& path, const RunSound& sound, double seconds, SpectrogramLayout* layout);
 
 }  // namespace panelhost

@@ -117,6 +117,7 @@ protected:
         options.quiet = true;
         options.warmupMs = 0;
         options.noDevice = true;
+        options.keepAll = true;  // the samples and the writes compared below
         return options;
     }
     RunResult Fly(const std::string& text, RunOptions options = Quick()) {
