@@ -77,6 +77,7 @@ struct Pair {
 // samples straight; any other goes through the general reader and its downmix.
 struct Mono16 {
     static const bool MONO = true;
+    static const bool MONO16 = true;
     Pair operator()(const BYTE* at) const {
         int16_t v;
         memcpy(&v, at, 2);
@@ -86,6 +87,7 @@ struct Mono16 {
 };
 struct Stereo16 {
     static const bool MONO = false;
+    static const bool MONO16 = false;
     Pair operator()(const BYTE* at) const {
         int16_t v[2];
         memcpy(v, at, 4);
@@ -94,6 +96,7 @@ struct Stereo16 {
 };
 struct AnyMono {
     static const bool MONO = true;
+    static const bool MONO16 = false;
     const RenderVoice* voice;
     Pair operator()(const BYTE* at) const {
         float s = Sample(at, voice->layout);
@@ -102,6 +105,7 @@ struct AnyMono {
 };
 struct AnyFormat {
     static const bool MONO = false;
+    static const bool MONO16 = false;
     const RenderVoice* voice;
     Pair operator()(const BYTE* at) const {
         const SampleLayout& layout = voice->layout;
@@ -171,6 +175,12 @@ void Gather(const RenderVoice* voice, Read read, int64_t first, int count, float
     const size_t block = voice->blockAlign;
     const int64_t frames = voice->frames;
     const bool inside = first >= 0 && first + count <= frames;
+    if (inside && Read::MONO16) {
+        // 16-bit mono read straight, as the compiler can vectorize it.
+        const int16_t* from = reinterpret_cast<const int16_t*>(memory) + first;
+        for (int k = 0; k < count; ++k) left[k] = from[k] * (1.0f / 32768.0f);
+        return;
+    }
     for (int k = 0; k < count; ++k) {
         int64_t frame = first + k;
         if (!inside && voice->looping) {

@@ -6,6 +6,8 @@
 // between the 32-bit and 64-bit runtimes), so both widths render the same samples.
 #include "resampler.h"
 
+#include <xmmintrin.h>  // the dot product's four lanes
+
 namespace panelhost {
 
 namespace {
@@ -153,15 +155,14 @@ void ResampleTapsAt(uint32_t fraction, float scale, float* scratch, ResampleTaps
     }
 }
 
+// Four lanes of SSE, summed pairwise at the end: the same additions in the
+// same order on every machine.
 float DotProduct(const float* a, const float* b, int count) {
-    float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int k = 0; k < count; k += 4) {
-        sums[0] += a[k] * b[k];
-        sums[1] += a[k + 1] * b[k + 1];
-        sums[2] += a[k + 2] * b[k + 2];
-        sums[3] += a[k + 3] * b[k + 3];
-    }
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    __m128 sums = _mm_setzero_ps();
+    for (int k = 0; k < count; k += 4) sums = _mm_add_ps(sums, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
+    float lanes[4];
+    _mm_storeu_ps(lanes, sums);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
 }  // namespace panelhost
