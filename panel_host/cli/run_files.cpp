@@ -145,6 +145,10 @@ void WriteSound(const Scenario& scenario, Replay* replay, const FlightTrace& tra
                 const std::string& folder) {
     if (replay->soundRateHz <= 0) return;
     if (streams.wav.Failed()) replay->unwritten.push_back(streams.wav.Error());
+    if (streams.wav.Cut()) {
+        replay->unwritten.push_back("cannot write all of " + streams.wav.Path() +
+                                    ": the run is longer than a WAV file holds (4 GB); its end is cut");
+    }
     std::vector<int64_t> marks;
     for (const StepMark& mark : trace.steps) {
         StepKind kind = mark.step->kind;

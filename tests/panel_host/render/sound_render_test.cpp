@@ -439,7 +439,7 @@ TEST_F(FollowedSoundTest, WinesMixerAndTheRenderAgreeOnAResampledLoopWhoseRateCh
         uint32_t rateHz;
         int pan;
         double seconds;  // of Wine's output
-    } stretches[] = {{66150, 0, 0.8}, {100000, -2000, 0.8}, {33075, 1500, 0.8}, {52000, 0, 0.8}};
+    } stretches[] = {{66150, 0, 1.0}, {100000, -2000, 1.0}, {33075, 1500, 1.0}, {52000, 0, 1.0}};
     SetVar("loop_rate", stretches[0].rateHz);
     module.Frame();
     int64_t mark = 0;
@@ -489,11 +489,12 @@ TEST_F(FollowedSoundTest, WinesMixerAndTheRenderAgreeOnAResampledLoopWhoseRateCh
     // render, by as much as the machine lets it (up to half a second on a
     // busy one). Each stretch is aligned on its own.
     double best = -4;
-    // Each stretch from 0.2 s after its change to 0.1 s before the next.
+    // Each stretch from 0.3 s after its change to 0.2 s before the next: on a
+    // busy machine Wine's mixer takes a change a few tenths of a second late.
     for (size_t s = 0; s < sizeof(stretches) / sizeof(stretches[0]); ++s) {
         SCOPED_TRACE("the stretch at " + std::to_string(stretches[s].rateHz) + " Hz");
-        long first = static_cast<long>(changedAt[s] * 100) + 20;
-        long count = static_cast<long>(changedAt[s + 1] * 100) - first - 10;
+        long first = static_cast<long>(changedAt[s] * 100) + 30;
+        long count = static_cast<long>(changedAt[s + 1] * 100) - first - 20;
         long lag = 0;
         best = -4;
         for (long l = 0; l <= 50; ++l) {
