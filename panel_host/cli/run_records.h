@@ -11,15 +11,16 @@
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records
 //   run_sound, file_stamps, scenario_files
-//                   a span's loudness and WAV files; what a reload watches; the
-//                   files a scenario names
+//                   a span's loudness from the render's levels and the steps'
+//                   track; what a reload watches; the files a scenario names
 //   report/         the run's page, from these records and the host's, nothing above
 //   scenario_parsing, then scenario_settings, scenario_steps,
 //   scenario_expectations, scenario_parser
 //                   reading a scenario: the shared context, a part a kind of line
-//   flight.h, run_files, then flight_judging, flight_steps, flight_frames
-//                   one flight: its state, what it leaves, and the judging, the
-//                   step dispatch and the frame loop
+//   run_streams, flight.h, run_files, then flight_judging, flight_steps, flight_frames
+//                   one flight: what it writes as the sound is rendered, its
+//                   state, what it leaves, and the judging, the step dispatch
+//                   and the frame loop
 //   scenario_run    a run: the module loaded, its flights and replays
 //   check_report, wave_check, module_preload, config_check
 //                   `panelhost check`, which nothing of a run includes
