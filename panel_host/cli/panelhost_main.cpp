@@ -44,6 +44,7 @@
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
 #include "scenario_run.h"
+#include "suite/suite_run.h"
 
 using namespace panelhost;
 
@@ -108,6 +109,9 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--out" && more) a->run.outFolder = argv[++i];
         else if (arg == "--replays" && more) a->run.maxReplays = atoi(argv[++i]);
         else if (arg == "--host" && more) a->host = argv[++i];
+        else if (arg == "--baseline" && more) a->run.baselineFile = argv[++i];
+        else if (arg == "--write-baseline" && more) a->run.writeBaselineFile = argv[++i];
+        else if (arg == "--baseline-tolerance" && more) a->run.baselineToleranceDb = atof(argv[++i]);
         else if (arg == "--render-rate" && more) {
             if (!RenderRateTaken(argv[++i], &a->run.renderRateHz)) return false;
         } else return false;
@@ -269,6 +273,7 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc >= 2 && strcmp(argv[1], "check") == 0) return Check(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "run") == 0) return Run(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "test") == 0) return RunSuite(argc, argv);
     if (argc == 2 && strcmp(argv[1], "devices") == 0) return Devices();
     if (argc == 3 && strcmp(argv[1], "report") == 0) return Report(argv[2]);
     return Usage();

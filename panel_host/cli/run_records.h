@@ -10,9 +10,10 @@
 //   module_config   the configuration as the module's own loader takes it
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records
-//   run_sound, file_stamps, scenario_files
+//   run_sound, file_stamps, scenario_files, sound_baseline
 //                   a span's loudness from the render's levels and the steps'
-//                   track; what a reload watches; the files a scenario names
+//                   track; what a reload watches; the files a scenario names;
+//                   a render's fingerprint and its comparison with a baseline
 //   report/         the run's page, from these records and the host's, nothing above
 //   scenario_parsing, then scenario_settings, scenario_steps,
 //   scenario_expectations, scenario_parser
@@ -24,6 +25,8 @@
 //   scenario_run    a run: the module loaded, its flights and replays
 //   check_report, wave_check, module_preload, config_check
 //                   `panelhost check`, which nothing of a run includes
+//   suite/          `panelhost test`: the scenarios flown as runs in processes
+//                   of their own; it includes the run's headers, never the other way
 //   panelhost_main  the program
 #pragma once
 
@@ -49,6 +52,9 @@ struct RunOptions {
     bool quiet = false;                // no report, no progress
     bool reload = false;
     int maxReplays = 0;                // with reload: stop after this many (0: until interrupted)
+    std::string baselineFile;          // a sound baseline to compare the render with; empty: none
+    double baselineToleranceDb = 3.0;  // a window's level may differ from it by this much
+    std::string writeBaselineFile;     // the render's fingerprint written there (instead of compared)
     // A run keeps what its files, page and verdicts need, in memory that does
     // not grow with its length; with keepAll each replay keeps its render's
     // samples too, and the host every call, read and write (tests that compare them).

@@ -14,6 +14,7 @@
 #include "flight.h"
 #include "run_files.h"
 #include "scenario_files.h"  // ResolveModulePath, WatchedFiles
+#include "sound_baseline.h"
 
 namespace panelhost {
 
@@ -44,6 +45,23 @@ bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& m
     return true;
 }
 
+// The render against its baseline, or its fingerprint written as one; a
+// flight that made no sound has none to keep.
+void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* replay) {
+    if (replay->levels.Windows() == 0) return;
+    if (!options.writeBaselineFile.empty()) {
+        std::string error;
+        if (!WriteBaseline(options.writeBaselineFile, replay->levels, scenario.file, &error)) replay->unwritten.push_back(error);
+        else if (!options.quiet) printf("baseline written: %s\n", options.writeBaselineFile.c_str());
+        return;
+    }
+    if (options.baselineFile.empty()) return;
+    for (const ExpectationResult& result : CompareWithBaseline(options.baselineFile, replay->levels, options.baselineToleranceDb)) {
+        replay->expectations.push_back(result);
+        if (!result.met && !options.quiet) fprintf(stderr, "unmet: %s\n", FailureText(result).c_str());
+    }
+}
+
 }  // namespace
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
@@ -71,6 +89,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (!options.quiet && number > 1) printf("\n== replay %d\n", number);
         Fly(&flight);
         if (!flight.replay.interrupted) {
+            KeepBaseline(scenario, options, &flight.replay);
             WriteRunFiles(options, scenario, &flight.replay, flight.trace, &flight.streams);
             if (!options.quiet) ReportRun(scenario, flight.replay, flight.trace, options);
             // Said even when quiet: the run's files are what it is for.

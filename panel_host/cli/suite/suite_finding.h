@@ -1,0 +1,27 @@
+// Finding a suite's scenarios: every *.scn under the folders given (a file
+// given is taken as it is), each with its name, its folder's testsuite, the
+// folder its run leaves its files in and its baseline's place. State: none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "suite_records.h"
+
+namespace panelhost {
+
+struct SuiteFound {
+    std::vector<SuiteScenario> scenarios;  // picked, by folder then name
+    std::vector<std::string> leftOut;      // names left out of the default run
+    std::vector<std::string> missing;      // folders given that are not there
+    std::string outFolder;                 // the suite's --out, as resolved
+};
+
+// A scenario whose file name begins with '_' (one kept to show a failure, a
+// long soak) is left out unless -k names it or its file is given itself.
+SuiteFound FindSuiteScenarios(const SuiteOptions& options);
+
+// a\b/c -> a/b/c: how names and suites are shown, on every host alike.
+std::string ForwardSlashes(std::string path);
+
+}  // namespace panelhost

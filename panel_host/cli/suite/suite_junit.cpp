@@ -1,0 +1,142 @@
+// JUnit XML of a suite, as CI services and IDEs read it: testsuites, then a
+// testsuite a folder in the order found. An unmet expectation is a failure,
+// a scenario that does not read or run an error. Holds no state.
+#include "suite_reports.h"
+
+#include <stdio.h>
+#include <time.h>
+
+#include "suite_files.h"
+
+namespace panelhost {
+
+namespace {
+
+std::string Attribute(const char* name, const std::string& value) {
+    return std::string(" ") + name + "=\"" + MarkupEscaped(value) + "\"";
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    snprintf(text, sizeof(text), "%.3f", seconds);
+    return text;
+}
+
+std::string Timestamp() {
+    time_t now = time(nullptr);
+    struct tm* utc = gmtime(&now);
+    char text[32] = "1970-01-01T00:00:00";
+    if (utc) strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", utc);
+    return text;
+}
+
+struct Counts {
+    size_t tests = 0, failures = 0, errors = 0;
+    double seconds = 0;
+};
+
+Counts CountOf(const std::vector<const SuiteEntry*>& entries) {
+    Counts counts;
+    for (const SuiteEntry* entry : entries) {
+        ++counts.tests;
+        counts.failures += entry->outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
+        counts.errors += entry->outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
+        counts.seconds += entry->outcome.seconds;
+    }
+    return counts;
+}
+
+std::string ClassName(const std::string& suiteName) {
+    std::string name;
+    for (char c : suiteName) name.push_back(c == '/' || c == '\\' ? '.' : c);
+    while (!name.empty() && name[0] == '.') name.erase(0, 1);
+    return name.empty() ? "scenarios" : name;
+}
+
+std::string TestCase(const SuiteEntry& entry) {
+    const SuiteOutcome& outcome = entry.outcome;
+    std::string xml = "    <testcase" + Attribute("name", entry.scenario.name) +
+                      Attribute("classname", ClassName(entry.scenario.suiteName)) +
+                      Attribute("file", entry.scenario.suiteName + "/" + entry.scenario.name) +
+                      Attribute("time", Seconds(outcome.seconds)) + ">\n";
+    if (outcome.verdict == SuiteVerdict::Unread) {
+        xml += "      <error" + Attribute("message", outcome.why) + Attribute("type", "unread") + ">" +
+               MarkupEscaped(outcome.why) + "</error>\n";
+    }
+    for (const SuiteFailure& failure : outcome.failures) {
+        std::string message = failure.where + ": " + (failure.text.empty() ? "" : failure.text + ": ") + failure.found;
+        xml += "      <failure" + Attribute("message", message) + Attribute("type", failure.text.empty() ? "problem" : "unmet") +
+               ">" + MarkupEscaped(message) + "</failure>\n";
+    }
+    // --strict: a warning alone fails the scenario; say so where CI looks.
+    if (outcome.verdict == SuiteVerdict::Unmet && outcome.failures.empty() && !outcome.warnings.empty()) {
+        xml += "      <failure" + Attribute("message", "warnings fail with --strict") + Attribute("type", "warning") +
+               ">" + MarkupEscaped(outcome.warnings.front()) + "</failure>\n";
+    }
+    if (!outcome.warnings.empty()) {
+        std::string text;
+        for (const std::string& warning : outcome.warnings) text += warning + "\n";
+        xml += "      <system-out>" + MarkupEscaped(text) + "</system-out>\n";
+    }
+    return xml + "    </testcase>\n";
+}
+
+std::string Properties(const SuiteSummary& summary, const std::string& suiteName) {
+    std::string xml;
+    for (const SuiteSoundCoverage& sound : summary.coverage) {
+        bool here = false;
+        for (const std::string& suite : sound.suites) here = here || suite == suiteName;
+        if (!here || sound.Played()) continue;
+        xml += "      <property" + Attribute("name", "not covered") + Attribute("value", CoverageName(sound)) + "/>\n";
+    }
+    return xml.empty() ? "" : "    <properties>\n" + xml + "    </properties>\n";
+}
+
+}  // namespace
+
+std::string MarkupEscaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else if (c == '\'') out += "&apos;";
+        else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+        else out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+bool WriteJUnit(const std::string& path, const SuiteSummary& summary, std::string* error) {
+    std::vector<std::string> suites;
+    for (const SuiteEntry& entry : summary.entries) {
+        bool known = false;
+        for (const std::string& suite : suites) known = known || suite == entry.scenario.suiteName;
+        if (!known) suites.push_back(entry.scenario.suiteName);
+    }
+    std::vector<const SuiteEntry*> all;
+    for (const SuiteEntry& entry : summary.entries) all.push_back(&entry);
+    Counts total = CountOf(all);
+    std::string stamp = Timestamp();
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "panelhost test") +
+                      Attribute("tests", std::to_string(total.tests)) + Attribute("failures", std::to_string(total.failures)) +
+                      Attribute("errors", std::to_string(total.errors)) + Attribute("time", Seconds(summary.seconds)) + ">\n";
+    for (const std::string& suite : suites) {
+        std::vector<const SuiteEntry*> entries;
+        for (const SuiteEntry& entry : summary.entries) {
+            if (entry.scenario.suiteName == suite) entries.push_back(&entry);
+        }
+        Counts counts = CountOf(entries);
+        xml += "  <testsuite" + Attribute("name", suite) + Attribute("tests", std::to_string(counts.tests)) +
+               Attribute("failures", std::to_string(counts.failures)) + Attribute("errors", std::to_string(counts.errors)) +
+               Attribute("skipped", "0") + Attribute("time", Seconds(counts.seconds)) + Attribute("timestamp", stamp) + ">\n";
+        xml += Properties(summary, suite);
+        for (const SuiteEntry* entry : entries) xml += TestCase(*entry);
+        xml += "  </testsuite>\n";
+    }
+    xml += "</testsuites>\n";
+    return WriteWholeFile(path, xml, error);
+}
+
+}  // namespace panelhost

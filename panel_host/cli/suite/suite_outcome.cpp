@@ -1,0 +1,85 @@
+// Reading a finished run: run.json's expectations, problems and warnings; a
+// run that left none is one that did not read or could not start, said in
+// the last lines it printed. Holds no state.
+#include "suite_outcome.h"
+
+#include <stdio.h>
+
+#include <vector>
+
+#include "suite_files.h"
+
+namespace panelhost {
+
+namespace {
+
+enum { WHY_LINES = 3 };  // of a run that left no run.json: its last lines say why
+
+std::string LastLines(const std::string& text, int count) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    std::string last;
+    for (size_t i = lines.size() > static_cast<size_t>(count) ? lines.size() - count : 0; i < lines.size(); ++i) {
+        last += (last.empty() ? "" : "; ") + lines[i];
+    }
+    return last;
+}
+
+// FILE:LINE with the scenario's name as the suite shows it.
+std::string Where(const SuiteScenario& scenario, const JsonValue& entry) {
+    int line = static_cast<int>(entry["line"].Num());
+    return line > 0 ? scenario.name + ":" + std::to_string(line) : scenario.name;
+}
+
+void ReadVerdicts(const SuiteScenario& scenario, const JsonValue& run, SuiteOutcome* outcome) {
+    for (const JsonValue& expectation : run["expectations"].items) {
+        if (expectation["met"].True()) {
+            ++outcome->met;
+            continue;
+        }
+        ++outcome->unmet;
+        outcome->failures.push_back({Where(scenario, expectation), expectation["text"].Text(),
+                                     expectation["found"].Text()});
+    }
+    for (const JsonValue& problem : run["problems"].items) outcome->failures.push_back({scenario.name, "", problem.Text()});
+    for (const JsonValue& warning : run["warnings"].items) {
+        outcome->warnings.push_back(Where(scenario, warning) + ": warning: " + warning["text"].Text());
+    }
+}
+
+}  // namespace
+
+SuiteOutcome ReadOutcome(const SuiteScenario& scenario, int exitCode, bool strict, JsonValue* runJson) {
+    SuiteOutcome outcome;
+    outcome.exitCode = exitCode;
+    outcome.output = ReadWholeFile(scenario.outFolder + "\\output.txt");
+    outcome.report = FileThere(scenario.outFolder + "\\report.html");
+    std::string json = ReadWholeFile(scenario.outFolder + "\\run.json");
+    std::string error;
+    if (json.empty() || !ParseJson(json, runJson, &error)) {
+        outcome.verdict = SuiteVerdict::Unread;
+        outcome.why = LastLines(outcome.output, WHY_LINES);
+        if (outcome.why.empty()) outcome.why = "its run left no run.json (exit " + std::to_string(exitCode) + ")";
+        return outcome;
+    }
+    ReadVerdicts(scenario, *runJson, &outcome);
+    // A run that flew but could not leave its files (exit 2) did not give the suite its verdicts whole.
+    if (exitCode == 2) {
+        outcome.verdict = SuiteVerdict::Unread;
+        outcome.why = LastLines(outcome.output, 1);
+        return outcome;
+    }
+    bool failed = exitCode != 0 || !outcome.failures.empty() || (strict && !outcome.warnings.empty());
+    outcome.verdict = failed ? SuiteVerdict::Unmet : SuiteVerdict::Met;
+    return outcome;
+}
+
+}  // namespace panelhost

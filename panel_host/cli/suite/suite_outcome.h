@@ -1,0 +1,17 @@
+// What became of a scenario's run: its verdicts, warnings and problems as
+// its run.json holds them, or why it did not read or run, from its exit
+// status and what it printed. State: none.
+#pragma once
+
+#include <string>
+
+#include "json_reader.h"
+#include "suite_records.h"
+
+namespace panelhost {
+
+// The outcome of the run of `scenario` that ended with `exitCode`; its
+// run.json, when it left one, is kept in `runJson` for what else is read of it.
+SuiteOutcome ReadOutcome(const SuiteScenario& scenario, int exitCode, bool strict, JsonValue* runJson);
+
+}  // namespace panelhost

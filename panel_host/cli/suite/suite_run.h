@@ -1,0 +1,13 @@
+// `panelhost test [FOLDER...]`: an aircraft's whole suite of scenarios in one
+// command. Each scenario is flown as `panelhost run` in a process of its
+// own, in the panelhost of its module's width, several at once; a line a
+// scenario, a summary, JUnit XML and index.html; exit 0 when every scenario
+// is met, 1 when one is not, 2 when one does not read or run.
+#pragma once
+
+namespace panelhost {
+
+// argv[1] is "test".
+int RunSuite(int argc, char** argv);
+
+}  // namespace panelhost
