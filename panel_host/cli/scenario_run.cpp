@@ -45,13 +45,18 @@ bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& m
     return true;
 }
 
+std::string FileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The render against its baseline, or its fingerprint written as one; a
 // flight that made no sound has none to keep.
 void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* replay) {
     if (replay->levels.Windows() == 0) return;
     if (!options.writeBaselineFile.empty()) {
         std::string error;
-        if (!WriteBaseline(options.writeBaselineFile, replay->levels, scenario.file, &error)) replay->unwritten.push_back(error);
+        if (!WriteBaseline(options.writeBaselineFile, replay->levels, FileNameOf(scenario.file), &error)) replay->unwritten.push_back(error);
         else if (!options.quiet) printf("baseline written: %s\n", options.writeBaselineFile.c_str());
         return;
     }

@@ -33,10 +33,19 @@ std::string LastLines(const std::string& text, int count) {
     return last;
 }
 
-// FILE:LINE with the scenario's name as the suite shows it.
-std::string Where(const SuiteScenario& scenario, const JsonValue& entry) {
+// FILE:LINE with the scenario's name as the suite shows it; a line of
+// another file (a baseline's) with that file's name beside the scenario.
+std::string Where(const SuiteScenario& scenario, const JsonValue& run, const JsonValue& entry) {
+    std::string file = scenario.name;
+    const std::string& named = entry["file"].Text();
+    if (!named.empty() && named != run["scenario"].Text()) {
+        size_t folderEnd = scenario.name.find_last_of('/');
+        size_t nameStart = named.find_last_of("\\/");
+        file = (folderEnd == std::string::npos ? "" : scenario.name.substr(0, folderEnd + 1)) +
+               (nameStart == std::string::npos ? named : named.substr(nameStart + 1));
+    }
     int line = static_cast<int>(entry["line"].Num());
-    return line > 0 ? scenario.name + ":" + std::to_string(line) : scenario.name;
+    return line > 0 ? file + ":" + std::to_string(line) : file;
 }
 
 void ReadVerdicts(const SuiteScenario& scenario, const JsonValue& run, SuiteOutcome* outcome) {
@@ -46,12 +55,12 @@ void ReadVerdicts(const SuiteScenario& scenario, const JsonValue& run, SuiteOutc
             continue;
         }
         ++outcome->unmet;
-        outcome->failures.push_back({Where(scenario, expectation), expectation["text"].Text(),
+        outcome->failures.push_back({Where(scenario, run, expectation), expectation["text"].Text(),
                                      expectation["found"].Text()});
     }
     for (const JsonValue& problem : run["problems"].items) outcome->failures.push_back({scenario.name, "", problem.Text()});
     for (const JsonValue& warning : run["warnings"].items) {
-        outcome->warnings.push_back(Where(scenario, warning) + ": warning: " + warning["text"].Text());
+        outcome->warnings.push_back(Where(scenario, run, warning) + ": warning: " + warning["text"].Text());
     }
 }
 

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# panelhost test on a folder of scenarios (aircraft/ here, with the demo
+# aircraft's WAV files): passing, failing and unreadable scenarios give their
+# lines, exit status, JUnit (valid against junit.xsd, failures where
+# expected) and index.html; -j 1 and -j 4 give the same results; -k picks;
+# a scenario whose name begins with _ is left out unless picked; a baseline
+# taken, then the starter's WAV made 6 dB quieter over 0.4-0.8 s of the file
+# (0.9-1.3 s of the run) is reported for that span on both channels, 1 dB
+# quieter is not; a module of the other width without its program is said.
+#   suite_test.sh SOURCE PANELHOST
+set -u
+top=$1 host=$2
+export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$top/tests/panel_host/cli/suite/aircraft" "$work/aircraft"
+cp "$top/examples/demo_aircraft/"*.wav "$work/aircraft/"
+cd "$work"
+fail=0
+said=""
+
+suite() {  # ARGS...: what the suite said, then "exit N"
+  said=$(wine "$host" test "$@" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+}
+expect() {  # WHAT PATTERN: the last suite said a line matching PATTERN
+  echo "$said" | grep -Eq -- "$2" && return 0
+  echo "FAILED: $1: no line matching '$2' in:"; echo "$said" | sed 's/^/    /'; fail=1
+}
+refuse() {  # WHAT PATTERN: the last suite said no line matching PATTERN
+  echo "$said" | grep -Eq -- "$2" || return 0
+  echo "FAILED: $1: a line matching '$2' in:"; echo "$said" | sed 's/^/    /'; fail=1
+}
+results() { echo "$said" | sed -E 's/ +[0-9]+\.[0-9]+ s$//; s/; [0-9.]+ s$//; /at once; runs kept|^index: |^junit: /d'; }
+
+# The whole folder: one scenario of each kind, the left-out one named.
+suite aircraft --out out4 --junit junit.xml -j 4
+expect "exit status with an unreadable scenario" '^exit 2$'
+expect "a met scenario's line" '^met +starter\.scn +5 of 5 met'
+expect "a scenario in a subfolder" '^met +sub/engine_loop\.scn +4 of 4 met'
+expect "an unmet scenario's line" '^UNMET +wrong_level\.scn +1 of 3 met'
+expect "an unmet expectation with its line" '^ +wrong_level\.scn:7: at 0\.8s expect suite_warning == 2: suite_warning is 1$'
+expect "an unmet span with its line" '^ +wrong_level\.scn:8: expect silence from 0\.7s to 1s: '
+expect "an unreadable scenario's line" '^ERROR +unreadable\.scn +does not read'
+expect "why it does not read" 'unreadable\.scn:5: expected a time not before the previous step'
+expect "the summary" '^4 scenarios: 2 met, 1 unmet, 1 did not read or run; 0 warnings;'
+expect "the scenario left out" '^left out .*: _gear_on_purpose\.scn$'
+refuse "the scenario left out is not flown" 'gear_on_purpose\.scn +[0-9]+ of'
+four=$(results)
+
+# JUnit: valid against the schema; the failures and the error where expected.
+if ! xmllint --noout --schema "$top/tests/panel_host/cli/suite/junit.xsd" junit.xml 2>xmllint.txt; then
+  echo "FAILED: junit.xml is not valid JUnit XML:"; cat xmllint.txt; fail=1
+fi
+case_of() { xmllint --xpath "count(//testcase[@name='$1']/$2)" junit.xml 2>/dev/null; }
+[ "$(case_of wrong_level.scn failure)" = 2 ] || { echo "FAILED: wrong_level.scn has not 2 failures"; fail=1; }
+[ "$(case_of starter.scn failure)" = 0 ] || { echo "FAILED: starter.scn has a failure"; fail=1; }
+[ "$(case_of unreadable.scn error)" = 1 ] || { echo "FAILED: unreadable.scn has no error"; fail=1; }
+[ "$(xmllint --xpath 'string(//testsuite/@tests)' junit.xml)" = 4 ] || { echo "FAILED: the testsuite does not count 4"; fail=1; }
+xmllint --xpath 'string(//testcase[@name="wrong_level.scn"]/failure[1]/@message)' junit.xml |
+  grep -q '^wrong_level\.scn:7: ' || { echo "FAILED: a failure's message has not its file:line"; fail=1; }
+
+# index.html: each scenario, linking the report its run left.
+for page in starter sub/engine_loop wrong_level; do
+  [ -s "out4/$page/report.html" ] || { echo "FAILED: no report.html for $page"; fail=1; }
+  grep -q "href=\"$page/report.html\"" out4/index.html || { echo "FAILED: index.html does not link $page"; fail=1; }
+done
+grep -q 'class=unread data-scenario="unreadable.scn"' out4/index.html ||
+  { echo "FAILED: index.html has no row for the unreadable scenario"; fail=1; }
+
+# -j 1 gives the same lines in the same order.
+suite aircraft --out out1 -j 1
+[ "$four" = "$(results)" ] || { echo "FAILED: -j 1 and -j 4 differ:"; diff <(echo "$four") <(results); fail=1; }
+
+# -k picks by name; a picked _ scenario is flown.
+suite aircraft --out outk -k engine
+expect "-k engine: exit 0" '^exit 0$'
+expect "-k engine: that scenario alone" '^1 scenario: 1 met'
+suite aircraft --out outk -k wrong
+expect "-k wrong: exit 1" '^exit 1$'
+suite aircraft --out outk -k gear
+expect "-k gear: the left-out scenario flown" '^met +_gear_on_purpose\.scn'
+
+# Baselines: taken, compared, 6 dB quieter over a known span, 1 dB quieter.
+suite aircraft --out outb -k starter --update-baselines
+[ -s aircraft/starter.baseline ] || { echo "FAILED: --update-baselines wrote no aircraft/starter.baseline"; fail=1; }
+[ -e aircraft/wrong_level.baseline ] && { echo "FAILED: a scenario not picked got a baseline"; fail=1; }
+suite aircraft --out outb -k starter
+expect "the same render against its baseline" '^met +starter\.scn +6 of 6 met'
+cp aircraft/starter.wav starter.wav
+sox starter.wav a.wav trim 0 0.4 && sox starter.wav b.wav trim 0.4 0.4 vol 0.5 && sox starter.wav c.wav trim 0.8 &&
+  sox a.wav b.wav c.wav aircraft/starter.wav
+suite aircraft --out outb -k starter
+expect "6 dB quieter: unmet" '^exit 1$'
+for side in left right; do
+  expect "6 dB quieter on the $side" "starter\.baseline:[0-9]+: the sound as its baseline: from 0\.9[0-9] s to 1\.3[0-9] s on the $side: -1[0-9]\.[0-9] dBFS in the baseline, -[12][0-9]\.[0-9] dBFS now"
+done
+refuse "6 dB quieter: nothing outside its span" 'from (0\.[0-8]|1\.[4-9]|[2-9])[0-9.]* s to'
+sox starter.wav aircraft/starter.wav vol 0.891
+suite aircraft --out outb -k starter
+expect "1 dB quieter: met" '^met +starter\.scn +6 of 6 met'
+cp starter.wav aircraft/starter.wav
+
+# A module of the other width, its program not beside this one: said, exit 2.
+bin=$(dirname "$host")
+case $(basename "$(dirname "$bin")") in
+  i686) other=x86_64 width=64-bit ;; *) other=i686 width=32-bit ;;
+esac
+other_module=$bin/../../$other/bin/kx4_sound.gau
+if [ -e "$other_module" ]; then
+  mkdir -p alone lonely
+  cp "$host" alone/panelhost.exe
+  printf 'module %s\nat 0.5s expect SoundIsMuted == 0\n' "$(winepath -w "$other_module" 2>/dev/null)" > lonely/other.scn
+  said=$(wine alone/panelhost.exe test lonely --out outo 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+  expect "the other width's program missing: exit 2" '^exit 2$'
+  expect "the other width's program missing: said" "is $width and the $width panelhost is not there \\(looked for "
+else
+  echo "skipped: the other width's module is not built ($other_module)"
+fi
+
+[ $fail = 0 ] && echo "panelhost test: lines, exit statuses, JUnit, index, -j, -k, baselines and widths as expected"
+exit $fail
