@@ -18,7 +18,7 @@ const char* const INDEX_STYLE =
     "table{border-collapse:collapse;margin-bottom:1.5em}"
     "th,td{text-align:left;padding:.25em .7em;border-bottom:1px solid #ddd;vertical-align:top}"
     "tr.met td.verdict{color:#fff;background:#2a7d2e}tr.unmet td.verdict{color:#fff;background:#b3261e}"
-    "tr.unread td.verdict{color:#fff;background:#666}td.num{text-align:right}"
+    "tr.unread td.verdict{color:#fff;background:#666}td.num{text-align:right;white-space:nowrap}td.verdict{white-space:nowrap}"
     "ul{margin:.2em 0;padding-left:1.2em}li.warning{color:#8a5a00}"
     "td.no{color:#b3261e}td.yes{color:#2a7d2e}tr.uncovered td.sound{font-weight:bold;color:#b3261e}";
 
