@@ -27,6 +27,7 @@ struct SuiteOptions {
     bool updateBaselines = false;
     double baselineToleranceDb = 3.0;
     bool requireCoverage = false;
+    std::string host;                  // a simulator version for every run (as `run --host`); empty: each scenario's
 };
 
 // A scenario as the suite found it.

@@ -32,7 +32,7 @@ enum { MAX_JOBS = MAXIMUM_WAIT_OBJECTS };  // the children one wait can watch
 int Usage() {
     fprintf(stderr,
             "usage: panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE] [--out DIR]\n"
-            "                      [--update-baselines] [--baseline-tolerance DB] [--require-coverage]\n");
+            "                      [--update-baselines] [--baseline-tolerance DB] [--require-coverage] [--host A.B.C.D]\n");
     return 2;
 }
 
@@ -53,6 +53,7 @@ bool ParseSuite(int argc, char** argv, SuiteOptions* o) {
         else if (arg == "-k" && more) o->pick = argv[++i];
         else if (arg == "--junit" && more) o->junitFile = argv[++i];
         else if (arg == "--out" && more) o->outFolder = argv[++i];
+        else if (arg == "--host" && more) o->host = argv[++i];
         else if (arg == "-j" && more && NumberTaken(argv[i + 1], 1, MAX_JOBS, &number)) o->jobs = static_cast<int>(number), ++i;
         else if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0 && NumberTaken(argv[i] + 2, 1, MAX_JOBS, &number)) {
             o->jobs = static_cast<int>(number);
@@ -129,6 +130,7 @@ void PrepareJob(const SuiteOptions& options, Job* job) {
     std::string line = Quoted(job->program) + " run --scenario " + Quoted(s.path) + " --out " + Quoted(s.outFolder) +
                        " --quiet --no-device --host-clock";
     if (options.strict) line += " --strict";
+    if (!options.host.empty()) line += " --host " + Quoted(options.host);
     if (options.updateBaselines) {
         line += " --write-baseline " + Quoted(s.baseline);
     } else if (FileThere(s.baseline)) {
