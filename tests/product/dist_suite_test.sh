@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# dist's panelhost runs the example aircraft's suite as a builder's machine
+# or build server would: `panelhost test example_aircraft --junit FILE` in a
+# brand-new Wine prefix, with the 32-bit program and with the 64-bit one;
+# each scenario met (the 64-bit module's in its own width, Tarnwing's in the
+# 64-bit program both times), the JUnit file and index.html written, the
+# scenario failing on purpose left out.
+#   dist_suite_test.sh SOURCE BUILD
+set -u
+top=$1 build=$2
+work=$(mktemp -d)
+dist=$work/dist
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+bash "$top/tools/make_dist.sh" "$build" "$dist" >/dev/null 2>&1 || { echo "make_dist.sh failed"; exit 1; }
+wineboot -i >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wineserver -w
+fail=0
+for width in 32-bit 64-bit; do
+  said=$(cd "$dist" && wine "panelhost/$width/panelhost.exe" test example_aircraft --out "out-$width" \
+           --junit "junit-$width.xml" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+  for line in '^met +flight\.scn ' '^met +systems\.scn ' '^2 scenarios: 2 met, 0 unmet, 0 did not read or run' \
+              '^left out .*_fails_on_purpose\.scn' '^exit 0$'; do
+    echo "$said" | grep -Eq "$line" || { echo "FAILED: $width: no line matching '$line'"; fail=1; }
+  done
+  for file in "junit-$width.xml" "out-$width/index.html" "out-$width/flight/report.html"; do
+    [ -s "$dist/$file" ] || { echo "FAILED: $width: no $file"; fail=1; }
+  done
+  [ $fail = 0 ] || echo "$said"
+done
+[ $fail = 0 ] && echo "dist's panelhost flies the example aircraft's suite in a fresh prefix, both widths"
+exit $fail
