@@ -13,6 +13,7 @@
 
 #include "../directsound/directsound_rules.h"  // what DirectSound refuses
 #include "../panel_host.h"
+#include "../simconnect/simconnect_server.h"  // the module binds panelhost's SimConnect
 #include "wave_reader.h"  // the module's own reader
 
 // [SECTION] Limits the module reads with
@@ -407,11 +408,14 @@ struct Checker {
     // variable, every box it shows reported.
     void PreloadInModule(const std::string& modulePath) {
         ResetHost();
+        simconnect::Reset();
         GaugeModule module;
         if (!module.Load(modulePath, TimerMode::HostClock)) {
             Finding(true, "Config", "(module)", module.LoadError());
             return;
         }
+        // As in a run: the module binds panelhost's SimConnect, never one installed.
+        simconnect::ServeStandInAssembly(module.Handle());
         module.SetParameters(ini.c_str());
         module.Start();
         if (!module.Install()) {

@@ -416,7 +416,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         result.exitCode = 1;
         return result;
     }
+    // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
     if (scenario.simConnect == 0) simconnect::HideSimConnect(module.Handle());
+    else simconnect::ServeStandInAssembly(module.Handle());
     // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
     UseFakeDirectSound(module.Handle(), DsPlayback::Render);
     if (!options.quiet) {

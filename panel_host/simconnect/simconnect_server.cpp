@@ -529,59 +529,5 @@ void SetSystemState(const std::string& name, DWORD integer, float value, const s
     Server().systemStates[name] = {integer, value, text};
 }
 
-// [SECTION] Side-by-side assembly, and no SimConnect at all
-
-static HANDLE WINAPI MissingAssemblyA(const ACTCTXA*) {
-    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
-    return INVALID_HANDLE_VALUE;
-}
-
-static HANDLE WINAPI MissingAssemblyW(const ACTCTXW*) {
-    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
-    return INVALID_HANDLE_VALUE;
-}
-
-bool HideSimConnectAssembly(HMODULE module) {
-    bool a = PatchImport(module, "kernel32.dll", "CreateActCtxA", reinterpret_cast<void*>(MissingAssemblyA)) != nullptr;
-    bool w = PatchImport(module, "kernel32.dll", "CreateActCtxW", reinterpret_cast<void*>(MissingAssemblyW)) != nullptr;
-    return a || w;
-}
-
-template <typename Char>
-static bool NamesSimConnect(const Char* path) {
-    if (path == nullptr) return false;
-    const Char* file = path;
-    for (const Char* c = path; *c != 0; ++c) {
-        if (*c == '\\' || *c == '/') file = c + 1;
-    }
-    const char* name = "simconnect.dll";
-    for (; *file != 0 && *name != 0; ++file, ++name) {
-        Char lower = (*file >= 'A' && *file <= 'Z') ? static_cast<Char>(*file - 'A' + 'a') : *file;
-        if (lower != static_cast<Char>(*name)) return false;
-    }
-    return *file == 0 && *name == 0;
-}
-
-static HMODULE WINAPI LoadLibraryWithoutSimConnectA(LPCSTR path) {
-    if (!NamesSimConnect(path)) return LoadLibraryA(path);
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-}
-
-static HMODULE WINAPI LoadLibraryWithoutSimConnectW(LPCWSTR path) {
-    if (!NamesSimConnect(path)) return LoadLibraryW(path);
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-}
-
-bool HideSimConnect(HMODULE module) {
-    bool assembly = HideSimConnectAssembly(module);
-    bool a = PatchImport(module, "kernel32.dll", "LoadLibraryA", reinterpret_cast<void*>(LoadLibraryWithoutSimConnectA)) !=
-             nullptr;
-    bool w = PatchImport(module, "kernel32.dll", "LoadLibraryW", reinterpret_cast<void*>(LoadLibraryWithoutSimConnectW)) !=
-             nullptr;
-    return assembly || a || w;
-}
-
 }  // namespace simconnect
 }  // namespace panelhost
