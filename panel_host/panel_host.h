@@ -70,6 +70,24 @@ void SetFrameSeconds(double seconds);
 // Simulator sound switch, as the sound key events leave it.
 bool SimSoundOn();
 
+// [SECTION] The simulator's own switches, told both ways ----------------------------
+
+// Where the simulator tells its SimConnect clients of a system event: the
+// SimConnect stand-in sets it in simconnect::Reset(), as it sets the frame's
+// message delivery; ResetHost() keeps it. None: nobody is told.
+typedef void (*SystemEventSink)(const char* name, uint32_t data);
+void SetSystemEventSink(SystemEventSink sink);
+
+// The simulation pauses or resumes, as its pause key or menu does: the
+// clock stops or runs, and SimConnect clients get "Pause" with 1 or 0.
+void PauseSimulation(bool paused);
+
+// A system event the simulator sends, with what the simulator does: "Sound"
+// is its sound switch (on when bit 0 of data is set), performed as the sound
+// keys perform it (KEY_SOUND_ON or KEY_SOUND_OFF, see RaiseKeyEvent); "Pause"
+// is PauseSimulation(data != 0); any other goes to SimConnect clients as it is.
+void SendSimulatorEvent(const std::string& name, uint32_t data);
+
 // [SECTION] Token variables ------------------------------------------------------
 
 // Look-ups of a record that initialize_var had not seen first.
@@ -106,7 +124,10 @@ struct KeyEventRecord {
 const std::vector<KeyEventRecord>& KeyEvents();  // every key event, module's and simulator's
 void ClearKeyEvents();
 // A key event as the simulator raises it (the user pressed a key): applied to
-// the simulated state and delivered to every registered handler.
+// the simulated state and delivered to every registered handler. A sound key
+// (KEY_SOUND_TOGGLE, _SET, _ON, _OFF), raised so or by a gauge's
+// trigger_key_event, also sends SimConnect clients "Sound" with the new
+// state (1 or 0), as the simulator does, whether the state changed or not.
 void RaiseKeyEvent(uint32_t id, uint32_t value);
 int KeyHandlerCount();
 
@@ -225,8 +246,8 @@ public:
     // Service 6, the update routine, then every needle's value callback.
     void Update();
     void Kill();     // kill routine
-    // One frame: pump messages, deliver SimConnect messages, service 6 and
-    // update, advance the simulation clock.
+    // One frame: pump messages, deliver SimConnect messages, advance the
+    // simulation clock (unless paused), service 6 and update.
     void Frame();
 
 private:

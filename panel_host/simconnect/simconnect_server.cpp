@@ -400,6 +400,10 @@ static const SimConnectBridge BridgeTable = {
     ScTransmitClientEvent,
 };
 
+// What the simulator's own switches (panelhost::PauseSimulation, the sound
+// keys) tell SimConnect clients.
+static void TellSubscribers(const char* name, uint32_t data) { SendSystemEvent(name, data); }
+
 void Reset() {
     char value[64];
     snprintf(value, sizeof(value), "%lu:%llx", GetCurrentProcessId(),
@@ -407,6 +411,7 @@ void Reset() {
     SetEnvironmentVariableA(KX4_SIMCONNECT_SERVER_VARIABLE, value);
     Server() = ServerState();
     SetMessageDeliveryPhase(DeliverMessages);
+    SetSystemEventSink(TellSubscribers);
 }
 
 // [SECTION] Records, failures, connections

@@ -46,8 +46,10 @@ namespace simconnect {
 // [SECTION] Server ---------------------------------------------------------------
 
 // Publishes the server (first call), makes it the frame's message-delivery
-// phase (panelhost::SetMessageDeliveryPhase) and clears every connection,
-// record, failure and queued message. Call it after panelhost::ResetHost().
+// phase (panelhost::SetMessageDeliveryPhase) and where the simulator's own
+// switches are told (panelhost::SetSystemEventSink: its pause, its sound
+// keys), and clears every connection, record, failure and queued message.
+// Call it after panelhost::ResetHost().
 void Reset();
 
 // [SECTION] Record of calls --------------------------------------------------------
