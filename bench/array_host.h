@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"  // HostCall
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 namespace bench {
 namespace array_host {

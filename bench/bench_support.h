@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 namespace bench {
 

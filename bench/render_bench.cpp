@@ -11,7 +11,7 @@
 #include "bench_support.h"
 #include "cli/scenario.h"
 #include "cli/scenario_run.h"
-#include "directsound/sound_render.h"
+#include "render/sound_render.h"
 
 namespace {
 

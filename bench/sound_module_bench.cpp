@@ -33,7 +33,7 @@
 #include "array_host.h"
 #include "bench_support.h"
 #include "directsound/fake_dsound.h"
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 using namespace panelhost;
 using bench::Ratio;

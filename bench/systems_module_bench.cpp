@@ -14,7 +14,7 @@
 
 #include "../host_sdk/simconnect_api.h"
 #include "bench_support.h"
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "simconnect/simconnect_server.h"
 
 using namespace panelhost;

@@ -23,9 +23,30 @@ enum : DWORD {
     SIMCONNECT_EVENT_FLAG_GROUPID_IS_PRIORITY = 16u,
     SIMCONNECT_STATE_OFF = 0,
     SIMCONNECT_STATE_ON = 1,
-    SIMCONNECT_DATATYPE_FLOAT64 = 4,
-    SIMCONNECT_PERIOD_SIM_FRAME = 3,
     SIMCONNECT_DATA_REQUEST_FLAG_CHANGED = 1,
+};
+
+// A datum's type (AddToDataDefinition).
+enum : DWORD {
+    SIMCONNECT_DATATYPE_INT32 = 1,
+    SIMCONNECT_DATATYPE_INT64 = 2,
+    SIMCONNECT_DATATYPE_FLOAT32 = 3,
+    SIMCONNECT_DATATYPE_FLOAT64 = 4,
+};
+
+// How often a data request is answered (RequestDataOnSimObject).
+enum : DWORD {
+    SIMCONNECT_PERIOD_NEVER = 0,
+    SIMCONNECT_PERIOD_ONCE = 1,
+    SIMCONNECT_PERIOD_SIM_FRAME = 3,
+};
+
+// Exception numbers of the exception message (its first word after the header).
+enum : DWORD {
+    SIMCONNECT_EXCEPTION_SIZE_MISMATCH = 2,
+    SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID = 3,
+    SIMCONNECT_EXCEPTION_INVALID_DATA_TYPE = 15,
+    SIMCONNECT_EXCEPTION_INVALID_OBJECT_ID = 20,
 };
 
 // Message kinds (dwID).
@@ -36,6 +57,7 @@ enum : DWORD {
     SIMCONNECT_RECV_ID_QUIT = 3,
     SIMCONNECT_RECV_ID_EVENT = 4,
     SIMCONNECT_RECV_ID_SIMOBJECT_DATA = 8,
+    SIMCONNECT_RECV_ID_SYSTEM_STATE = 15,
 };
 
 #pragma pack(push, 4)
@@ -117,3 +139,25 @@ typedef HRESULT(__stdcall* SimConnect_SetDataOnSimObject_Fn)(
 typedef HRESULT(__stdcall* SimConnect_TransmitClientEvent_Fn)(
     HANDLE handle, SIMCONNECT_OBJECT_ID objectId, SIMCONNECT_CLIENT_EVENT_ID eventId, DWORD data,
     SIMCONNECT_NOTIFICATION_GROUP_ID groupId, DWORD flags);
+
+// Every entry point above as X(Name), for SimConnect_<Name> and its type
+// SimConnect_<Name>_Fn: the one list from which a module's table of bound
+// entry points (simconnect_client.h) and the stand-in's table of its
+// server's (panel_host/simconnect/standin/simconnect_bridge.h) are made.
+#define SIMCONNECT_FUNCTIONS(X)           \
+    X(Open)                               \
+    X(Close)                              \
+    X(CallDispatch)                       \
+    X(SubscribeToSystemEvent)             \
+    X(UnsubscribeFromSystemEvent)         \
+    X(RequestSystemState)                 \
+    X(MapClientEventToSimEvent)           \
+    X(AddClientEventToNotificationGroup)  \
+    X(SetNotificationGroupPriority)       \
+    X(MapInputEventToClientEvent)         \
+    X(SetInputGroupPriority)              \
+    X(SetInputGroupState)                 \
+    X(AddToDataDefinition)                \
+    X(RequestDataOnSimObject)             \
+    X(SetDataOnSimObject)                 \
+    X(TransmitClientEvent)

@@ -9,22 +9,12 @@
 
 #include "simconnect_api.h"
 
+#define SIMCONNECT_ENTRY_FIELD(name) SimConnect_##name##_Fn name;
 struct SimConnectEntries {
     HMODULE library;
-    SimConnect_Open_Fn Open;
-    SimConnect_Close_Fn Close;
-    SimConnect_CallDispatch_Fn CallDispatch;
-    SimConnect_MapClientEventToSimEvent_Fn MapClientEventToSimEvent;
-    SimConnect_AddClientEventToNotificationGroup_Fn AddClientEventToNotificationGroup;
-    SimConnect_SetNotificationGroupPriority_Fn SetNotificationGroupPriority;
-    SimConnect_MapInputEventToClientEvent_Fn MapInputEventToClientEvent;
-    SimConnect_SetInputGroupPriority_Fn SetInputGroupPriority;
-    SimConnect_SetInputGroupState_Fn SetInputGroupState;
-    SimConnect_AddToDataDefinition_Fn AddToDataDefinition;
-    SimConnect_RequestDataOnSimObject_Fn RequestDataOnSimObject;
-    SimConnect_SetDataOnSimObject_Fn SetDataOnSimObject;
-    SimConnect_TransmitClientEvent_Fn TransmitClientEvent;
+    SIMCONNECT_FUNCTIONS(SIMCONNECT_ENTRY_FIELD)
 };
+#undef SIMCONNECT_ENTRY_FIELD
 
 extern SimConnectEntries SimConnectClient;
 
@@ -36,27 +26,9 @@ inline Fn SimConnectEntry(HMODULE library, const char* name) {
 // Each entry point of `library` by its exported name; null where it is missing.
 inline void LookUpSimConnectEntries(HMODULE library, SimConnectEntries* e) {
     e->library = library;
-    e->Open = SimConnectEntry<SimConnect_Open_Fn>(library, "SimConnect_Open");
-    e->Close = SimConnectEntry<SimConnect_Close_Fn>(library, "SimConnect_Close");
-    e->CallDispatch = SimConnectEntry<SimConnect_CallDispatch_Fn>(library, "SimConnect_CallDispatch");
-    e->MapClientEventToSimEvent =
-        SimConnectEntry<SimConnect_MapClientEventToSimEvent_Fn>(library, "SimConnect_MapClientEventToSimEvent");
-    e->AddClientEventToNotificationGroup = SimConnectEntry<SimConnect_AddClientEventToNotificationGroup_Fn>(
-        library, "SimConnect_AddClientEventToNotificationGroup");
-    e->SetNotificationGroupPriority = SimConnectEntry<SimConnect_SetNotificationGroupPriority_Fn>(
-        library, "SimConnect_SetNotificationGroupPriority");
-    e->MapInputEventToClientEvent =
-        SimConnectEntry<SimConnect_MapInputEventToClientEvent_Fn>(library, "SimConnect_MapInputEventToClientEvent");
-    e->SetInputGroupPriority =
-        SimConnectEntry<SimConnect_SetInputGroupPriority_Fn>(library, "SimConnect_SetInputGroupPriority");
-    e->SetInputGroupState = SimConnectEntry<SimConnect_SetInputGroupState_Fn>(library, "SimConnect_SetInputGroupState");
-    e->AddToDataDefinition =
-        SimConnectEntry<SimConnect_AddToDataDefinition_Fn>(library, "SimConnect_AddToDataDefinition");
-    e->RequestDataOnSimObject =
-        SimConnectEntry<SimConnect_RequestDataOnSimObject_Fn>(library, "SimConnect_RequestDataOnSimObject");
-    e->SetDataOnSimObject = SimConnectEntry<SimConnect_SetDataOnSimObject_Fn>(library, "SimConnect_SetDataOnSimObject");
-    e->TransmitClientEvent =
-        SimConnectEntry<SimConnect_TransmitClientEvent_Fn>(library, "SimConnect_TransmitClientEvent");
+#define SIMCONNECT_LOOK_UP(name) e->name = SimConnectEntry<SimConnect_##name##_Fn>(library, "SimConnect_" #name);
+    SIMCONNECT_FUNCTIONS(SIMCONNECT_LOOK_UP)
+#undef SIMCONNECT_LOOK_UP
 }
 
 inline HRESULT SimConnect_Open(HANDLE* handle, LPCSTR name, HWND window, DWORD userEventWin32, HANDLE eventHandle,

@@ -5,6 +5,7 @@
 #include <math.h>  // isnan
 
 #include "../host_sdk/gauge_sdk.h"
+#include "../host_sdk/key_events.h"
 #include "../host_sdk/simconnect_client.h"
 #include "calculator_access.h"
 #include "systems_globals.h"
@@ -13,7 +14,6 @@ bool setupDone = false;
 LookupTable gmeterTable;
 
 enum : ID32 {
-    KEY_FUEL_SELECTOR_SET = 0x101AA,
     KEY_SETUP_FULL_RANGE = 0x100E7,  // sent once at setup with the full range, 16383
 };
 

@@ -49,7 +49,8 @@ wine "$build/i686/bin/panelhost.exe" run --scenario "$(winepath -w "$work/big.sc
   --out "$(winepath -w "$work/out" 2>/dev/null)" >/dev/null 2>&1
 flown=$(echo "$(date +%s.%N) - $start" | bc)
 [ -f "$work/out/report.html" ] || { echo "report bench: the big run left no report"; exit 1; }
-times=$(node "$top/tests/browser/open_time.mjs" "$work/out/report.html" 3) || { echo "report bench: Chromium failed"; exit 1; }
+open_time=$top/tests/panel_host/cli/report/browser/open_time.mjs
+times=$(node "$open_time" "$work/out/report.html" 3) || { echo "report bench: Chromium failed"; exit 1; }
 drawn=$(echo "$times" | sed 's/.*"drawnMs":\([0-9]*\).*/\1/')
 shown=$(echo "$times" | sed 's/.*"shownMs":\([0-9]*\).*/\1/')
 size() { echo $(( $(stat -c %s "$work/out/$1") / 1024 )); }

@@ -11,8 +11,8 @@
 #include <stdlib.h>  // strtol, strtod
 #include <string.h>  // _stricmp
 
-#include "../directsound/directsound_rules.h"  // what DirectSound refuses
-#include "../panel_host.h"
+#include "../render/directsound_rules.h"  // what DirectSound refuses
+#include "../gauge_host/panel_host.h"
 #include "../simconnect/simconnect_server.h"  // the module binds panelhost's SimConnect
 #include "wave_reader.h"  // the module's own reader
 

@@ -37,7 +37,7 @@
 
 #include "config_check.h"
 #include "report/report_page.h"
-#include "../panel_host.h"
+#include "../gauge_host/panel_host.h"
 #include "scenario.h"
 #include "scenario_run.h"
 

@@ -6,7 +6,7 @@
 #include <math.h>   // llround
 #include <stdio.h>  // fopen, fprintf
 
-#include "../panel_host.h"
+#include "../gauge_host/panel_host.h"
 #include "../simconnect/simconnect_server.h"
 #include "report/report_data.h"
 #include "report/report_page.h"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../host_sdk/key_events.h"
 #include "scenario.h"
 
 namespace panelhost {
@@ -20,10 +21,9 @@ struct KeyName {
     const char* name;
     uint32_t id;
 };
-const KeyName KEY_NAMES[] = {
-    {"KEY_SOUND_TOGGLE", 0x10010}, {"KEY_SOUND_SET", 0x1009C},         {"KEY_SOUND_ON", 0x1020E},
-    {"KEY_SOUND_OFF", 0x1020F},    {"KEY_FUEL_SELECTOR_SET", 0x101AA},
-};
+#define KEY_NAME(name, id) {#name, name},
+const KeyName KEY_NAMES[] = {SIMULATOR_KEY_EVENTS(KEY_NAME)};
+#undef KEY_NAME
 
 // The aircraft values a scenario sets by a short name, and their A: variables.
 struct AircraftValue {

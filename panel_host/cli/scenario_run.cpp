@@ -12,9 +12,9 @@
 
 #include "config_check.h"  // ConfigFiles, ConfigPathFromParameters
 #include "../directsound/fake_dsound.h"
-#include "../directsound/render_monitor.h"
-#include "../directsound/sound_render.h"
-#include "../panel_host.h"
+#include "../render/render_monitor.h"
+#include "../render/sound_render.h"
+#include "../gauge_host/panel_host.h"
 #include "run_record.h"
 #include "run_sound.h"
 #include "../simconnect/simconnect_server.h"

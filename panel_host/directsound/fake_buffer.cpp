@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fake_dsound_internal.h"
-#include "sound_render.h"
+#include "../render/sound_render.h"
 
 namespace panelhost {
 

@@ -5,12 +5,11 @@
 
 #include <mmsystem.h>  // mmioOpenW, whose file names the next buffer
 
-#include "../gauge_host/host_internal.h"
-#include "sound_render.h"
+#include "../gauge_host/panel_host.h"  // PatchImport
+#include "../render/real_directsound.h"
+#include "../render/sound_render.h"
 
 namespace panelhost {
-
-typedef HRESULT(WINAPI* CreateFunction)(LPCGUID, LPDIRECTSOUND*, LPUNKNOWN);
 
 // The devices a rendered DirectSound has: the system's default ones.
 static const GUID DefaultPlayback = {0xDEF00000, 0x9C6D, 0x47ED, {0xAA, 0xF1, 0x4D, 0xDA, 0x8F, 0x2B, 0x5C, 0x03}};
@@ -19,12 +18,6 @@ static const GUID DefaultVoicePlayback = {0xDEF00002, 0x9C6D, 0x47ED, {0xAA, 0xF
 FakeState& Fake() {
     static FakeState state;
     return state;
-}
-
-static CreateFunction RealCreate() {
-    static CreateFunction create =
-        reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("dsound.dll"), "DirectSoundCreate")));
-    return create;
 }
 
 // What a random failure answers, by kind of call.
@@ -130,10 +123,6 @@ bool UseFakeDirectSound(HMODULE module, DsPlayback playback) {
 }
 
 HRESULT CreateHostDirectSound(LPCGUID guid, LPDIRECTSOUND* device) { return FakeDirectSoundCreate(guid, device, nullptr); }
-
-HRESULT CreateRealDirectSound(LPCGUID guid, LPDIRECTSOUND* device) {
-    return RealCreate() ? RealCreate()(guid, device, nullptr) : DSERR_NODRIVER;
-}
 
 void SetDsPlayback(DsPlayback playback) { Fake().playback = playback; }
 

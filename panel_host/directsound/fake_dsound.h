@@ -2,9 +2,9 @@
 // DirectSoundCreate (an import patch) and records every device and buffer
 // call, and can make any of them fail with a chosen code, mark a buffer lost,
 // or never restore it. It plays in one of two ways: over the real DirectSound
-// (the device plays; its answers are the module's view), or rendered
-// (no device at all: sound_render.h mixes every buffer on the run's clock,
-// and the module's view of its buffers follows that clock).
+// (the device plays; its answers are the module's view), or rendered (no
+// device at all: render/sound_render.h mixes every buffer on the run's
+// clock, and the module's view of its buffers follows that clock).
 #pragma once
 
 #include <windows.h>
@@ -71,8 +71,6 @@ void FollowInRender(bool follow);
 // devices made with it play as the last UseFakeDirectSound (or SetDsPlayback) said.
 HRESULT CreateHostDirectSound(LPCGUID guid, LPDIRECTSOUND* device);
 void SetDsPlayback(DsPlayback playback);
-// The system's own DirectSoundCreate, unrecorded (DSERR_NODRIVER without dsound.dll).
-HRESULT CreateRealDirectSound(LPCGUID guid, LPDIRECTSOUND* device);
 // Gives the module the real DirectSoundCreate back.
 void UseRealDirectSound(HMODULE module);
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fake_dsound.h"
-#include "render_voice.h"
+#include "../render/render_voice.h"
 
 namespace panelhost {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../panel_host.h"
+#include "panel_host.h"
 
 namespace panelhost {
 
@@ -50,8 +50,6 @@ struct HostState {
 };
 
 HostState& State();
-// printf-style text of at most 1023 characters, for the records of calls.
-std::string FormatText(const char* format, ...);
 void RecordCall(int entry, const std::string& text);
 // Applies a key event to the simulated state, as the simulator would.
 void ApplyKeyEvent(uint32_t id, uint32_t value);

@@ -3,15 +3,9 @@
 // delivered to every registered handler.
 #include "host_internal.h"
 
-namespace panelhost {
+#include "../../host_sdk/key_events.h"
 
-enum : uint32_t {
-    KEY_SOUND_TOGGLE = 0x10010,
-    KEY_SOUND_SET = 0x1009C,
-    KEY_SOUND_ON = 0x1020E,
-    KEY_SOUND_OFF = 0x1020F,
-    KEY_FUEL_SELECTOR_SET = 0x101AA,
-};
+namespace panelhost {
 
 // The simulator's sound switch, as a sound key leaves it; false for any other key.
 static bool SwitchSound(uint32_t id, uint32_t value) {

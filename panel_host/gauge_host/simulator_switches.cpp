@@ -4,15 +4,12 @@
 // the host's.
 #include <string.h>  // _stricmp
 
+#include "../../host_sdk/key_events.h"
 #include "host_internal.h"
 
 namespace panelhost {
 
-enum : uint32_t {
-    KEY_SOUND_ON = 0x1020E,
-    KEY_SOUND_OFF = 0x1020F,
-    SOUND_MASTER_FLAG = 1,  // bit 0 of the "Sound" event's data: the master sound switch
-};
+enum : uint32_t { SOUND_MASTER_FLAG = 1 };  // bit 0 of the "Sound" event's data: the master sound switch
 
 void SetSystemEventSink(SystemEventSink sink) { State().systemEvents = sink; }
 

@@ -4,7 +4,7 @@
 #include <math.h>    // fabs, isnan
 #include <string.h>  // memcpy
 
-#include "../gauge_host/host_internal.h"
+#include "../gauge_host/panel_host.h"
 #include "simconnect_internal.h"
 
 namespace panelhost {
@@ -12,10 +12,10 @@ namespace simconnect {
 
 size_t DatumSizeBytes(DWORD type) {
     switch (type) {
-        case DATATYPE_INT32: return 4;
-        case DATATYPE_INT64: return 8;
-        case DATATYPE_FLOAT32: return 4;
-        case DATATYPE_FLOAT64: return 8;
+        case SIMCONNECT_DATATYPE_INT32: return 4;
+        case SIMCONNECT_DATATYPE_INT64: return 8;
+        case SIMCONNECT_DATATYPE_FLOAT32: return 4;
+        case SIMCONNECT_DATATYPE_FLOAT64: return 8;
         default: return 0;
     }
 }
@@ -25,9 +25,9 @@ static void PutValue(DWORD type, double value, uint8_t* out) {
     int64_t i64 = static_cast<int64_t>(value);
     float f32 = static_cast<float>(value);
     switch (type) {
-        case DATATYPE_INT32: memcpy(out, &i32, 4); return;
-        case DATATYPE_INT64: memcpy(out, &i64, 8); return;
-        case DATATYPE_FLOAT32: memcpy(out, &f32, 4); return;
+        case SIMCONNECT_DATATYPE_INT32: memcpy(out, &i32, 4); return;
+        case SIMCONNECT_DATATYPE_INT64: memcpy(out, &i64, 8); return;
+        case SIMCONNECT_DATATYPE_FLOAT32: memcpy(out, &f32, 4); return;
         default: memcpy(out, &value, 8); return;
     }
 }
@@ -38,9 +38,9 @@ static double GetValue(DWORD type, const uint8_t* in) {
     float f32 = 0;
     double f64 = 0;
     switch (type) {
-        case DATATYPE_INT32: memcpy(&i32, in, 4); return i32;
-        case DATATYPE_INT64: memcpy(&i64, in, 8); return static_cast<double>(i64);
-        case DATATYPE_FLOAT32: memcpy(&f32, in, 4); return f32;
+        case SIMCONNECT_DATATYPE_INT32: memcpy(&i32, in, 4); return i32;
+        case SIMCONNECT_DATATYPE_INT64: memcpy(&i64, in, 8); return static_cast<double>(i64);
+        case SIMCONNECT_DATATYPE_FLOAT32: memcpy(&f32, in, 4); return f32;
         default: memcpy(&f64, in, 8); return f64;
     }
 }
@@ -85,7 +85,8 @@ static void SampleRequest(Connection* c, DataRequest* r) {
     std::vector<double> values;
     for (const Datum& d : definition) values.push_back(GetSimVar(d.name));
     bool onlyChanged = (r->flags & SIMCONNECT_DATA_REQUEST_FLAG_CHANGED) != 0;
-    if (r->sent && (r->period == PERIOD_ONCE || (onlyChanged && !Differs(definition, values, r->lastSent)))) return;
+    bool unchanged = onlyChanged && !Differs(definition, values, r->lastSent);
+    if (r->sent && (r->period == SIMCONNECT_PERIOD_ONCE || unchanged)) return;
     SendData(c, *r, definition, values);
     r->sent = true;
     r->lastSent = values;

@@ -3,7 +3,7 @@
 // that reaches it. Owns no state beyond the server's record of events.
 #include <algorithm>
 
-#include "../gauge_host/host_internal.h"
+#include "../gauge_host/panel_host.h"
 #include "simconnect_internal.h"
 
 namespace panelhost {

@@ -14,28 +14,11 @@
 namespace panelhost {
 namespace simconnect {
 
+// The stand-in's own choices; SimConnect's constants are host_sdk/simconnect_api.h's.
 enum : DWORD {
     RECV_VERSION = 4,  // protocol version the stand-in speaks
-    RECV_ID_SYSTEM_STATE = 15,
     SYSTEM_EVENT_GROUP = 0xFFFFFFFFu,  // uGroupID of a system event
     USER_AIRCRAFT_OBJECT = 1,          // the user aircraft's own object id in data messages
-};
-
-// Exception numbers of the exception message (dwException).
-enum : DWORD {
-    EXCEPTION_SIZE_MISMATCH = 2,
-    EXCEPTION_UNRECOGNIZED_ID = 3,
-    EXCEPTION_INVALID_DATA_TYPE = 15,
-    EXCEPTION_INVALID_OBJECT_ID = 20,
-};
-
-enum : DWORD {
-    DATATYPE_INT32 = 1,
-    DATATYPE_INT64 = 2,
-    DATATYPE_FLOAT32 = 3,
-    DATATYPE_FLOAT64 = 4,
-    PERIOD_NEVER = 0,
-    PERIOD_ONCE = 1,
 };
 
 #pragma pack(push, 4)

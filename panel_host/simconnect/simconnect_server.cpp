@@ -6,7 +6,7 @@
 #include <stdio.h>   // snprintf, vsnprintf
 #include <string.h>
 
-#include "../gauge_host/host_internal.h"
+#include "../gauge_host/panel_host.h"
 #include "simconnect_internal.h"
 #include "standin/simconnect_bridge.h"
 
@@ -160,7 +160,7 @@ static HRESULT __stdcall ScUnsubscribeFromSystemEvent(HANDLE handle, SIMCONNECT_
     HRESULT r = S_OK;
     Connection* c = Enter("SimConnect_UnsubscribeFromSystemEvent", handle, FormatText("%lu", eventId), &r);
     if (c == nullptr) return r;
-    if (c->subscriptions.erase(eventId) == 0) QueueException(c, EXCEPTION_UNRECOGNIZED_ID, 1);
+    if (c->subscriptions.erase(eventId) == 0) QueueException(c, SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, 1);
     return Finish(S_OK);
 }
 
@@ -177,7 +177,7 @@ static HRESULT __stdcall ScRequestSystemState(HANDLE handle, SIMCONNECT_DATA_REQ
         record.value = entry.second.value;
         lstrcpynA(record.text, entry.second.text.c_str(), sizeof(record.text));
     }
-    QueueWhole(c, RECV_ID_SYSTEM_STATE, record);
+    QueueWhole(c, SIMCONNECT_RECV_ID_SYSTEM_STATE, record);
     return Finish(S_OK);
 }
 
@@ -231,7 +231,7 @@ static HRESULT __stdcall ScTransmitClientEvent(HANDLE handle, SIMCONNECT_OBJECT_
     if (c == nullptr) return r;
     auto mapped = c->mappedEvents.find(eventId);
     if (mapped == c->mappedEvents.end()) {
-        QueueException(c, EXCEPTION_UNRECOGNIZED_ID, 2);
+        QueueException(c, SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, 2);
         return Finish(S_OK);
     }
     std::string name = mapped->second;
@@ -241,7 +241,7 @@ static HRESULT __stdcall ScTransmitClientEvent(HANDLE handle, SIMCONNECT_OBJECT_
     }
     NotificationGroup* g = Group(c, groupId, false);
     if (g == nullptr || !g->prioritySet) {
-        QueueException(c, EXCEPTION_UNRECOGNIZED_ID, 4);
+        QueueException(c, SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, 4);
         return Finish(S_OK);
     }
     RouteSimEvent(name, data, g->priority, false);
@@ -294,7 +294,7 @@ static HRESULT __stdcall ScAddToDataDefinition(HANDLE handle, SIMCONNECT_DATA_DE
     if (c == nullptr) return r;
     if (datum == nullptr) return Finish(E_POINTER);
     if (DatumSizeBytes(type) == 0) {
-        QueueException(c, EXCEPTION_INVALID_DATA_TYPE, 5);
+        QueueException(c, SIMCONNECT_EXCEPTION_INVALID_DATA_TYPE, 5);
         return Finish(S_OK);
     }
     c->definitions[defineId].push_back({datum, units ? units : "", type, epsilon});
@@ -312,18 +312,18 @@ static HRESULT __stdcall ScRequestDataOnSimObject(HANDLE handle, SIMCONNECT_DATA
                           &r);
     if (c == nullptr) return r;
     if (c->definitions.count(defineId) == 0) {
-        QueueException(c, EXCEPTION_UNRECOGNIZED_ID, 2);
+        QueueException(c, SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, 2);
         return Finish(S_OK);
     }
     if (objectId != SIMCONNECT_OBJECT_ID_USER) {
-        QueueException(c, EXCEPTION_INVALID_OBJECT_ID, 3);
+        QueueException(c, SIMCONNECT_EXCEPTION_INVALID_OBJECT_ID, 3);
         return Finish(S_OK);
     }
     std::vector<DataRequest>& requests = c->requests;
     for (size_t i = 0; i < requests.size(); ++i) {
         if (requests[i].requestId == requestId) requests.erase(requests.begin() + static_cast<long>(i));
     }
-    if (period != PERIOD_NEVER) requests.push_back({requestId, defineId, period, flags, false, {}});
+    if (period != SIMCONNECT_PERIOD_NEVER) requests.push_back({requestId, defineId, period, flags, false, {}});
     return Finish(S_OK);
 }
 
@@ -362,15 +362,15 @@ static HRESULT __stdcall ScSetDataOnSimObject(HANDLE handle, SIMCONNECT_DATA_DEF
     if (data == nullptr) return Finish(E_POINTER);
     auto definition = c->definitions.find(defineId);
     if (definition == c->definitions.end()) {
-        QueueException(c, EXCEPTION_UNRECOGNIZED_ID, 2);
+        QueueException(c, SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID, 2);
         return Finish(S_OK);
     }
     if (objectId != SIMCONNECT_OBJECT_ID_USER) {
-        QueueException(c, EXCEPTION_INVALID_OBJECT_ID, 3);
+        QueueException(c, SIMCONNECT_EXCEPTION_INVALID_OBJECT_ID, 3);
         return Finish(S_OK);
     }
     if (count > 1 || unitSize != DefinitionSizeBytes(definition->second)) {
-        QueueException(c, EXCEPTION_SIZE_MISMATCH, 6);
+        QueueException(c, SIMCONNECT_EXCEPTION_SIZE_MISMATCH, 6);
         return Finish(S_OK);
     }
     WriteDefinition(definition->second, static_cast<const uint8_t*>(data));
@@ -382,22 +382,9 @@ static HRESULT __stdcall ScSetDataOnSimObject(HANDLE handle, SIMCONNECT_DATA_DEF
 static const SimConnectBridge BridgeTable = {
     sizeof(SimConnectBridge),
     SIMCONNECT_BRIDGE_VERSION,
-    ScOpen,
-    ScClose,
-    ScCallDispatch,
-    ScSubscribeToSystemEvent,
-    ScUnsubscribeFromSystemEvent,
-    ScRequestSystemState,
-    ScMapClientEventToSimEvent,
-    ScAddClientEventToNotificationGroup,
-    ScSetNotificationGroupPriority,
-    ScMapInputEventToClientEvent,
-    ScSetInputGroupPriority,
-    ScSetInputGroupState,
-    ScAddToDataDefinition,
-    ScRequestDataOnSimObject,
-    ScSetDataOnSimObject,
-    ScTransmitClientEvent,
+#define SERVER_ENTRY(name) Sc##name,
+    SIMCONNECT_FUNCTIONS(SERVER_ENTRY)
+#undef SERVER_ENTRY
 };
 
 // What the simulator's own switches (panelhost::PauseSimulation, the sound

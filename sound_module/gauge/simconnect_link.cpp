@@ -12,19 +12,13 @@
 #include "../config/host_info.h"
 #include "../state/module_globals.h"
 #include "../processing/sim_status.h"
+#include "../../host_sdk/key_events.h"
 #include "../../host_sdk/simconnect_library.h"
 
 int SimConnectReady = 0;
 int KeyHandlerRegistered = 0;
 
 enum ClientEvent { EventSound = 0, EventPause = 1, EventView = 2, EventSimStart = 4, EventSimStop = 5 };
-
-enum : ID32 {
-    KEY_SOUND_TOGGLE = 0x10010,
-    KEY_SOUND_SET = 0x1009C,
-    KEY_SOUND_ON = 0x1020E,
-    KEY_SOUND_OFF = 0x1020F,
-};
 
 struct SimConnectLink {
     HANDLE handle;

@@ -12,8 +12,7 @@
 #include "../state/module_globals.h"
 #include "../processing/sim_status.h"
 #include "simconnect_link.h"
-
-enum { KEY_SOUND_ON = 0x1020E };
+#include "../../host_sdk/key_events.h"  // KEY_SOUND_ON
 
 // Set while a tick runs. A message box opened inside a tick runs a modal loop
 // that can fire the timer again; that nested tick is skipped so the outer one

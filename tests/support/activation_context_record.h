@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 struct ContextAttempt {
     std::string resource;  // "#101" for an integer identifier

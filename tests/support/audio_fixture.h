@@ -8,7 +8,7 @@
 #include <string>
 
 #include "directsound/fake_dsound.h"
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "sound_module/audio/error_reports.h"
 #include "sound_module/audio/sound_buffer.h"
 #include "sound_module/audio/sound_devices.h"

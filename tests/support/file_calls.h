@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 namespace filecalls {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "module_symbols.h"
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "scratch_files.h"
 #include "sound_module/state/sound_table.h"  // the table's layout, as the module is built with it
 #include "test_paths.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 struct ResourceWatch {
     size_t handles = 0;

@@ -15,7 +15,7 @@
 
 #include "captured_sound.h"
 #include "directsound/fake_dsound.h"
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "simconnect/simconnect_server.h"
 #include "sound_module_fixture.h"
 #include "temp_folder.h"

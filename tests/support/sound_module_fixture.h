@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "test_paths.h"
 
 // Ticks the module ran since the calls were last cleared. Each tick begins by

@@ -11,15 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host_sdk/key_events.h"
 #include "host_sdk/simconnect_library.h"
 #include "running_sound_fixture.h"
-
-enum : uint32_t {
-    KEY_SOUND_TOGGLE = 0x10010,
-    KEY_SOUND_SET = 0x1009C,
-    KEY_SOUND_ON = 0x1020E,
-    KEY_SOUND_OFF = 0x1020F,
-};
 
 constexpr int64_t Silent = -10000;  // hundredths of a decibel
 constexpr int64_t ToneVolume = -600;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 #include "relocated_module.h"
 #include "simconnect/simconnect_server.h"
 #include "test_paths.h"

@@ -5,7 +5,7 @@
 
 #include <stdio.h>
 
-#include "panel_host.h"
+#include "gauge_host/panel_host.h"
 
 static LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
     DWORD code = exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0;

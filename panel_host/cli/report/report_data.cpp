@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../../directsound/fake_dsound.h"
-#include "../../directsound/sound_render.h"
-#include "../../panel_host.h"
+#include "../../render/sound_render.h"
+#include "../../gauge_host/panel_host.h"
 #include "../../simconnect/simconnect_server.h"
 #include "../config_check.h"  // ReadConfigSounds
 #include "json_text.h"

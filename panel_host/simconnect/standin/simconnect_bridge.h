@@ -26,20 +26,7 @@ enum : DWORD { SIMCONNECT_BRIDGE_VERSION = 1 };
 struct SimConnectBridge {
     DWORD sizeBytes;  // sizeof(SimConnectBridge) of the host's build
     DWORD version;    // SIMCONNECT_BRIDGE_VERSION
-    SimConnect_Open_Fn Open;
-    SimConnect_Close_Fn Close;
-    SimConnect_CallDispatch_Fn CallDispatch;
-    SimConnect_SubscribeToSystemEvent_Fn SubscribeToSystemEvent;
-    SimConnect_UnsubscribeFromSystemEvent_Fn UnsubscribeFromSystemEvent;
-    SimConnect_RequestSystemState_Fn RequestSystemState;
-    SimConnect_MapClientEventToSimEvent_Fn MapClientEventToSimEvent;
-    SimConnect_AddClientEventToNotificationGroup_Fn AddClientEventToNotificationGroup;
-    SimConnect_SetNotificationGroupPriority_Fn SetNotificationGroupPriority;
-    SimConnect_MapInputEventToClientEvent_Fn MapInputEventToClientEvent;
-    SimConnect_SetInputGroupPriority_Fn SetInputGroupPriority;
-    SimConnect_SetInputGroupState_Fn SetInputGroupState;
-    SimConnect_AddToDataDefinition_Fn AddToDataDefinition;
-    SimConnect_RequestDataOnSimObject_Fn RequestDataOnSimObject;
-    SimConnect_SetDataOnSimObject_Fn SetDataOnSimObject;
-    SimConnect_TransmitClientEvent_Fn TransmitClientEvent;
+#define SIMCONNECT_BRIDGE_FIELD(name) SimConnect_##name##_Fn name;
+    SIMCONNECT_FUNCTIONS(SIMCONNECT_BRIDGE_FIELD)
+#undef SIMCONNECT_BRIDGE_FIELD
 };

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A run's report.html in a real browser (Chromium, headless): the demo flight's
+# page, and the page of the same flight made to fail at line 30 (a span of
+# sound judged as silence) with a sixth sound whose file is missing.
+# browser/report_test.mjs beside this script checks each; the failing one's
+# screenshot is left in the build folder (report.png).
+#   report_browser_test.sh SOURCE BIN
+# Skipped (77) without Chromium, Node.js or browser/node_modules (./run test
+# installs them).
+set -u
+top=$1 bin=$2
+export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
+export WINEDEBUG=-all
+browser=$(cd "$(dirname "$0")" && pwd)/browser
+command -v node >/dev/null || { echo "skipped: no Node.js"; exit 77; }
+command -v chromium >/dev/null || [ -n "${KX4_CHROMIUM:-}" ] || { echo "skipped: no chromium"; exit 77; }
+[ -d "$browser/node_modules/playwright-core" ] || { echo "skipped: npm ci in $browser first"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$top/examples/demo_aircraft" "$work/aircraft"
+sed -i '30s/expect sound from 2.6s to 4.6s/expect silence from 2.6s to 4.6s/' "$work/aircraft/flight.scn"
+grep -q 'expect silence from 2.6s to 4.6s' "$work/aircraft/flight.scn" || { echo "line 30 is not the span it was"; exit 1; }
+# A sixth sound whose file is missing: its lane shows it failed once the panel plays it.
+sed -i -e 's/^MaxSounds=5/MaxSounds=6/' -e 's/^\[Sounds\]/[Sounds]\nSound05=missing.wav/' \
+  -e 's/^\[LVars\]/[LVars]\nLvar05=demo_missing/' "$work/aircraft/sound.ini"
+printf "at 15s set demo_missing 2\nwait 0.5s\n" >> "$work/aircraft/flight.scn"
+fly() {  # SCENARIO OUT
+  mkdir -p "$2"
+  wine "$bin/panelhost.exe" run --scenario "$(winepath -w "$1" 2>/dev/null)" --host-clock --no-device --quiet \
+    --out "$(winepath -w "$2" 2>/dev/null)" >/dev/null 2>&1
+}
+fly "$top/examples/demo_aircraft/flight.scn" "$work/met" || { echo "the demo flight failed"; exit 1; }
+fly "$work/aircraft/flight.scn" "$work/unmet" && { echo "the flight made to fail passed"; exit 1; }
+fail=0
+node "$browser/report_test.mjs" "$work/met/report.html" 5 || fail=1
+node "$browser/report_test.mjs" "$work/unmet/report.html" 6 --unmet 30 --failed 5 --screenshot "$bin/../report.png" || fail=1
+exit $fail
