@@ -22,9 +22,9 @@
 //       is rendered on the run's clock and heard where a sound device exists
 //       (not with --no-device).
 //
-// A scenario that names a host version runs in the sibling program that
-// carries that version (panelhost_v9.exe ...), since the module reads it
-// from the program's file.
+// A scenario that names a host version (or --host) runs in a copy of this
+// program stamped with that version (cli/host_relaunch.h), since the module
+// reads it from the program's file; any A.B.C.D can be asked for.
 #include <windows.h>
 #include <dsound.h>  // DirectSoundEnumerateA: the devices sound.cfg can name
 
@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "config_check.h"
+#include "host_relaunch.h"
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
@@ -96,67 +97,18 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
     return true;
 }
 
-std::string OwnVersion(const std::string& program) {
-    DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
-    if (size == 0) return "";
-    std::vector<char> block(size);
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!GetFileVersionInfoA(program.c_str(), 0, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || info == nullptr) {
-        return "";
-    }
-    char text[64];
-    snprintf(text, sizeof(text), "%lu.%lu.%lu.%lu", info->dwFileVersionMS >> 16, info->dwFileVersionMS & 0xFFFF,
-             info->dwFileVersionLS >> 16, info->dwFileVersionLS & 0xFFFF);
-    return text;
-}
-
-// Runs the same command line in the sibling program of that version; -1 when
-// there is none.
-int RunInHostOfVersion(const std::string& version) {
-    char self[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string folder(self);
-    folder.resize(folder.find_last_of('\\') + 1);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "panelhost*.exe").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return -1;
-    std::string program;
-    std::vector<std::string> versions;
-    do {
-        std::string candidate = folder + found.cFileName;
-        std::string v = OwnVersion(candidate);
-        versions.push_back(v);
-        if (v == version && program.empty()) program = candidate;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    if (program.empty()) {
-        fprintf(stderr, "panelhost: no host program of version %s beside this one; there are:", version.c_str());
-        for (const std::string& v : versions) fprintf(stderr, " %s", v.c_str());
-        fprintf(stderr, "\n");
+// The module reads the simulator's version from this program's file: a run
+// for another version goes on in a copy that carries it.
+int RunForVersion(const std::string& version) {
+    uint16_t asked[4] = {};
+    if (!ParseVersion(version, asked)) {
+        fprintf(stderr, "panelhost: host %s: expected A.B.C.D, four numbers of 0 to 65535\n", version.c_str());
         return 2;
     }
-    const char* commandLine = GetCommandLineA();
-    // The program name ends the first word, quoted or not.
-    const char* rest = commandLine;
-    if (*rest == '"') rest = strchr(rest + 1, '"') ? strchr(rest + 1, '"') + 1 : rest + strlen(rest);
-    else while (*rest && *rest != ' ') ++rest;
-    std::string line = "\"" + program + "\"" + rest;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
-        return 1;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    if (ProgramVersion(self) == VersionText(asked)) return -1;
+    return RunAsHostOfVersion(version);
 }
 
 int Check(int argc, char** argv) {
@@ -219,9 +171,8 @@ int Run(int argc, char** argv) {
     if (a.hostClock) scenario.hostClock = true;
     if (!a.host.empty()) scenario.host = a.host;
     if (!scenario.host.empty()) {
-        char self[MAX_PATH] = "";
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        if (OwnVersion(self) != scenario.host) return RunInHostOfVersion(scenario.host);
+        int code = RunForVersion(scenario.host);
+        if (code >= 0) return code;
     }
     RunResult result = RunScenario(scenario, a.run);
     if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", result.error.c_str());

@@ -11,6 +11,7 @@
 #include <stdio.h>  // printf, fprintf
 
 #include "config_check.h"  // ConfigFiles, ConfigPathFromParameters
+#include "host_relaunch.h"  // ProgramHome
 #include "../directsound/fake_dsound.h"
 #include "../render/render_monitor.h"
 #include "../render/sound_render.h"
@@ -355,14 +356,6 @@ struct Flight {
     }
 };
 
-std::string FolderOfProgram() {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
-}
-
 std::vector<std::string> WatchedFiles(const Scenario& scenario, const std::string& modulePath) {
     std::string ini = ScenarioIni(scenario, modulePath);
     return ini.empty() ? std::vector<std::string>() : ConfigFiles(ini);
@@ -386,7 +379,7 @@ std::string ResolveModulePath(const std::string& module, const Scenario& scenari
     if (module.empty()) return "";
     bool absolute = module.find(':') != std::string::npos || module[0] == '\\' || module[0] == '/';
     if (absolute) return module;
-    for (const std::string& folder : {scenario.folder, FolderOfProgram()}) {
+    for (const std::string& folder : {scenario.folder, ProgramHome()}) {
         if (!folder.empty() && FileExists(folder + module)) return folder + module;
     }
     return module;

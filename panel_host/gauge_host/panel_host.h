@@ -203,6 +203,23 @@ void PumpMessages();
 // The wall clock in milliseconds (QueryPerformanceCounter), for pacing and measuring.
 double WallClockMs();
 
+// [SECTION] The host program's version (host_version.cpp) ---------------------------
+
+// The module reads the simulator's version from the version block of the
+// program that loaded it; panelhost stands in for any version with a copy of
+// itself that carries that version's block.
+
+// "A.B.C.D", four numbers of 0 to 65535 (leading zeros allowed), into parts.
+bool ParseVersion(const std::string& text, uint16_t parts[4]);
+std::string VersionText(const uint16_t parts[4]);  // "a.b.c.d", without leading zeros
+// The file version of a program, "a.b.c.d"; empty when it carries none.
+std::string ProgramVersion(const std::string& path);
+// Makes the program file at `path` (a copy: a running program cannot be
+// written) carry a version block of `version` (file and product version, and
+// its FileVersion text) in place of its own. False, and why in `error`, when
+// the version does not parse or the file cannot be written.
+bool StampProgramVersion(const std::string& path, const std::string& version, std::string* error);
+
 // [SECTION] Main window ---------------------------------------------------------------
 
 HWND EnsureMainWindow();  // class "FS98MAIN"
