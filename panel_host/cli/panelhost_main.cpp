@@ -15,10 +15,12 @@
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
-//                 [--watch NAME]... [--quiet]
+//                 [--watch NAME]... [--no-simconnect] [--quiet]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
-//       or the module fails, 2 for a scenario that does not parse. The sound
+//       or the module fails, 2 for a scenario that does not parse or a module
+//       that is not there or cannot run in this program (the places looked,
+//       or which program to use). --no-simconnect is `simconnect off`. The sound
 //       is rendered on the run's clock and heard where a sound device exists
 //       (not with --no-device).
 //
@@ -54,7 +56,7 @@ int Usage() {
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--quiet]\n");
+            "                 [--watch NAME]... [--no-simconnect] [--quiet]\n");
     return 2;
 }
 
@@ -67,6 +69,7 @@ struct Arguments {
     int frames = 200;
     double frameMs = 0;
     bool hostClock = false;
+    bool noSimConnect = false;
     std::string host;  // overrides the scenario's
     RunOptions run;
 };
@@ -79,6 +82,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         bool more = i + 1 < argc;
         if (arg == "--no-params") a->noParams = true;
         else if (arg == "--host-clock") a->hostClock = true;
+        else if (arg == "--no-simconnect") a->noSimConnect = true;
         else if (arg == "--reload") a->run.reload = true;
         else if (arg == "--quiet") a->run.quiet = true;
         else if (arg == "--no-device") a->run.noDevice = true;
@@ -169,6 +173,7 @@ int Run(int argc, char** argv) {
     if (a.noParams) scenario.hasParams = false;
     if (a.frameMs > 0) scenario.frameMs = a.frameMs;
     if (a.hostClock) scenario.hostClock = true;
+    if (a.noSimConnect) scenario.simConnect = 0;
     if (!a.host.empty()) scenario.host = a.host;
     if (!scenario.host.empty()) {
         int code = RunForVersion(scenario.host);

@@ -12,6 +12,7 @@
 
 #include "config_check.h"  // ConfigFiles, ConfigPathFromParameters
 #include "host_relaunch.h"  // ProgramHome
+#include "module_file.h"  // ModuleRefusal
 #include "../directsound/fake_dsound.h"
 #include "../render/render_monitor.h"
 #include "../render/sound_render.h"
@@ -390,14 +391,22 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     std::string modulePath = ResolveModulePath(options.module.empty() ? scenario.module : options.module, scenario);
     if (modulePath.empty()) {
         result.error = "no module: name one with a 'module' line or on the command line";
-        result.exitCode = 1;
+        result.exitCode = 2;
+        return result;
+    }
+    // A module that is not there, or cannot run here, is refused before any of it runs.
+    std::string refusal =
+        ModuleRefusal(options.module.empty() ? scenario.module : options.module, modulePath, scenario.folder);
+    if (!refusal.empty()) {
+        result.error = refusal;
+        result.exitCode = 2;
         return result;
     }
     EnsureMainWindow();
     GaugeModule module;
     if (!module.Load(modulePath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
         result.error = module.LoadError();
-        result.exitCode = 1;
+        result.exitCode = 2;
         return result;
     }
     if (!scenario.gauge.empty() && !module.SelectGauge(scenario.gauge)) {

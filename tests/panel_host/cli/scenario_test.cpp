@@ -193,6 +193,38 @@ TEST_F(ScenarioRunTest, SimConnectOffHidesItWhereverTheModuleLooks) {
     }
 }
 
+// A module that is not there or cannot run in this program is refused with
+// exit 2 before any of it runs: the places looked, or which program to use.
+TEST_F(ScenarioRunTest, AModuleThatCannotRunHereIsRefusedWithWhatWouldHelp) {
+    bool wide = sizeof(void*) == 8;
+    std::string other = BinPath(wide ? "..\\..\\i686\\bin\\kx4_sound.gau" : "..\\..\\x86_64\\bin\\kx4_sound.gau");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(other.c_str())) << "both widths are built: " << other;
+    const struct {
+        std::string module;
+        std::string error;  // its beginning
+    } cases[] = {
+        {"nothere.gau", "no module nothere.gau: looked for\n  " + folder.Path("nothere.gau") + "\n  " +
+                            BinPath("nothere.gau") + "\n  "},
+        {other, other + (wide ? " is a 32-bit module, for a 32-bit simulator: this panelhost is 64-bit; run it with "
+                              : " is a 64-bit module, for a 64-bit simulator: this panelhost is 32-bit; run it with ")},
+        {"sound.ini", folder.Path("sound.ini") + " is not a Windows module (no PE header of either width)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        Scenario scenario;
+        std::string error;
+        ASSERT_TRUE(ParseScenarioText("module " + c.module + "\nat 4 expect SimConnected == 1\n", "s.scn",
+                                      folder.Root() + "\\", &scenario, &error))
+            << error;
+        ClearCalls();
+        RunResult result = RunScenario(scenario, Quick());
+        EXPECT_EQ(2, result.exitCode);
+        EXPECT_EQ(0u, result.error.find(c.error)) << result.error;
+        EXPECT_TRUE(result.replays.empty());
+        EXPECT_TRUE(Calls().empty()) << "nothing of it ran";
+    }
+}
+
 // The render's timeline is the scenario's: the loop started by a write at
 // frame 5 sounds from 0.05 s, not a moment before or after, and a span that
 // holds it is judged as sound, one that holds none as silence.
