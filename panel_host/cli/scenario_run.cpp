@@ -10,7 +10,7 @@
 #include <math.h>   // fabs
 #include <stdio.h>  // printf, fprintf
 
-#include "config_check.h"  // ConfigFiles, ConfigPathFromParameters
+#include "module_config.h"  // ConfigFiles, ConfigPathFromParameters
 #include "host_relaunch.h"  // ProgramHome
 #include "module_file.h"  // ModuleRefusal
 #include "../directsound/fake_dsound.h"
