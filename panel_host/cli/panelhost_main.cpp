@@ -1,6 +1,6 @@
 // The panelhost program: the stand-in simulator on the command line.
 //
-//   panelhost check [MODULE] INI [--no-device]
+//   panelhost check [MODULE] INI [--no-device] [--verbose]
 //       reads a sound configuration with the sound module's own loader and
 //       lists every key, every sound and its WAV file, and one line a
 //       finding; the module (MODULE, else kx4_sound.gau beside this program)
@@ -16,12 +16,15 @@
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
-//                 [--watch NAME]... [--no-simconnect] [--quiet]
+//                 [--watch NAME]... [--no-simconnect] [--quiet] [--verbose]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails, 2 for a scenario that does not parse or a module
 //       that is not there or cannot run in this program (the places looked,
-//       or which program to use). --no-simconnect is `simconnect off`. The sound
+//       or which program to use). --no-simconnect is `simconnect off`.
+//       Under Wine its own chatter (debug channels, ALSA's complaints about
+//       a missing sound card) stays off the terminal unless --verbose: the
+//       run goes on in a child without it (cli/host_relaunch.h). check too. The sound
 //       is rendered on the run's clock and heard where a sound device exists
 //       (not with --no-device).
 //
@@ -51,13 +54,13 @@ namespace {
 
 int Usage() {
     fprintf(stderr,
-            "usage: panelhost check [MODULE] INI [--no-device]\n"
+            "usage: panelhost check [MODULE] INI [--no-device] [--verbose]\n"
             "       panelhost devices\n"
             "       panelhost report DIR\n"
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--no-simconnect] [--quiet]\n");
+            "                 [--watch NAME]... [--no-simconnect] [--quiet] [--verbose]\n");
     return 2;
 }
 
@@ -71,6 +74,7 @@ struct Arguments {
     double frameMs = 0;
     bool hostClock = false;
     bool noSimConnect = false;
+    bool verbose = false;      // Wine's own chatter left on
     std::string host;  // overrides the scenario's
     RunOptions run;
 };
@@ -84,6 +88,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         if (arg == "--no-params") a->noParams = true;
         else if (arg == "--host-clock") a->hostClock = true;
         else if (arg == "--no-simconnect") a->noSimConnect = true;
+        else if (arg == "--verbose") a->verbose = true;
         else if (arg == "--reload") a->run.reload = true;
         else if (arg == "--quiet") a->run.quiet = true;
         else if (arg == "--no-device") a->run.noDevice = true;
@@ -102,18 +107,20 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
     return true;
 }
 
-// The module reads the simulator's version from this program's file: a run
-// for another version goes on in a copy that carries it.
-int RunForVersion(const std::string& version) {
+// The version a run needs a copy of this program for: empty when none (no
+// version asked, or this program's own); false when it does not parse.
+bool VersionToStamp(const std::string& version, std::string* stamp) {
+    stamp->clear();
+    if (version.empty()) return true;
     uint16_t asked[4] = {};
     if (!ParseVersion(version, asked)) {
         fprintf(stderr, "panelhost: host %s: expected A.B.C.D, four numbers of 0 to 65535\n", version.c_str());
-        return 2;
+        return false;
     }
     char self[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    if (ProgramVersion(self) == VersionText(asked)) return -1;
-    return RunAsHostOfVersion(version);
+    if (ProgramVersion(self) != VersionText(asked)) *stamp = version;
+    return true;
 }
 
 // The sound module beside this program (as dist and the build lay it), or empty.
@@ -129,11 +136,14 @@ std::string ModuleBesideProgram() {
 int Check(int argc, char** argv) {
     std::vector<std::string> files;
     CheckOptions options;
+    bool verbose = false;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--no-device") == 0) options.tryDevice = false;
+        else if (strcmp(argv[i], "--verbose") == 0) verbose = true;
         else files.push_back(argv[i]);
     }
     if (files.empty() || files.size() > 2) return Usage();
+    if (!verbose && !IsChildRun() && WineWouldChatter()) return RunInChild("", true);
     EnsureMainWindow();
     // Without a module named, the one beside the program preloads the sounds.
     std::string module = files.size() == 2 ? files[0] : ModuleBesideProgram();
@@ -191,10 +201,13 @@ int Run(int argc, char** argv) {
     if (a.hostClock) scenario.hostClock = true;
     if (a.noSimConnect) scenario.simConnect = 0;
     if (!a.host.empty()) scenario.host = a.host;
-    if (!scenario.host.empty()) {
-        int code = RunForVersion(scenario.host);
-        if (code >= 0) return code;
-    }
+    // The module reads the simulator's version from this program's file: a
+    // run for another one goes on in a copy that carries it. Under Wine the
+    // run goes on in a child without Wine's own chatter, unless asked for.
+    std::string stamp;
+    if (!VersionToStamp(scenario.host, &stamp)) return 2;
+    bool quietWine = !a.verbose && WineWouldChatter();
+    if (!IsChildRun() && (!stamp.empty() || quietWine)) return RunInChild(stamp, quietWine);
     RunResult result = RunScenario(scenario, a.run);
     if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", result.error.c_str());
     return result.exitCode;
