@@ -16,17 +16,19 @@
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
-//                 [--watch NAME]... [--no-simconnect] [--quiet] [--verbose]
+//                 [--watch NAME]... [--quiet] [--render-rate HZ] [--no-simconnect] [--verbose]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
-//       or the module fails, 2 for a scenario that does not parse or a module
+//       or the module fails, 2 for a scenario that does not parse, files
+//       that cannot be written (said with the file and why), or a module
 //       that is not there or cannot run in this program (the places looked,
-//       or which program to use). --no-simconnect is `simconnect off`.
-//       Under Wine its own chatter (debug channels, ALSA's complaints about
-//       a missing sound card) stays off the terminal unless --verbose: the
-//       run goes on in a child without it (cli/host_relaunch.h). check too. The sound
-//       is rendered on the run's clock and heard where a sound device exists
-//       (not with --no-device).
+//       or which program to use). The sound is rendered on the run's clock,
+//       at 48000 Hz as a usual device mixes (--render-rate: 8000 to 192000),
+//       and heard where a sound device exists (not with --no-device).
+//       --no-simconnect is `simconnect off`. Under Wine its own chatter
+//       (debug channels, ALSA's complaints about a missing sound card) stays
+//       off the terminal unless --verbose: the run goes on in a child
+//       without it (cli/host_relaunch.h). check too.
 //
 // A scenario that names a host version (or --host) runs in a copy of this
 // program stamped with that version (cli/host_relaunch.h), since the module
@@ -43,6 +45,7 @@
 
 #include "config_check.h"
 #include "host_relaunch.h"
+#include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
@@ -60,7 +63,7 @@ int Usage() {
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--no-simconnect] [--quiet] [--verbose]\n");
+            "                 [--watch NAME]... [--quiet] [--render-rate HZ] [--no-simconnect] [--verbose]\n");
     return 2;
 }
 
@@ -78,6 +81,20 @@ struct Arguments {
     std::string host;  // overrides the scenario's
     RunOptions run;
 };
+
+// A whole number of hertz the render can mix at; anything else is refused
+// with what it takes.
+bool RenderRateTaken(const char* text, unsigned* rateHz) {
+    char* end = nullptr;
+    unsigned long value = strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || value < RENDER_MIN_RATE_HZ || value > RENDER_MAX_RATE_HZ) {
+        fprintf(stderr, "panelhost: --render-rate %s: a whole number of Hz from %lu to %lu\n", text,
+                static_cast<unsigned long>(RENDER_MIN_RATE_HZ), static_cast<unsigned long>(RENDER_MAX_RATE_HZ));
+        return false;
+    }
+    *rateHz = static_cast<unsigned>(value);
+    return true;
+}
 
 bool ParseRun(int argc, char** argv, Arguments* a) {
     int i = 2;
@@ -101,7 +118,9 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--out" && more) a->run.outFolder = argv[++i];
         else if (arg == "--replays" && more) a->run.maxReplays = atoi(argv[++i]);
         else if (arg == "--host" && more) a->host = argv[++i];
-        else return false;
+        else if (arg == "--render-rate" && more) {
+            if (!RenderRateTaken(argv[++i], &a->run.renderRateHz)) return false;
+        } else return false;
     }
     a->run.module = a->module;
     return true;
