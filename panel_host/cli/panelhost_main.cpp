@@ -17,6 +17,7 @@
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
 //                 [--watch NAME]... [--quiet] [--render-rate HZ] [--no-simconnect] [--verbose]
+//                 [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails, 2 for a scenario that does not parse, files
@@ -28,7 +29,17 @@
 //       --no-simconnect is `simconnect off`. Under Wine its own chatter
 //       (debug channels, ALSA's complaints about a missing sound card) stays
 //       off the terminal unless --verbose: the run goes on in a child
-//       without it (cli/host_relaunch.h). check too.
+//       without it (cli/host_relaunch.h). check too. --baseline compares
+//       the render with a sound baseline (an unmet "baseline" expectation
+//       where it differs), --write-baseline writes the render's as one.
+//
+//   panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]
+//                  [--out DIR] [--update-baselines] [--baseline-tolerance DB]
+//                  [--require-coverage] [--host A.B.C.D]
+//       flies every *.scn under the folders as a suite, each a `run` in a
+//       process of its own in the panelhost of its module's width
+//       (cli/suite/suite_run.h): a line a scenario, a summary, JUnit XML,
+//       index.html; exit 0 all met, 1 one unmet, 2 one does not read or run.
 //
 // A scenario that names a host version (or --host) runs in a copy of this
 // program stamped with that version (cli/host_relaunch.h), since the module
@@ -64,7 +75,11 @@ int Usage() {
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--quiet] [--render-rate HZ] [--no-simconnect] [--verbose]\n");
+            "                 [--watch NAME]... [--quiet] [--render-rate HZ] [--no-simconnect] [--verbose]\n"
+            "                 [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]\n"
+            "       panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]\n"
+            "                 [--out DIR] [--update-baselines] [--baseline-tolerance DB]\n"
+            "                 [--require-coverage] [--host A.B.C.D]\n");
     return 2;
 }
 
