@@ -4,6 +4,9 @@
 //      own (goal <= 5 %), process start left out;
 //   8. the render's mixing in that flight against a floor of summing the
 //      same samples once and writing the sum out (no goal of its own);
+//  13. the share of a run that its comparison with a sound baseline takes:
+//      the example flight's render against its own baseline (the file read
+//      and every window compared), against that flight's time (figure 7);
 //  11. the memory of a long run: this width's panelhost flies a looping
 //      sound for 4 hours of scenario on the host's clock, without a device,
 //      its folder written, and for 1 minute: the peak of its PagefileUsage
@@ -21,6 +24,7 @@
 #include "bench_support.h"
 #include "cli/scenario.h"
 #include "cli/scenario_run.h"
+#include "cli/sound_baseline.h"
 #include "render/sound_render.h"
 
 namespace {
@@ -160,6 +164,30 @@ void MeasureLongRun() {
     RemoveDirectoryA(folder.c_str());
 }
 
+// [SECTION] 13. The baseline comparison's share
+
+void MeasureBaselineShare(const panelhost::SoundLevels& levels, double flightSeconds) {
+    std::string file = bench::BinFolder() + "render_bench.baseline";
+    std::string error;
+    if (!panelhost::WriteBaseline(file, levels, "flight.scn", &error)) {
+        printf("13. the baseline comparison: %s\n", error.c_str());
+        return;
+    }
+    double best = 1e30;
+    bool met = true;
+    for (int round = 0; round < Rounds; ++round) {
+        double start = bench::Now();
+        std::vector<panelhost::ExpectationResult> results = panelhost::CompareWithBaseline(file, levels, 3.0);
+        double took = bench::Now() - start;
+        met = met && results.size() == 1 && results[0].met;
+        if (took < best) best = took;
+    }
+    DeleteFileA(file.c_str());
+    printf("%-58s %5.2f %%  (%.2f ms of the flight's %.0f ms%s; no goal of its own)\n",
+           "13. its comparison with its sound baseline", 100.0 * best / flightSeconds, best * 1000, flightSeconds * 1000,
+           met ? "" : "; NOT the same render");
+}
+
 }  // namespace
 
 int main() {
@@ -184,6 +212,7 @@ int main() {
     std::vector<float> block(2 * FloorSpanFrames, 0.0f);
     std::vector<int16_t> output;
     uint64_t voiceFrames = 0;
+    panelhost::SoundLevels levels;
     for (int round = 0; round < Rounds; ++round) {
         double start = bench::Now();
         panelhost::RunResult result = panelhost::RunScenario(scenario, options);
@@ -193,6 +222,7 @@ int main() {
             return 1;
         }
         if (took < flightRatio.work) flightRatio.work = took;
+        levels = result.replays.back().levels;
         const panelhost::RenderCost& cost = panelhost::RenderCosts();
         voiceFrames = cost.voiceFrames;
         if (cost.mixMs / 1000.0 < mixRatio.work) mixRatio.work = cost.mixMs / 1000.0;
@@ -207,6 +237,7 @@ int main() {
     printf("%-58s %5.2fx  (%.2f ms against a floor of summing the same samples once and writing the sum, %.2f ms; "
            "no goal of its own)\n",
            line, mixRatio.Value(), mixRatio.work * 1000, mixRatio.floor * 1000);
+    MeasureBaselineShare(levels, flightRatio.work);
     MeasureLongRun();
     return 0;
 }

@@ -128,7 +128,7 @@ void PrepareJob(const SuiteOptions& options, Job* job) {
     // A run that ends before writing must not be read from an earlier run's files.
     for (const char* stale : {"run.json", "report.html"}) DeleteFileA((s.outFolder + "\\" + stale).c_str());
     std::string line = Quoted(job->program) + " run --scenario " + Quoted(s.path) + " --out " + Quoted(s.outFolder) +
-                       " --quiet --no-device --host-clock";
+                       " --quiet --no-device --host-clock --verbose";
     if (options.strict) line += " --strict";
     if (!options.host.empty()) line += " --host " + Quoted(options.host);
     if (options.updateBaselines) {
@@ -254,6 +254,10 @@ int RunSuite(int argc, char** argv) {
         fprintf(stderr, "panelhost test: cannot make the folder %s\n", found.outFolder.c_str());
         return 2;
     }
+    // A run's output goes to its output.txt, never a terminal: under Wine it
+    // need not go on in a child of its own to keep Wine's chatter off one
+    // (its --verbose), and Wine's debug channels stay off in that file.
+    SetEnvironmentVariableA("WINEDEBUG", "-all");
     int jobs = options.jobs > 0 ? options.jobs : Cores();
     bool severalFolders = options.folders.size() > 1;
     double startMs = static_cast<double>(GetTickCount64());
