@@ -5,8 +5,8 @@
 #   12. with -j at the machine's cores: its wall time against the scenarios'
 #       summed length (goal <= 2 %), and against the single runs' times
 #       (the same suite at -j 1) summed and divided by the jobs (goal <= 1.5x);
-#   13. the baseline comparison's share of a run: the same suite again, each
-#       scenario against its baseline, -j 1 both ways, the fastest of 3 each.
+# (Figure 13, the baseline comparison's share of a run, is render_bench's:
+# measured inside one process, where a process's start does not drown it.)
 #   tools/suite_bench.sh BUILD
 set -u
 build=$(cd "$1" && pwd)
@@ -78,10 +78,4 @@ printf '12. a suite of %d scenarios of %d s, %d sounds, -j %d       %.3fx  (%.2f
   $scenarios $seconds $sounds "$jobs" "$share" "$wide" $total "$(goal "$share" 0.02 0.02x)"
 printf '    against the single runs summed over the jobs         %.2fx  (%.2f s against %.2f s at -j 1 / %d; %s)\n' \
   "$spread" "$wide" "$single" "$jobs" "$(goal "$spread" 1.5 1.5x)"
-wine "$host" test aircraft --out base --update-baselines > base.txt 2>&1
-compared=$(fastest 3 compared -j 1)
-grep -q "^$scenarios scenarios: $scenarios met" compared.txt || { echo "suite bench: the suite against its baselines did not pass:"; cat compared.txt; exit 1; }
-cost=$(echo "($compared - $single) / $compared * 100" | bc -l)
-printf '13. the baseline comparison'"'"'s share of the suite at -j 1     %.1f %%  (%.2f s with baselines, %.2f s without; no goal of its own)\n' \
-  "$cost" "$compared" "$single"
 wineserver -w
