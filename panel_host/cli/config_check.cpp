@@ -1,546 +1,419 @@
-// `panelhost check`: a sound configuration read key by key as the sound
-// module reads it, its WAV files opened with the module's own reader, and
-// the findings, one a line. Owns nothing beyond one check's record.
+// `panelhost check`: what the module took of a configuration, each finding
+// told from the file's own text beside it, then the WAV files, this
+// machine's device and the module's preload. Owns nothing beyond one check.
 #include "config_check.h"
 
 #include <windows.h>
-#include <dsound.h>  // DirectSoundCreate, the secondary buffer the module makes
 
-#include <stdarg.h>  // va_list
-#include <stdio.h>   // snprintf, vsnprintf
 #include <stdlib.h>  // strtol, strtod
-#include <string.h>  // _stricmp
+#include <string.h>  // strcmp, _stricmp
 
-#include "../render/directsound_rules.h"  // what DirectSound refuses
-#include "../gauge_host/panel_host.h"
-#include "wave_reader.h"  // the module's own reader
+#include "check_report.h"
+#include "module_config.h"
+#include "module_preload.h"
+#include "wave_check.h"
 
-// [SECTION] Limits the module reads with
-// [SECTION] Reading the configuration
-// [SECTION] WAV files
-// [SECTION] Device part
-// [SECTION] Entry points
+// [SECTION] The file's own text
+// [SECTION] Section "Config"
+// [SECTION] The sounds
+// [SECTION] WAV files, the device and the module
+// [SECTION] Entry point
 
 namespace panelhost {
 
 namespace {
 
-// [SECTION] Limits the module reads with ------------------------------------------
+// [SECTION] The file's own text -----------------------------------------------------
 
-enum {
-    VALUE_SIZE = 1024,           // larger than any value the module reads
-    MAX_SOUNDS_CHARACTERS = 4,   // "MaxSounds" is read cut to 4 characters
-    MAX_SOUND_COUNT = 1000,
-    CONFIG_NAME_CHARACTERS = 129,  // the engine-wide variable names
-    SOUND_KEY_CHARACTERS = 127,  // the sounds' keys and "GlobalCommands"
-    PATH_CHARACTERS = 259,       // a sound's composed path
-    PRELOAD_COMMAND = 12,
-    SECONDARY_FLAGS = 0xE8,      // volume, pan, frequency, software: the module's buffers
+enum { RAW_VALUE_SIZE = 1024 };  // larger than any value the module reads
+
+const char CONFIG[] = "Config";
+const char NOT_WRITTEN[] = "\x01";  // no key's value can be this
+
+struct Written {
+    bool present = false;
+    std::string value;
 };
 
-const char MISSING[] = "\x01missing";
+struct Check {
+    std::string ini;
+    const ConfigRules& rules = ModuleConfigRules();
+    TakenConfig taken;
+    CheckReport report;
+    bool noSections = false;     // every key takes its default, which one finding says
+    std::vector<bool> percent;   // by sound: its volume is written as a percentage
 
-struct NameKey {
-    const char* key;
-    const char* defaultName;
+    Written Read(const std::string& section, const std::string& key) const {
+        char value[RAW_VALUE_SIZE];
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), NOT_WRITTEN, value, sizeof(value), ini.c_str());
+        if (strcmp(value, NOT_WRITTEN) == 0) return Written();
+        return {true, value};
+    }
+    int ReadInt(const char* key, int byDefault) const {
+        return static_cast<int>(GetPrivateProfileIntA(CONFIG, key, byDefault, ini.c_str()));
+    }
 };
-const NameKey CONFIG_NAMES[] = {
-    {"VolumeVarIn", "kvz_xml_sound_volume_in"}, {"PanVarIn", "kvz_xml_sound_pan_in"},
-    {"VolumeVarOut", "kvz_xml_sound_volume_out"}, {"PanVarOut", "kvz_xml_sound_pan_out"},
-    {"VolumePlayed", "kvz_volume_played"},      {"PanPlayed", "kvz_pan_played"},
-    {"LoopPlayed", "kvz_loop_played"},          {"LoopOut", "kvz_xml_sound_loop_out"},
-};
-const char* const VARIABLE_SECTIONS[] = {"Volume_Variables", "Pan_Variables", "Frequency_Variables"};
-
-std::string IndexText(int i) {
-    char text[16];
-    snprintf(text, sizeof(text), i < 10 ? "0%d" : "%d", i);
-    return text;
-}
-
-std::string OneLine(std::string text) {
-    for (char& c : text) c = c == '\n' ? '|' : c;
-    return text;
-}
 
 std::string Shown(const std::string& value) { return value.size() > 60 ? value.substr(0, 57) + "..." : value; }
 
-// [SECTION] Reading the configuration ----------------------------------------------
+std::string Number(int n) { return std::to_string(n); }
 
-struct Sound {
-    int index = 0;
-    std::string key;        // "Sound00"
-    std::string written;    // the Sounds value as written (MISSING)
-    std::string path;       // resolved; empty when refused
+// "07" of "Sound07" or "Lvar07".
+std::string IndexOf(const std::string& key) { return key.substr(key.find_first_of("0123456789")); }
+
+// An optional sign, then digits and nothing else.
+bool WholeNumber(const std::string& text) {
+    size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+bool ReadsNoNumber(const std::string& text) {
+    char* end = nullptr;
+    strtod(text.c_str(), &end);
+    return end == text.c_str();
+}
+
+// The value taken in full (a builder copies a name from here), the written
+// one shortened.
+void KeyLine(Check* c, const std::string& section, const std::string& key, const Written& w,
+             const std::string& taken, const std::string& byDefault) {
+    std::string how = w.present ? "written \"" + Shown(w.value) + "\"" : "missing";
+    c->report.Line("key     [%s] %s = %s (%s; default %s)", section.c_str(), key.c_str(), taken.c_str(), how.c_str(),
+                   byDefault.c_str());
+}
+
+// No section the module reads: every key takes its default, said once
+// instead of a finding a key.
+void CheckSections(Check* c) {
+    char names[RAW_VALUE_SIZE] = "";
+    DWORD length = GetPrivateProfileSectionNamesA(names, sizeof(names), c->ini.c_str());
+    std::vector<std::string> own = {CONFIG, c->rules.soundsSection, c->rules.controlsSection};
+    for (const std::string& section : c->rules.variableSections) own.push_back(section);
+    for (const char* name = names; *name != 0; name += strlen(name) + 1) {
+        for (const std::string& section : own) {
+            if (_stricmp(name, section.c_str()) == 0) return;
+        }
+    }
+    c->noSections = true;
+    std::string what =
+        length == 0 ? "the file has no sections at all" : "none of the file's sections is one the module reads";
+    WIN32_FILE_ATTRIBUTE_DATA file;
+    if (GetFileAttributesExA(c->ini.c_str(), GetFileExInfoStandard, &file) && file.nFileSizeLow == 0 &&
+        file.nFileSizeHigh == 0) {
+        what = "the file is empty (0 bytes)";
+    }
+    c->report.Add(false, CONFIG, "(file)",
+                  what + ": the module takes every default, listed above; write its [Config], [" +
+                      c->rules.soundsSection + "] and [" + c->rules.controlsSection + "] sections");
+}
+
+// [SECTION] Section "Config" ---------------------------------------------------------
+
+void CheckMaxSounds(Check* c) {
+    Written w = c->Read(CONFIG, "MaxSounds");
+    int taken = c->taken.soundCount;
+    KeyLine(c, CONFIG, "MaxSounds", w, Number(taken), Number(c->rules.defaultSoundCount));
+    if (!w.present) return;
+    std::string takes = "the module takes " + Number(taken);
+    std::string what;
+    if (w.value.empty()) {
+        what = "empty: " + takes + ", no sounds at all; give the number of sounds or remove the key";
+    } else if (static_cast<int>(w.value.size()) > c->rules.maxSoundsCharacters) {
+        what = "only the first " + Number(c->rules.maxSoundsCharacters) + " characters count: " + takes +
+               "; write at most " + Number(c->rules.maxSoundCount);
+    } else if (!WholeNumber(w.value)) {
+        what = "not a whole number: " + takes + "; write the number of sounds";
+    } else if (strtol(w.value.c_str(), nullptr, 10) > c->rules.maxSoundCount) {
+        what = "more than " + Number(c->rules.maxSoundCount) + ": " + takes;
+    } else if (strtol(w.value.c_str(), nullptr, 10) < 0) {
+        what = "negative: " + takes + " sound";
+    }
+    if (!what.empty()) c->report.Add(false, CONFIG, "MaxSounds", what);
+}
+
+void CheckErrorFlag(Check* c) {
+    Written w = c->Read(CONFIG, "ErrorFlag");
+    int taken = c->taken.errorFlag;
+    KeyLine(c, CONFIG, "ErrorFlag", w, Number(taken), Number(c->rules.defaultErrorFlag));
+    if (!w.present) return;
+    if (ReadsNoNumber(w.value)) {
+        c->report.Add(false, CONFIG, "ErrorFlag",
+                      "not a number: the module takes " + Number(taken) + "; write a number outside 1 to 99");
+    } else if (c->ReadInt("ErrorFlag", c->rules.defaultErrorFlag) != taken) {
+        c->report.Add(false, CONFIG, "ErrorFlag",
+                      "1 to 99 would look like a play state: the module takes " + Number(taken) +
+                          "; use -1, 0 or 100 and up");
+    }
+}
+
+// Meant for building the aircraft: a released one should not watch its files.
+void CheckLiveReload(Check* c) {
+    int taken = c->taken.liveReload;
+    KeyLine(c, CONFIG, "LiveReload", c->Read(CONFIG, "LiveReload"), Number(taken), Number(c->rules.defaultLiveReload));
+    if (taken == 0) return;
+    c->report.Add(false, CONFIG, "LiveReload",
+                  "on: the module watches this file and its WAV files in flight and loads an edit; "
+                  "set 0 (or remove the key) in a released aircraft");
+}
+
+// A name the module took, or none when it did not fit: too long a name is
+// not registered at all.
+void CheckName(Check* c, const std::string& section, const std::string& key, const std::string& taken,
+               const std::string& byDefault, int limit, int sound = -1) {
+    Written w = c->Read(section, key);
+    if (sound < 0) {
+        KeyLine(c, section, key, w, taken.empty() ? "(none)" : taken, byDefault.empty() ? "none" : byDefault);
+    }
+    if (!w.present || w.value.empty() || !taken.empty()) return;
+    c->report.Add(true, section, key,
+                  "longer than " + Number(limit) + " characters: the module binds no variable; shorten it");
+}
+
+void CheckConfigSection(Check* c) {
+    CheckMaxSounds(c);
+    CheckErrorFlag(c);
+    for (const TakenName& name : c->taken.names) {
+        CheckName(c, CONFIG, name.key, name.taken, name.defaultName, c->rules.nameCharacters);
+    }
+    CheckLiveReload(c);
+    KeyLine(c, CONFIG, "OldVolumeControl", c->Read(CONFIG, "OldVolumeControl"), Number(c->taken.oldVolumeMode),
+            Number(c->rules.defaultOldVolumeControl));
+    CheckName(c, CONFIG, "GlobalCommands", c->taken.globalCommands, c->rules.defaultGlobalCommands,
+              c->rules.valueCharacters);
+}
+
+// [SECTION] The sounds ----------------------------------------------------------------
+
+void CheckVolume(Check* c, const TakenSound& s, const std::string& text) {
     int volume = 0;
-    bool percent = false;
-    std::string control;    // empty: none registered
-    std::string variables[3];  // volume, pan, playback-rate variables (empty: none)
+    bool percent = TakeVolume(text, &volume);
+    c->percent[s.index] = percent;
+    const std::string& section = c->rules.soundsSection;
+    if (percent && strtod(text.c_str(), nullptr) > 100) {
+        c->report.Add(false, section, s.key, "a percentage above 100 counts as 100");
+    } else if (!percent && ReadsNoNumber(text)) {
+        c->report.Add(false, section, s.key,
+                      "the volume is not a number: the module plays it at " + Number(s.volume) + " (full level)");
+    } else if (s.volume < -10000) {
+        c->report.Add(false, section, s.key, "a volume below -10000 is silence (-10000); write -10000 to 0");
+    }
+}
+
+void CheckSoundFile(Check* c, const TakenSound& s) {
+    Written w = c->Read(c->rules.soundsSection, s.key);
+    const std::string& section = c->rules.soundsSection;
+    if (!w.present || w.value.empty()) {
+        if (!c->noSections) {
+            c->report.Add(false, section, s.key, "missing: the module plays " + s.file + "; name the sound's file");
+        }
+        return;
+    }
+    if (s.refused && static_cast<int>(w.value.size()) > c->rules.valueCharacters) {
+        c->report.Add(true, section, s.key,
+                      "longer than " + Number(c->rules.valueCharacters) +
+                          " characters: the module refuses the sound; shorten it", s.index);
+    } else if (s.refused) {
+        c->report.Add(true, section, s.key,
+                      "the path is longer than " + Number(c->rules.pathCharacters) +
+                          " characters: the module refuses the sound; move the files", s.index);
+    }
+    size_t comma = w.value.find(',');
+    if (comma != std::string::npos) CheckVolume(c, s, w.value.substr(comma + 1));
+}
+
+void CheckSoundVariables(Check* c, const TakenSound& s) {
+    const std::string& lvars = c->rules.controlsSection;
+    CheckName(c, lvars, s.variableKey, s.control, "", c->rules.valueCharacters, s.index);
+    Written control = c->Read(lvars, s.variableKey);
+    if (!s.control.empty() && (!control.present || control.value.empty()) && !c->noSections) {
+        c->report.Add(false, lvars, s.variableKey,
+                      "no control variable: the module makes up " + s.control + "; name one in [" + lvars + "] " +
+                          s.variableKey);
+    }
+    for (int v = 0; v < SOUND_VARIABLE_COUNT; ++v) {
+        CheckName(c, c->rules.variableSections[v], s.variableKey, s.variables[v], "", c->rules.valueCharacters,
+                  s.index);
+    }
+}
+
+void ListSound(Check* c, const TakenSound& s) {
+    std::string volume = Number(s.volume) + (c->percent[s.index] ? " (a percentage)" : "");
+    const char* const kinds[SOUND_VARIABLE_COUNT] = {", volume ", ", pan ", ", rate "};
+    std::string variables;
+    for (int v = 0; v < SOUND_VARIABLE_COUNT; ++v) {
+        if (!s.variables[v].empty()) variables += kinds[v] + s.variables[v];
+    }
+    c->report.Line("sound   %s: %s, volume %s, control %s%s", IndexOf(s.key).c_str(),
+                   s.refused ? "(refused)" : s.file.c_str(), volume.c_str(),
+                   s.control.empty() ? "(none)" : s.control.c_str(), variables.c_str());
+}
+
+void CrossChecks(Check* c) {
+    const std::vector<TakenSound>& sounds = c->taken.sounds;
+    bool percentWritten = c->ReadInt("OldVolumeControl", c->rules.defaultOldVolumeControl) == 0;
+    for (const TakenSound& s : sounds) {
+        if (!c->percent[s.index] || !percentWritten) continue;
+        c->report.Add(false, c->rules.soundsSection, s.key,
+                      "a percentage switches the whole file to percentage mode: every volume variable and "
+                      "VolumeVarIn/Out/Played then carry 0 to 100; write hundredths of a dB (-10000 to 0) "
+                      "or set OldVolumeControl=1");
+    }
+    for (size_t a = 0; a < sounds.size(); ++a) {
+        for (size_t b = a + 1; b < sounds.size(); ++b) {
+            const TakenSound& x = sounds[a];
+            const TakenSound& y = sounds[b];
+            if (!x.control.empty() && _stricmp(x.control.c_str(), y.control.c_str()) == 0) {
+                c->report.Add(true, c->rules.controlsSection, y.variableKey,
+                              "sounds " + IndexOf(x.key) + " and " + IndexOf(y.key) + " share the control variable " +
+                                  y.control + ": both take every command; give each its own");
+            }
+            if (!x.refused && !y.refused && _stricmp(x.file.c_str(), y.file.c_str()) == 0) {
+                c->report.Add(false, c->rules.soundsSection, y.key,
+                              "shares its file with " + x.key + ": they are one sound, stopping one stops the "
+                              "other; copy the file under another name to play them apart");
+            }
+        }
+    }
+}
+
+// [SECTION] WAV files, the device and the module ----------------------------------------
+
+// One WAV file, however many sounds play it.
+struct WaveFile {
+    std::string path;
+    std::vector<const TakenSound*> sounds;
+    WaveCheck wave;
+    HRESULT device = S_FALSE;  // what this machine's DirectSound answered; S_FALSE: not asked
 };
 
-struct Checker {
-    std::string ini;
-    std::string folder;  // the INI file's folder
-    ConfigCheck result;
-    std::vector<std::string> findings;
-    int soundCount = 10;
-    int oldVolumeMode = 0;
-    int errorFlag = -1;
-    std::vector<Sound> sounds;
-
-    std::string Read(const char* section, const std::string& key) {
-        char value[VALUE_SIZE];
-        GetPrivateProfileStringA(section, key.c_str(), MISSING, value, sizeof(value), ini.c_str());
-        return value;
-    }
-
-    void Line(const char* format, ...) {
-        char line[VALUE_SIZE];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(line, sizeof(line), format, args);
-        va_end(args);
-        result.report += line;
-        result.report += "\n";
-    }
-
-    // One finding: "error   [Section] Key: what; what to do".
-    void Finding(bool error, const char* section, const std::string& key, const std::string& what) {
-        char line[VALUE_SIZE];
-        snprintf(line, sizeof(line), "%-7s [%s] %s: %s", error ? "error" : "warning", section, key.c_str(),
-                 what.c_str());
-        findings.push_back(line);
-        ++(error ? result.problems : result.warnings);
-    }
-
-    void Key(const char* section, const std::string& key, const std::string& written, const std::string& taken,
-             const std::string& byDefault) {
-        std::string how = written == MISSING ? "missing" : "written \"" + Shown(written) + "\"";
-        Line("key     [%s] %s = %s (%s; default %s)", section, key.c_str(), Shown(taken).c_str(), how.c_str(),
-             byDefault.c_str());
-    }
-
-    void ReadMaxSounds() {
-        std::string value = Read("Config", "MaxSounds");
-        if (value == MISSING) {
-            soundCount = 10;
-            Key("Config", "MaxSounds", value, "10", "10");
-            return;
+std::vector<WaveFile> CheckWaves(Check* c) {
+    std::vector<WaveFile> files;
+    for (const TakenSound& s : c->taken.sounds) {
+        if (s.refused) continue;
+        WaveFile* file = nullptr;
+        for (WaveFile& known : files) {
+            if (_stricmp(known.path.c_str(), s.file.c_str()) == 0) file = &known;
         }
-        std::string read = value.substr(0, MAX_SOUNDS_CHARACTERS);
-        char* end = nullptr;
-        long count = strtol(read.c_str(), &end, 10);
-        if (value.empty()) {
-            Finding(false, "Config", "MaxSounds", "empty: no sounds at all; give the number of sounds or remove the key");
-        } else if (read != value) {
-            Finding(false, "Config", "MaxSounds",
-                    "only the first 4 characters count (" + std::to_string(count) + "); write at most 1000");
-        } else if (end == read.c_str() || *end != 0) {
-            Finding(false, "Config", "MaxSounds",
-                    "not a whole number, read as " + std::to_string(count) + "; write the number of sounds");
-        }
-        soundCount = static_cast<int>(count);
-        if (count > MAX_SOUND_COUNT) {
-            Finding(false, "Config", "MaxSounds", "more than 1000: the module takes 1000");
-            soundCount = MAX_SOUND_COUNT;
-        } else if (count < 0) {
-            Finding(false, "Config", "MaxSounds", "negative: the module takes 1 sound");
-            soundCount = 1;
-        }
-        Key("Config", "MaxSounds", value, std::to_string(soundCount), "10");
-    }
-
-    void ReadErrorFlag() {
-        std::string value = Read("Config", "ErrorFlag");
-        int flag = static_cast<int>(GetPrivateProfileIntA("Config", "ErrorFlag", -1, ini.c_str()));
-        char* end = nullptr;
-        if (value != MISSING) strtol(value.c_str(), &end, 10);
-        if (value != MISSING && end == value.c_str()) {
-            Finding(false, "Config", "ErrorFlag", "not a number: the module takes 0; write a number outside 1 to 99");
-        }
-        if (flag >= 1 && flag <= 99) {
-            Finding(false, "Config", "ErrorFlag",
-                    "1 to 99 would look like a play state: the module takes -1; use -1, 0 or 100 and up");
-            flag = -1;
-        }
-        Key("Config", "ErrorFlag", value, std::to_string(flag), "-1");
-        errorFlag = flag;
-    }
-
-    // Meant for building the aircraft: a released one should not watch its files.
-    void ReadLiveReload() {
-        std::string value = Read("Config", "LiveReload");
-        int live = static_cast<int>(GetPrivateProfileIntA("Config", "LiveReload", 0, ini.c_str()));
-        Key("Config", "LiveReload", value, std::to_string(live), "0");
-        if (live != 0) {
-            Finding(false, "Config", "LiveReload",
-                    "on: the module watches this file and its WAV files in flight and loads an edit; "
-                    "set 0 (or remove the key) in a released aircraft");
-        }
-    }
-
-    // A name key: too long a name is not registered at all.
-    std::string ReadName(const char* section, const std::string& key, size_t limit, const std::string& byDefault,
-                         bool list) {
-        std::string value = Read(section, key);
-        std::string taken = value == MISSING || value.empty() ? byDefault : value;
-        if (value != MISSING && value.size() > limit) {
-            Finding(true, section, key,
-                    "longer than " + std::to_string(limit) + " characters: the module binds no variable; shorten it");
-            taken = "";
-        }
-        if (list) Key(section, key, value, taken.empty() ? "(none)" : taken, byDefault.empty() ? "none" : byDefault);
-        return taken;
-    }
-
-    void ReadConfigSection() {
-        ReadMaxSounds();
-        ReadErrorFlag();
-        for (const NameKey& name : CONFIG_NAMES) {
-            ReadName("Config", name.key, CONFIG_NAME_CHARACTERS, name.defaultName, true);
-        }
-        ReadLiveReload();
-        std::string old = Read("Config", "OldVolumeControl");
-        oldVolumeMode = static_cast<int>(GetPrivateProfileIntA("Config", "OldVolumeControl", 0, ini.c_str()));
-        Key("Config", "OldVolumeControl", old, std::to_string(oldVolumeMode), "0");
-        ReadName("Config", "GlobalCommands", SOUND_KEY_CHARACTERS, "KVZGlobals", true);
-    }
-
-    // The module composes the path from the part before the first comma.
-    std::string ComposePath(const std::string& filePart) {
-        if (filePart[0] == '/' || filePart[0] == '\\') return folder + filePart;
-        if (filePart[0] == '.' || filePart.find(':') != std::string::npos) return filePart;
-        return folder + "\\" + filePart;
-    }
-
-    void ReadVolume(Sound* sound, const std::string& text) {
-        const char* start = text.c_str();
-        double number = strtod(start, nullptr);
-        if (number > 0) {
-            sound->percent = true;
-            sound->volume = (static_cast<int>(number > 100 ? 100 : number) - 100) * 100;
-            if (number > 100) Finding(false, "Sounds", sound->key, "a percentage above 100 counts as 100");
-            return;
-        }
-        char* end = nullptr;
-        strtod(start, &end);
-        sound->volume = static_cast<int>(strtol(start, nullptr, 10));
-        if (end == start) {
-            Finding(false, "Sounds", sound->key, "the volume is not a number: the module plays it at 0 (full level)");
-        } else if (sound->volume < -10000) {
-            Finding(false, "Sounds", sound->key, "a volume below -10000 is silence (-10000); write -10000 to 0");
-        }
-    }
-
-    void ReadSound(int i) {
-        Sound sound;
-        sound.index = i;
-        std::string index = IndexText(i);
-        sound.key = "Sound" + index;
-        sound.written = Read("Sounds", sound.key);
-        std::string value = sound.written == MISSING ? "" : sound.written;
-        if (value.empty()) {
-            sound.path = "./Sound/kvz/kvz_xml_" + index + ".wav";
-            Finding(false, "Sounds", sound.key, "missing: the module plays " + sound.path + "; name the sound's file");
-        } else if (value.size() > SOUND_KEY_CHARACTERS) {
-            Finding(true, "Sounds", sound.key, "longer than 127 characters: the module refuses the sound; shorten it");
-        } else {
-            size_t comma = value.find(',');
-            std::string path = ComposePath(value.substr(0, comma));
-            if (path.size() > PATH_CHARACTERS) {
-                Finding(true, "Sounds", sound.key,
-                        "the path is longer than 259 characters: the module refuses the sound; move the files");
-            } else {
-                sound.path = path;
+        if (file == nullptr) {
+            files.push_back({s.file, {}, CheckWave(s.file)});
+            file = &files.back();
+            if (!file->wave.listing.empty()) {
+                c->report.Line("wav     %s: %s", s.file.c_str(), file->wave.listing.c_str());
             }
-            if (comma != std::string::npos) ReadVolume(&sound, value.substr(comma + 1));
+            if (!file->wave.warning.empty()) c->report.Add(false, c->rules.soundsSection, s.key, file->wave.warning);
         }
-        std::string lvar = "Lvar" + index;
-        std::string control = Read("LVars", lvar);
-        sound.control = ReadName("LVars", lvar, SOUND_KEY_CHARACTERS, "kvz_xml_id_" + index, false);
-        if (control == MISSING || control.empty()) {
-            Finding(false, "LVars", lvar,
-                    "no control variable: the module makes up " + sound.control + "; name one in [LVars] " + lvar);
-        }
-        for (int v = 0; v < 3; ++v) {
-            sound.variables[v] = ReadName(VARIABLE_SECTIONS[v], lvar, SOUND_KEY_CHARACTERS, "", false);
-        }
-        sounds.push_back(sound);
-    }
-
-    void ListSound(const Sound& s) {
-        std::string volume = std::to_string(s.volume) + (s.percent ? " (a percentage)" : "");
-        Line("sound   %s: %s, volume %s, control %s%s%s%s%s%s%s", IndexText(s.index).c_str(),
-             s.path.empty() ? "(refused)" : s.path.c_str(), volume.c_str(),
-             s.control.empty() ? "(none)" : s.control.c_str(), s.variables[0].empty() ? "" : ", volume ",
-             s.variables[0].c_str(), s.variables[1].empty() ? "" : ", pan ", s.variables[1].c_str(),
-             s.variables[2].empty() ? "" : ", rate ", s.variables[2].c_str());
-    }
-
-    void CrossChecks() {
-        int percentCount = 0;
-        for (const Sound& s : sounds) percentCount += s.percent ? 1 : 0;
-        for (const Sound& s : sounds) {
-            if (s.percent && oldVolumeMode == 0) {
-                Finding(false, "Sounds", s.key,
-                        "a percentage switches the whole file to percentage mode: every volume variable and "
-                        "VolumeVarIn/Out/Played then carry 0 to 100; write hundredths of a dB (-10000 to 0) "
-                        "or set OldVolumeControl=1");
-            }
-        }
-        for (size_t a = 0; a < sounds.size(); ++a) {
-            for (size_t b = a + 1; b < sounds.size(); ++b) {
-                const Sound& x = sounds[a];
-                const Sound& y = sounds[b];
-                std::string bLvar = "Lvar" + IndexText(y.index);
-                if (!x.control.empty() && _stricmp(x.control.c_str(), y.control.c_str()) == 0) {
-                    Finding(true, "LVars", bLvar,
-                            "sounds " + IndexText(x.index) + " and " + IndexText(y.index) + " share the control "
-                            "variable " + y.control + ": both take every command; give each its own");
-                }
-                if (!x.path.empty() && _stricmp(x.path.c_str(), y.path.c_str()) == 0) {
-                    Finding(false, "Sounds", y.key,
-                            "shares its file with Sound" + IndexText(x.index) + ": they are one sound, stopping one "
-                            "stops the other; copy the file under another name to play them apart");
-                }
-            }
-        }
-    }
-
-    // [SECTION] WAV files ---------------------------------------------------------
-
-    std::string Describe(const WAVEFORMATEX& f, DWORD dataBytes) {
-        char text[160];
-        double seconds = f.nAvgBytesPerSec ? static_cast<double>(dataBytes) / f.nAvgBytesPerSec : 0;
-        snprintf(text, sizeof(text), "format %u, %u channel%s, %lu Hz, %u bits, %.2f s", f.wFormatTag, f.nChannels,
-                 f.nChannels == 1 ? "" : "s", static_cast<unsigned long>(f.nSamplesPerSec), f.wBitsPerSample, seconds);
-        return text;
-    }
-
-    // What DirectSound refuses for a secondary buffer whatever the device.
-    std::string Refusal(const WAVEFORMATEX& f, DWORD dataBytes) {
-        std::string why;
-        return JudgeSecondaryFormat(&f, dataBytes, &why) == DS_OK ? "" : why;
-    }
-
-    void CheckWave(const Sound& s, std::vector<std::string>* opened) {
-        for (const std::string& earlier : *opened) {
-            if (_stricmp(earlier.c_str(), s.path.c_str()) == 0) return;  // one sound, checked once
-        }
-        opened->push_back(s.path);
-        wchar_t wide[MAX_PATH];
-        if (MultiByteToWideChar(CP_ACP, 0, s.path.c_str(), -1, wide, MAX_PATH) == 0) return;
-        cWaveReader reader = {};
-        HRESULT code = OpenWave(&reader, wide);
-        if (code != 0) {
-            std::string what;
-            if (GetFileAttributesA(s.path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-                what = "the file " + s.path + " does not exist; put it there or correct the path";
-            } else if (code == MMIOERR_INVALIDFILE) {
-                what = "the file " + s.path + " is not a RIFF/WAVE file; save it as a WAV file";
-            } else if (code == MMIOERR_CHUNKNOTFOUND) {
-                what = "the file " + s.path + " lacks its \"fmt \" or \"data\" chunk; save it again";
-            } else {
-                char hex[16];
-                snprintf(hex, sizeof(hex), "0x%lX", static_cast<unsigned long>(code));
-                what = "the file " + s.path + " cannot be read (" + hex + "); check that it is readable";
-            }
-            Finding(true, "Sounds", s.key, what + " (the module shows \"LSF - Load Sound File Failed\")");
-            CloseWave(&reader);
-            return;
-        }
-        WAVEFORMATEX format = *reader.format;
-        DWORD dataBytes = reader.dataChunk.cksize;
-        std::string refusal = Refusal(*reader.format, dataBytes);  // the whole block: an extension too
-        Line("wav     %s: %s", s.path.c_str(), Describe(format, dataBytes).c_str());
-        if (!refusal.empty()) {
-            Finding(true, "Sounds", s.key, "DirectSound refuses " + s.path + ": " + refusal);
-        } else if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels > 2 ||
-                   (format.wBitsPerSample != 8 && format.wBitsPerSample != 16)) {
-            Finding(false, "Sounds", s.key,
-                    "not 8- or 16-bit PCM mono or stereo: older DirectSound refuses it; save it as 16-bit PCM");
-        }
-        if (device != nullptr && refusal.empty()) TryBuffer(s, reader);
-        CloseWave(&reader);
-    }
-
-    // [SECTION] Device part ---------------------------------------------------------
-
-    LPDIRECTSOUND device = nullptr;
-
-    void TryBuffer(const Sound& s, const cWaveReader& reader) {
-        DSBUFFERDESC desc = {};
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = SECONDARY_FLAGS;
-        desc.dwBufferBytes = reader.dataChunk.cksize;
-        desc.lpwfxFormat = reader.format;
-        LPDIRECTSOUNDBUFFER buffer = nullptr;
-        HRESULT code = device->CreateSoundBuffer(&desc, &buffer, nullptr);
-        if (buffer != nullptr) buffer->Release();
-        if (code == DS_OK) return;
-        char what[128];
-        snprintf(what, sizeof(what), "this device's DirectSound refuses the format (0x%lX); save it as 16-bit PCM",
-                 static_cast<unsigned long>(code));
-        Finding(true, "Sounds", s.key, what);
-    }
-
-    // False (and why in `why`) when there is no device to try.
-    bool OpenDevice(std::string* why) {
-        HRESULT code = DirectSoundCreate(nullptr, &device, nullptr);
-        if (code != DS_OK) {
-            char text[96];
-            snprintf(text, sizeof(text), "no audio device (DirectSoundCreate 0x%lX)", static_cast<unsigned long>(code));
-            *why = text;
-            device = nullptr;
-            return false;
-        }
-        device->SetCooperativeLevel(EnsureMainWindow(), DSSCL_PRIORITY);
-        return true;
-    }
-
-    void CloseDevice() {
-        if (device != nullptr) device->Release();
-        device = nullptr;
-    }
-
-    // The real module with the file: every sound preloaded through its control
-    // variable, every box it shows reported.
-    void PreloadInModule(const std::string& modulePath) {
-        ResetHost();
-        GaugeModule module;
-        if (!module.Load(modulePath, TimerMode::HostClock)) {
-            Finding(true, "Config", "(module)", module.LoadError());
-            return;
-        }
-        module.SetParameters(ini.c_str());
-        module.Start();
-        if (!module.Install()) {
-            Finding(true, "Config", "(module)", module.LoadError());
-            module.Stop();
-            return;
-        }
-        module.Frame();  // loads the file
-        module.Frame();  // brings the devices up
-        for (const MessageBoxRecord& box : MessageBoxes()) {
-            Finding(true, "Config", "(module)", "the module shows \"" + OneLine(box.text) + "\"");
-        }
-        int loaded = 0;
-        for (const Sound& s : sounds) {
-            if (s.control.empty()) continue;
-            size_t boxesBefore = MessageBoxes().size();
-            SetVar(s.control, PRELOAD_COMMAND);
-            module.Frame();
-            bool loads = GetVar(s.control) == 0.0 && MessageBoxes().size() == boxesBefore;
-            loaded += loads ? 1 : 0;
-            for (size_t b = boxesBefore; b < MessageBoxes().size(); ++b) {
-                Finding(true, "Sounds", s.key, "the module shows \"" + OneLine(MessageBoxes()[b].text) + "\"");
-            }
-        }
-        Line("module  %s: %d of %zu sounds preloaded", modulePath.c_str(), loaded, sounds.size());
-        module.Stop();
-        module.Unload();
-    }
-};
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string FullPath(const std::string& path) {
-    char full[MAX_PATH] = "";
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? full : path;
-}
-
-void ReadAll(Checker* c) {
-    c->ReadConfigSection();
-    for (int i = 0; i < c->soundCount; ++i) c->ReadSound(i);
-}
-
-}  // namespace
-
-// [SECTION] Entry points -------------------------------------------------------------
-
-ConfigCheck CheckSoundConfig(const std::string& modulePath, const std::string& iniPath, const CheckOptions& options) {
-    Checker c;
-    c.ini = FullPath(iniPath);
-    c.folder = FolderOf(c.ini);
-    c.Line("config  %s", c.ini.c_str());
-    if (GetFileAttributesA(c.ini.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        c.Finding(true, "Config", "(file)",
-                  "no such file: the module shows \"Config File Not Found\" and uses its default; "
-                  "correct the gauge's parameter text");
-    } else {
-        ReadAll(&c);
-        for (const Sound& s : c.sounds) c.ListSound(s);
-        c.CrossChecks();
-        std::string why = "not asked to";
-        bool device = options.tryDevice && c.OpenDevice(&why);
-        std::vector<std::string> opened;
-        for (const Sound& s : c.sounds) {
-            if (!s.path.empty()) c.CheckWave(s, &opened);
-        }
-        c.CloseDevice();
-        c.result.deviceTried = device;
-        if (device && !modulePath.empty()) c.PreloadInModule(modulePath);
-        if (device) {
-            c.Line("device  tried: DirectSound took every format above%s",
-                   modulePath.empty() ? "" : " and the module preloaded every sound");
-        } else {
-            c.Line("device  not tried: %s; the findings do not depend on it", why.c_str());
-        }
-    }
-    for (const std::string& finding : c.findings) c.Line("%s", finding.c_str());
-    c.Line("%d error%s, %d warning%s", c.result.problems, c.result.problems == 1 ? "" : "s", c.result.warnings,
-           c.result.warnings == 1 ? "" : "s");
-    return c.result;
-}
-
-std::vector<std::string> ConfigFiles(const std::string& iniPath) {
-    Checker c;
-    c.ini = FullPath(iniPath);
-    c.folder = FolderOf(c.ini);
-    std::vector<std::string> files = {c.ini};
-    if (GetFileAttributesA(c.ini.c_str()) == INVALID_FILE_ATTRIBUTES) return files;
-    ReadAll(&c);
-    for (const Sound& s : c.sounds) {
-        if (!s.path.empty()) files.push_back(FullPath(s.path));
+        file->sounds.push_back(&s);
+        if (!file->wave.error.empty()) c->report.Add(true, c->rules.soundsSection, s.key, file->wave.error, s.index);
     }
     return files;
 }
 
-ConfigSounds ReadConfigSounds(const std::string& iniPath) {
-    Checker c;
-    c.ini = FullPath(iniPath);
-    c.folder = FolderOf(c.ini);
-    ConfigSounds read;
-    if (GetFileAttributesA(c.ini.c_str()) == INVALID_FILE_ATTRIBUTES) return read;
-    ReadAll(&c);
-    read.errorFlag = c.errorFlag;
-    for (const Sound& s : c.sounds) {
-        ConfigSound sound;
-        sound.index = s.index;
-        sound.key = s.key;
-        sound.control = s.control;
-        sound.file = s.written == MISSING ? "" : s.written.substr(0, s.written.find(','));
-        sound.path = s.path.empty() ? "" : FullPath(s.path);
-        for (int v = 0; v < 3; ++v) sound.variables[v] = s.variables[v];
-        read.sounds.push_back(sound);
-    }
-    return read;
+std::string SoundKeys(const WaveFile& file) {
+    std::string keys;
+    for (const TakenSound* s : file.sounds) keys += (keys.empty() ? "" : ", ") + s->key;
+    return keys;
 }
 
-std::string ConfigPathFromParameters(const std::string& s, const std::string& modulePath) {
-    std::string moduleFolder = FolderOf(FullPath(modulePath));
-    char host[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, host, MAX_PATH);
-    std::string hostFolder = FolderOf(host);
-    if (s.size() >= 2 && s[0] == '.' && s[1] == '.') return FullPath(s);
-    if (!s.empty() && s[0] == '.') return hostFolder + s.substr(1);
-    if (!s.empty() && (s[0] == '/' || s[0] == '\\')) return moduleFolder + s;
-    if (s.find(':') != std::string::npos) return s;
-    return moduleFolder + "\\" + s;
+// Every file DirectSound's rules take offered to this machine's device;
+// the line says what was offered and what came of it, file by file where
+// the answers differ.
+void TryOnDevice(Check* c, CheckDevice* device, std::vector<WaveFile>* files) {
+    int offered = 0, taken = 0;
+    std::string notOffered;
+    for (WaveFile& file : *files) {
+        if (!file.wave.playable) {
+            notOffered += (notOffered.empty() ? "" : ", ") + SoundKeys(file);
+            continue;
+        }
+        ++offered;
+        file.device = device->TryBuffer(file.path);
+        taken += file.device == DS_OK ? 1 : 0;
+    }
+    if (offered == 0) {
+        c->report.Line("device  tried: no file for this machine's DirectSound to take");
+    } else if (taken == offered) {
+        c->report.Line("device  tried: this machine's DirectSound took every file offered (%d)", offered);
+    } else {
+        c->report.Line("device  tried: this machine's DirectSound took %d of the %d files offered", taken, offered);
+    }
+    for (const WaveFile& file : *files) {
+        if (file.device == DS_OK || file.device == S_FALSE) continue;
+        c->report.Line("device    refused (%s): %s, %s", CodeText(file.device).c_str(), SoundKeys(file).c_str(),
+                       file.path.c_str());
+        c->report.Add(true, c->rules.soundsSection, file.sounds[0]->key,
+                      "this machine's DirectSound refuses the format (" + CodeText(file.device) +
+                          "); save it as 16-bit PCM");
+    }
+    if (!notOffered.empty()) c->report.Line("device    not offered, refused above: %s", notOffered.c_str());
+}
+
+void PreloadInModule(Check* c, const std::string& modulePath) {
+    Preload preload = PreloadSounds(modulePath, c->ini, c->taken.sounds);
+    if (!preload.error.empty()) {
+        c->report.Add(true, CONFIG, "(module)", preload.error);
+        return;
+    }
+    for (const std::string& box : preload.moduleBoxes) {
+        c->report.Add(true, CONFIG, "(module)", "the module shows \"" + OneLine(box) + "\"");
+    }
+    std::string notLoaded;
+    for (size_t i = 0; i < preload.sounds.size(); ++i) {
+        const TakenSound& s = c->taken.sounds[i];
+        c->report.AddBoxes(s.index, s.key, preload.sounds[i].boxes);
+        if (preload.sounds[i].loaded) continue;
+        notLoaded += (notLoaded.empty() ? "; not " : ", ") + s.key;
+        if (!preload.sounds[i].asked) notLoaded += " (no control variable)";
+    }
+    c->report.Line("module  %s: %d of %d sounds preloaded, on the host's rendered DirectSound as a run plays them%s",
+                   modulePath.c_str(), preload.loadedCount, static_cast<int>(preload.sounds.size()),
+                   notLoaded.c_str());
+}
+
+}  // namespace
+
+// [SECTION] Entry point ----------------------------------------------------------------
+
+ConfigCheck CheckSoundConfig(const std::string& modulePath, const std::string& iniPath, const CheckOptions& options) {
+    Check c;
+    c.ini = FullPathOf(iniPath);
+    c.report.Line("config  %s", c.ini.c_str());
+    ConfigCheck result;
+    if (GetFileAttributesA(c.ini.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        c.report.Add(true, CONFIG, "(file)",
+                     "no such file: the module shows \"Config File Not Found\" and uses its default; "
+                     "correct the gauge's parameter text");
+    } else {
+        c.taken = TakeConfig(c.ini, modulePath);
+        c.percent.assign(c.taken.sounds.size(), false);
+        CheckSections(&c);
+        CheckConfigSection(&c);
+        for (const TakenSound& s : c.taken.sounds) {
+            CheckSoundFile(&c, s);
+            CheckSoundVariables(&c, s);
+        }
+        for (const TakenSound& s : c.taken.sounds) ListSound(&c, s);
+        CrossChecks(&c);
+        std::vector<WaveFile> files = CheckWaves(&c);
+        CheckDevice device;
+        std::string why = "not asked to";
+        result.deviceTried = options.tryDevice && device.Open(&why);
+        if (result.deviceTried) {
+            TryOnDevice(&c, &device, &files);
+        } else {
+            c.report.Line("device  not tried: %s; no other finding depends on it", why.c_str());
+        }
+        device.Close();
+        if (!modulePath.empty()) {
+            PreloadInModule(&c, modulePath);
+        } else {
+            c.report.Line("module  not tried: no module to preload the sounds "
+                          "(panelhost check MODULE INI names one)");
+        }
+    }
+    result.report = c.report.Text();
+    result.problems = c.report.Errors();
+    result.warnings = c.report.Warnings();
+    return result;
 }
 
 }  // namespace panelhost

@@ -1,10 +1,11 @@
 // The panelhost program: the stand-in simulator on the command line.
 //
 //   panelhost check [MODULE] INI [--no-device]
-//       reads a sound configuration as the sound module does and lists every
-//       key, every sound and its WAV file, and one line a finding; exit 1 on
-//       errors. Without an audio device (or with --no-device) the device part
-//       is not tried, and it says so.
+//       reads a sound configuration with the sound module's own loader and
+//       lists every key, every sound and its WAV file, and one line a
+//       finding; the module (MODULE, else kx4_sound.gau beside this program)
+//       preloads every sound; exit 1 on errors. Without an audio device (or
+//       with --no-device) the device part is not tried, and it says so.
 //
 //   panelhost devices
 //       lists the output devices with the GUIDs that sound.cfg names them by.
@@ -159,6 +160,16 @@ int RunInHostOfVersion(const std::string& version) {
     return static_cast<int>(code);
 }
 
+// The sound module beside this program (as dist and the build lay it), or empty.
+std::string ModuleBesideProgram() {
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path(self);
+    path.resize(path.find_last_of('\\') + 1);
+    path += "kx4_sound.gau";
+    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : path;
+}
+
 int Check(int argc, char** argv) {
     std::vector<std::string> files;
     CheckOptions options;
@@ -168,12 +179,15 @@ int Check(int argc, char** argv) {
     }
     if (files.empty() || files.size() > 2) return Usage();
     EnsureMainWindow();
-    ConfigCheck check = CheckSoundConfig(files.size() == 2 ? files[0] : "", files.back(), options);
+    // Without a module named, the one beside the program preloads the sounds.
+    std::string module = files.size() == 2 ? files[0] : ModuleBesideProgram();
+    ConfigCheck check = CheckSoundConfig(module, files.back(), options);
     fputs(check.report.c_str(), stdout);
     return check.problems == 0 ? 0 : 1;
 }
 
-BOOL CALLBACK ListDevice(LPGUID guid, LPCSTR description, LPCSTR, LPVOID) {
+BOOL CALLBACK ListDevice(LPGUID guid, LPCSTR description, LPCSTR, LPVOID listed) {
+    ++*static_cast<int*>(listed);
     if (guid == nullptr) {
         printf("  (the system's default device)                %s\n", description);
         return TRUE;
@@ -186,8 +200,10 @@ BOOL CALLBACK ListDevice(LPGUID guid, LPCSTR description, LPCSTR, LPVOID) {
 
 int Devices() {
     printf("output devices (for PrimaryDevice= and VoiceDevice= in %%APPDATA%%\\kvz_sound\\sound.cfg):\n");
-    HRESULT code = DirectSoundEnumerateA(ListDevice, nullptr);
+    int listed = 0;
+    HRESULT code = DirectSoundEnumerateA(ListDevice, &listed);
     if (code != DS_OK) printf("  none: DirectSoundEnumerate 0x%lX\n", static_cast<unsigned long>(code));
+    else if (listed == 0) printf("  none: this machine has no output device\n");
     return code == DS_OK ? 0 : 1;
 }
 

@@ -10,7 +10,7 @@
 #include <math.h>   // fabs
 #include <stdio.h>  // printf, fprintf
 
-#include "config_check.h"  // ConfigFiles, ConfigPathFromParameters
+#include "module_config.h"  // ConfigFiles, ConfigPathFromParameters
 #include "../directsound/fake_dsound.h"
 #include "../render/render_monitor.h"
 #include "../render/sound_render.h"

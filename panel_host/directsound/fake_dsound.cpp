@@ -144,6 +144,12 @@ std::string DsBufferFile(int number) {
     return found == Fake().bufferFiles.end() ? "" : found->second;
 }
 
+std::vector<std::string> DsBufferFiles() {
+    std::vector<std::string> files;
+    for (const auto& buffer : Fake().bufferFiles) files.push_back(buffer.second);
+    return files;
+}
+
 void FailDsCall(DsCall call, HRESULT code, int count, int skip) {
     FailRule& rule = Fake().rules[static_cast<int>(call)];
     rule.active = true;

@@ -78,6 +78,8 @@ void UseRealDirectSound(HMODULE module);
 // (mmioOpenW, which UseFakeDirectSound follows) before it made the buffer;
 // empty when not known. Kept until ResetFakeDirectSound.
 std::string DsBufferFile(int number);
+// The files of every secondary buffer made since ResetFakeDirectSound, in order.
+std::vector<std::string> DsBufferFiles();
 
 // Forgets the failure rules and the call records (objects stay alive).
 void ResetFakeDirectSound();

@@ -95,8 +95,15 @@ HRESULT JudgeSecondaryFormat(const WAVEFORMATEX* f, DWORD bufferBytes, std::stri
     if (f->nSamplesPerSec < DS_MIN_RATE_HZ || f->nSamplesPerSec > DS_MAX_RATE_HZ) {
         return Refused(DSERR_BADFORMAT, why, "a rate outside 100 to 200000 Hz: resample it (22050 or 44100 Hz)");
     }
-    if (bufferBytes < DS_MIN_BUFFER_BYTES || bufferBytes > DS_MAX_BUFFER_BYTES) {
-        return Refused(DSERR_INVALIDPARAM, why, "its sample data is empty or too large for one buffer");
+    if (bufferBytes == 0) return Refused(DSERR_INVALIDPARAM, why, "it holds no samples: save the sound again");
+    if (bufferBytes < DS_MIN_BUFFER_BYTES) {
+        return Refused(DSERR_INVALIDPARAM, why, "its samples take " + std::to_string(bufferBytes) +
+                                                    " bytes, below the 4 bytes of DirectSound's smallest buffer: "
+                                                    "make the sound longer");
+    }
+    if (bufferBytes > DS_MAX_BUFFER_BYTES) {
+        return Refused(DSERR_INVALIDPARAM, why, "its samples take more than the 256 MB of DirectSound's largest "
+                                                "buffer: shorten it or lower its rate");
     }
     if (layout != nullptr) {
         layout->bytesPerSample = f->wBitsPerSample / 8;

@@ -20,7 +20,6 @@ enum {
     MIN_VOLUME = DSBVOLUME_MIN,  // -10000: silence
     MAX_VOLUME = DSBVOLUME_MAX,  // 0: full level
     MAX_PAN = DSBPAN_RIGHT,      // 10000
-    SECONDARY_BUFFER_FLAGS = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE,
     RESTORE_WAIT_MS = 10,
     // Each round waits RESTORE_WAIT_MS while the buffer stays lost: about a
     // second in all before a start is given up, so a buffer that can never be

@@ -9,6 +9,12 @@
 
 #include "wave_reader.h"
 
+// What every sound's secondary buffer is made with: volume, pan and rate
+// controls, mixed in software.
+enum : DWORD {
+    SECONDARY_BUFFER_FLAGS = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE,
+};
+
 struct cSoundBuffer {
     int32_t volume;      // last requested, unclamped; reapplied on unmute
     wchar_t* wideName;   // registry key, compared without regard to case

@@ -53,16 +53,30 @@ HRESULT OpenWave(cWaveReader* reader, const wchar_t* fileName) {
     return FindData(reader);
 }
 
+// The extension bytes a non-PCM format block takes: its cbSize, when the
+// chunk holds one, cut to what the chunk holds after it. A 16-byte chunk (as
+// Audacity writes float files) has no cbSize; the bytes after it belong to
+// the next chunk. A cbSize larger than the chunk is cut rather than refused:
+// the fields the file does carry are its own, and DirectSound judges whether
+// they suffice (a float format needs no extension, an extensible one missing
+// its extension is refused there), so a file that can play still plays.
+static WORD ExtensionBytesHeld(WORD cbSize, DWORD chunkBytes) {
+    DWORD held = chunkBytes > FORMAT_BLOCK_BYTES ? chunkBytes - FORMAT_BLOCK_BYTES : 0;
+    return cbSize < held ? cbSize : static_cast<WORD>(held);
+}
+
 // The format block: 18 bytes for PCM (cbSize 0, whatever the chunk holds
-// beyond 16), else 18 + cbSize bytes with cbSize and its bytes from the file.
-static HRESULT ReadFormatBlock(HMMIO file, WAVEFORMATEX** format) {
+// beyond 16), else 18 + the extension bytes the chunk holds, with cbSize
+// saying how many.
+static HRESULT ReadFormatBlock(HMMIO file, DWORD chunkBytes, WAVEFORMATEX** format) {
     WAVEFORMATEX head = {};
     if (mmioRead(file, reinterpret_cast<HPSTR>(&head), PCM_FORMAT_BYTES) < PCM_FORMAT_BYTES) return E_FAIL;
-    if (head.wFormatTag != WAVE_FORMAT_PCM &&
+    bool hasCbSize = head.wFormatTag != WAVE_FORMAT_PCM && chunkBytes >= FORMAT_BLOCK_BYTES;
+    if (hasCbSize &&
         mmioRead(file, reinterpret_cast<HPSTR>(&head.cbSize), sizeof(head.cbSize)) < LONG(sizeof(head.cbSize))) {
         return E_FAIL;
     }
-    WORD extraBytes = head.wFormatTag == WAVE_FORMAT_PCM ? 0 : head.cbSize;
+    WORD extraBytes = hasCbSize ? ExtensionBytesHeld(head.cbSize, chunkBytes) : 0;
     auto block = static_cast<WAVEFORMATEX*>(calloc(1, FORMAT_BLOCK_BYTES + extraBytes));
     if (block == nullptr) return E_FAIL;
     memcpy(block, &head, PCM_FORMAT_BYTES);
@@ -88,7 +102,7 @@ HRESULT ReadWaveFormat(HMMIO file, MMCKINFO* riffChunk, WAVEFORMATEX** format) {
     if (result != 0) return result;
     if (formatChunk.cksize < PCM_FORMAT_BYTES) return E_FAIL;
 
-    result = ReadFormatBlock(file, format);
+    result = ReadFormatBlock(file, formatChunk.cksize, format);
     if (result != 0) return result;
     if (mmioAscend(file, &formatChunk, 0) != 0) {
         free(*format);

@@ -22,7 +22,6 @@
 // [SECTION] Limits and state ---------------------------------------------------------
 
 enum {
-    MAX_SOUNDS_TEXT_SIZE = 5,      // 4 characters
     MAX_INDEXED_SOUNDS = 1000,     // the most sounds a file can have
     SECTION_MARGIN = 16,           // bytes a section's list may take beyond its lines in the file
     MAX_SECTIONS_BYTES = 16 << 20, // a larger file is read key by key
@@ -80,13 +79,16 @@ static int ReadIntKeyByKey(const char* key, int defaultValue) {
 }
 
 static int ReadMaxSoundsKeyByKey() {
-    if (ConfigPath[0] == 0) return 10;
+    if (ConfigPath[0] == 0) return DEFAULT_SOUND_COUNT;
     char text[MAX_SOUNDS_TEXT_SIZE];
+    // "10": DEFAULT_SOUND_COUNT as the profile API gives a missing key.
     GetPrivateProfileStringA("Config", "MaxSounds", "10", text, sizeof(text), ConfigPath);
     return static_cast<int>(strtol(text, nullptr, 10));
 }
 
-static void ComposeSoundKey(SoundSection section, int index, char key[16]) {
+const char* SoundSectionName(SoundSection section) { return SectionNames[FIRST_SOUND_SECTION + section]; }
+
+void ComposeSoundKey(SoundSection section, int index, char key[16]) {
     size_t prefix = strlen(SoundKeyPrefixes[section]);
     memcpy(key, SoundKeyPrefixes[section], prefix);
     FormatIndexText(index, key + prefix);
@@ -303,13 +305,13 @@ KeyRead ReadSoundKey(SoundSection section, int index, char* buffer, DWORD sizeBy
     char key[16];
     if (!Sectioned || index < 0 || index >= MAX_INDEXED_SOUNDS) {
         ComposeSoundKey(section, index, key);
-        return ReadTextKeyByKey(SectionNames[FIRST_SOUND_SECTION + section], key, buffer, sizeBytes);
+        return ReadTextKeyByKey(SoundSectionName(section), key, buffer, sizeBytes);
     }
     bool unknown;
     KeyRead read = TextAnswer(SoundKeyLines[section * MAX_INDEXED_SOUNDS + index], buffer, sizeBytes, &unknown);
     if (!unknown) return read;
     ComposeSoundKey(section, index, key);
-    return ReadTextKeyByKey(SectionNames[FIRST_SOUND_SECTION + section], key, buffer, sizeBytes);
+    return ReadTextKeyByKey(SoundSectionName(section), key, buffer, sizeBytes);
 }
 
 int ReadIntKey(const char* key, int defaultValue) {
@@ -323,7 +325,7 @@ int ReadIntKey(const char* key, int defaultValue) {
 int ReadMaxSounds() {
     if (!Sectioned) return ReadMaxSoundsKeyByKey();
     const char* value = ConfigValue("MaxSounds");
-    if (value == nullptr || value == NoValue) return 10;
+    if (value == nullptr || value == NoValue) return DEFAULT_SOUND_COUNT;
     char text[MAX_SOUNDS_TEXT_SIZE];
     if (AnswerFor(value, sizeof(text), text) == AnswerUnknown) return ReadMaxSoundsKeyByKey();
     return static_cast<int>(strtol(text, nullptr, 10));

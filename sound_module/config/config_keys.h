@@ -18,6 +18,11 @@ enum SoundSection {
     SoundSectionCount
 };
 
+// The section of a kind of sound key, and one sound's key in it ("Sound07",
+// "Lvar07").
+const char* SoundSectionName(SoundSection section);
+void ComposeSoundKey(SoundSection section, int index, char key[16]);
+
 // Reads the sections of ConfigPath for one load; until CloseConfigKeys every
 // key below is answered from them, or from the profile API where they cannot
 // say what it would give.
@@ -38,6 +43,10 @@ int ReadIntKey(const char* key, int defaultValue);
 
 // "MaxSounds": missing gives 10, an empty value 0; the leading decimal number
 // of its first 4 characters counts, so that 10000 reads as 1000.
+enum {
+    DEFAULT_SOUND_COUNT = 10,
+    MAX_SOUNDS_TEXT_SIZE = 5,  // bytes: 4 characters
+};
 int ReadMaxSounds();
 
 // The index text of a sound: its number, with a 0 before it below 10.

@@ -20,12 +20,6 @@
 
 // [SECTION] State --------------------------------------------------------------
 
-enum {
-    CONFIG_NAME_SIZE = 130,    // the engine-wide variable names: 129 characters
-    SOUND_VALUE_SIZE = 128,    // the sounds' keys and "GlobalCommands": 127 characters
-    MAX_SOUND_COUNT = 1000,
-};
-
 int ParametersTaken = 0;
 int SoundCount = 100;
 int errorFlagValue = -1;
@@ -43,18 +37,12 @@ static char SoundValue[SOUND_VALUE_SIZE] = "";
 static char VariableValue[SOUND_VALUE_SIZE] = "";
 static char TextBuffer[MESSAGE_SIZE] = "";  // message texts and composed WAV paths
 
-// A sound whose path does not fit its field gets this in front of its value
-// instead of a cut path, which could name another, existing file. '<' cannot
-// appear in a Windows file name, so the name opens nothing and the sound's
-// first use fails with the load report, which shows it.
-static const char TOO_LONG_MARK[] = "<path too long>";
+// '<' cannot appear in a Windows file name, so a name with the mark opens
+// nothing and the sound's first use fails with the load report, which shows it.
+const char TOO_LONG_MARK[] = "<path too long>";
+const char DEFAULT_GLOBAL_COMMANDS[] = "KVZGlobals";
 
-struct ConfigName {
-    const char* key;
-    const char* defaultName;
-};
-
-static const ConfigName ConfigNames[ConfigVariableCount] = {
+const ConfigName ConfigNames[ConfigVariableCount] = {
     {"VolumeVarIn", "kvz_xml_sound_volume_in"}, {"PanVarIn", "kvz_xml_sound_pan_in"},
     {"VolumeVarOut", "kvz_xml_sound_volume_out"}, {"PanVarOut", "kvz_xml_sound_pan_out"},
     {"VolumePlayed", "kvz_volume_played"},      {"PanPlayed", "kvz_pan_played"},
@@ -68,10 +56,7 @@ static void CaptureParameters(const char* parameters) {
     lstrcpynA(CapturedParameters, parameters, TEXT_SIZE);
 }
 
-// The candidate for the captured text S, composed in out (MESSAGE_SIZE bytes,
-// enough to show it); false when it does not fit a path.
-static bool ComposeCandidate(char* out) {
-    const char* s = CapturedParameters;
+bool ComposeConfigCandidate(const char* s, char* out) {
     int length;
     if (s[0] == '.' && s[1] == '.') {
         length = snprintf(out, MESSAGE_SIZE, "%s", s);  // relative to the current directory
@@ -84,8 +69,11 @@ static bool ComposeCandidate(char* out) {
     } else {
         length = snprintf(out, MESSAGE_SIZE, "%s\\%s", ModuleFolder, s);  // empty S names no file
     }
-    return !CapturedTooLong && length >= 0 && length < TEXT_SIZE;
+    return length >= 0 && length < TEXT_SIZE;
 }
+
+// The candidate for the captured text, which names no file when it was cut.
+static bool ComposeCandidate(char* out) { return ComposeConfigCandidate(CapturedParameters, out) && !CapturedTooLong; }
 
 // A file or a folder of exactly that name. The directory search takes
 // * ? < > and " as wildcards and would find some other file, so a name holding
@@ -189,24 +177,28 @@ static bool PlainNumber(const char* text, int* number) {
     return true;
 }
 
-// The text after a sound's comma: a positive number is a percentage and
-// switches the exchanged volumes to percentages; anything else is hundredths
-// of a decibel.
-static int VolumeFromText(const char* text) {
+bool VolumeOfText(const char* text, int* volume) {
     int number;
     if (PlainNumber(text, &number)) {  // what strtod and strtol both read it as
-        if (number <= 0) return number;
-        OldVolumeMode = 1;
-        SlotOldVolumeControl.Write(1);
-        return PercentToVolume(number);
+        *volume = number <= 0 ? number : PercentToVolume(number);
+        return number > 0;
     }
     double percent = strtod(text, nullptr);
     if (percent > 0.0) {
-        OldVolumeMode = 1;
-        SlotOldVolumeControl.Write(1);
-        return PercentToVolume(percent);
+        *volume = PercentToVolume(percent);
+        return true;
     }
-    return static_cast<int>(strtol(text, nullptr, 10));
+    *volume = static_cast<int>(strtol(text, nullptr, 10));
+    return false;
+}
+
+// A percentage switches the exchanged volumes to percentages.
+static int VolumeFromText(const char* text) {
+    int volume;
+    if (!VolumeOfText(text, &volume)) return volume;
+    OldVolumeMode = 1;
+    SlotOldVolumeControl.Write(1);
+    return volume;
 }
 
 // a, b and c one after the other in out (TEXT_SIZE bytes); false, and out
@@ -306,7 +298,7 @@ static void BindGlobalCommands() {
     KeyRead read = ReadConfigText("GlobalCommands", SoundValue, sizeof(SoundValue));
     if (read == KeyTooLong) return;  // not registered
     cSoundEntry& global = SoundTable[SoundCount];
-    DetailsOf(global).control.Attach(read == KeyFits ? SoundValue : "KVZGlobals");
+    DetailsOf(global).control.Attach(read == KeyFits ? SoundValue : DEFAULT_GLOBAL_COMMANDS);
     TakeSlotIdentifiers(global);
 }
 
@@ -314,10 +306,10 @@ static void BindGlobalCommands() {
 // as its key is taken: the panel sees them bound in this order.
 static void BuildFromConfig() {
     int maxSounds = ReadMaxSounds();
-    int errorFlag = ReadIntKey("ErrorFlag", -1);
-    LiveReload = ReadIntKey("LiveReload", 0);
+    int errorFlag = ReadIntKey("ErrorFlag", DEFAULT_ERROR_FLAG);
+    LiveReload = ReadIntKey("LiveReload", DEFAULT_LIVE_RELOAD);
     AttachConfigVariables();
-    OldVolumeMode = ReadIntKey("OldVolumeControl", 0);
+    OldVolumeMode = ReadIntKey("OldVolumeControl", DEFAULT_OLD_VOLUME_CONTROL);
     SlotOldVolumeControl.WriteNamed("Old Volume Control", OldVolumeMode);
 
     ReleaseSoundTable();
@@ -328,7 +320,7 @@ static void BuildFromConfig() {
         MessageBoxA(nullptr, "No Memory Allocation\nXML Sounds Disabled", ModulePath, MB_ICONWARNING | MB_OK);
         return;
     }
-    errorFlagValue = errorFlag >= 1 && errorFlag <= 99 ? -1 : errorFlag;
+    errorFlagValue = errorFlag >= 1 && errorFlag <= 99 ? DEFAULT_ERROR_FLAG : errorFlag;
     ComputeConfigFolder();
     for (int i = SoundCount - 1; i >= 0; --i) BuildEntry(i);
     BindGlobalCommands();

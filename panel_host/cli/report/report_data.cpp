@@ -12,7 +12,7 @@
 #include "../../render/sound_render.h"
 #include "../../gauge_host/panel_host.h"
 #include "../../simconnect/simconnect_server.h"
-#include "../config_check.h"  // ReadConfigSounds
+#include "../module_config.h"  // ReadConfigSounds
 #include "json_text.h"
 
 namespace panelhost {

@@ -96,8 +96,8 @@ TEST_F(WaveReaderTest, StructureFailuresGiveTheirCodes) {
         {"fmt of 14 bytes", Riff("WAVE", Chunk("fmt ", Fmt(1, 1, 22050, 16).substr(0, 14)) + data), E_FAIL, false},
         {"fmt cut by the end of the file", Riff("WAVE", "fmt " + Le32(16) + Fmt(1, 1, 22050, 16).substr(0, 10)),
          E_FAIL, false},
-        {"cbSize beyond the end of the file", Riff("WAVE", Chunk("fmt ", Fmt(0x11, 1, 22050, 4, Le16(40) + "ab"))),
-         E_FAIL, false},
+        {"an extension cut by the end of the file",
+         Riff("WAVE", "fmt " + Le32(40) + Fmt(0x11, 1, 22050, 4, Le16(22) + "ab")), E_FAIL, false},
     };
     for (Case& c : cases) {
         CloseWave(&reader);
@@ -136,6 +136,42 @@ TEST_F(WaveReaderTest, OtherFormatsCarryTheirExtraBytes) {
     ASSERT_NE(nullptr, reader.format);
     EXPECT_EQ(2, reader.format->cbSize);
     EXPECT_EQ(0, memcmp(fmt.data(), reader.format, 20)) << "a 20-byte block: the 16, cbSize and its 2 bytes";
+}
+
+// cbSize only where the "fmt " chunk holds it, and never an extension past
+// the chunk's end: what the chunk holds after its 18 bytes is the most a
+// format block takes (a larger cbSize is cut to it), so the chunk after
+// "fmt " is never read as part of the format.
+TEST_F(WaveReaderTest, AFormatBlockTakesOnlyWhatItsChunkHolds) {
+    const std::string fact = Chunk("fact", Le32(100));
+    const std::string extension = Le16(32) + Le32(3) + "0123456789abcdef";  // 22 bytes: bits, mask, subtype
+    struct Case {
+        const char* name;
+        std::string fmt;             // the "fmt " chunk's payload
+        WORD cbSize;                 // what the block says
+        std::string extensionBytes;  // what follows cbSize in the block
+    } cases[] = {
+        {"16-byte float, as Audacity writes it", Fmt(3, 1, 22050, 32), 0, ""},
+        {"17 bytes: half a cbSize", Fmt(3, 1, 22050, 32) + "\x05", 0, ""},
+        {"18-byte float", Fmt(3, 1, 22050, 32, Le16(0)), 0, ""},
+        {"cbSize 22 with 4 bytes held", Fmt(0xFFFE, 1, 22050, 32, Le16(22) + extension.substr(0, 4)), 4,
+         extension.substr(0, 4)},
+        {"cbSize 22 with none held", Fmt(0xFFFE, 1, 22050, 32, Le16(22)), 0, ""},
+        {"cbSize 2 in a longer chunk", Fmt(0x11, 1, 22050, 4, Le16(2) + "\xF9\x01" + "pad!"), 2, "\xF9\x01"},
+        {"a whole extensible block", Fmt(0xFFFE, 1, 22050, 32, Le16(22) + extension), 22, extension},
+    };
+    std::string samples = Pattern(4 * 3000);  // 0.14 s of mono float
+    for (const Case& c : cases) {
+        CloseWave(&reader);
+        ASSERT_EQ(0, Open(Riff("WAVE", Chunk("fmt ", c.fmt) + fact + Chunk("data", samples)))) << c.name;
+        ASSERT_NE(nullptr, reader.format) << c.name;
+        EXPECT_EQ(0, memcmp(c.fmt.data(), reader.format, 16)) << c.name << ": the 16 bytes every format shares";
+        EXPECT_EQ(c.cbSize, reader.format->cbSize) << c.name;
+        std::string held(reinterpret_cast<const char*>(reader.format) + 18, reader.format->cbSize);
+        EXPECT_EQ(c.extensionBytes, held) << c.name << ": the chunk's own bytes";
+        EXPECT_EQ(samples.size(), reader.dataChunk.cksize) << c.name;
+        EXPECT_EQ(samples, ReadRest(4096)) << c.name;
+    }
 }
 
 TEST_F(WaveReaderTest, ChunksAroundAndBeforeAreSkipped) {
