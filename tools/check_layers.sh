@@ -22,10 +22,21 @@ sound_module_apart=(resources)
 sound_module_outside=(host_sdk)
 sound_module_pairs=()
 
-panel_host_layers=(gauge_host simconnect render directsound cli)
+# The cli room's own order follows directsound: the configuration as the
+# module takes it and the run's records at its bottom, the report page on
+# them, the reading of a scenario, one flight, the run, the check, the
+# program (cli/run_records.h says what each part holds).
+panel_host_layers=(gauge_host simconnect render directsound
+  cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.* cli/file_stamps.* cli/scenario_files.*
+  cli/report
+  cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
+  cli/scenario_parser.cpp
+  cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_steps.cpp cli/flight_frames.cpp
+  cli/scenario_run.*
+  cli/check_report.* cli/wave_check.* cli/module_preload.* cli/config_check.* cli)
 panel_host_apart=(global_data)
 panel_host_outside=(host_sdk sound_module)
-panel_host_pairs=("cli/report/report_data cli/run_record" "cli/run_record cli/scenario_run")
+panel_host_pairs=()
 
 # [SECTION] Placing a file ---------------------------------------------------------
 

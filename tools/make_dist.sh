@@ -8,7 +8,7 @@
 #   DIST/panelhost/64-bit/ panelhost.exe and its sibling versions, Tarnwing.dll and
 #                          our stand-in SimConnect.dll beside it (for trying, never for a simulator)
 #   DIST/example_aircraft/ the demo aircraft: sound.ini, WAV files, scenarios
-#   DIST/INSTALL.md, DIST/sound-ini.md, DIST/scenarios.md
+#   DIST/INSTALL.md, DIST/sound-ini.md, DIST/scenarios.md, DIST/run.schema.json (what run.json holds)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 dist=$2
@@ -38,5 +38,7 @@ cp "$build/x86_64/bin/SimConnect.dll" "$dist/panelhost/64-bit/"
 cp "$top/examples/demo_aircraft"/* "$dist/example_aircraft/"
 cp "$top/docs/INSTALL.md" "$dist/INSTALL.md"
 cp "$top/docs/sound-ini.md" "$top/docs/scenarios.md" "$dist/"
+# What a run's run.json holds, for a builder's own tools (scenarios.md names it).
+cp "$top/panel_host/cli/report/run.schema.json" "$dist/"
 echo "dist: $(cd "$dist" && pwd)"
 (cd "$dist" && find . -type f | sort | sed 's/^\.\//   /')

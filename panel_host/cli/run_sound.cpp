@@ -1,10 +1,8 @@
 // Judging the loudness of a span of a run's sound; writing WAV files of it.
 #include "run_sound.h"
 
-#include <math.h>   // sqrt, log10, llround
+#include <math.h>   // sqrt, log10
 #include <stdio.h>  // fopen
-
-#include "scenario.h"  // CHANNEL_BOTH
 
 namespace panelhost {
 
@@ -17,8 +15,6 @@ std::string Le(uint32_t value, int bytes) {
 }
 
 }  // namespace
-
-int64_t RunSound::FrameAt(double seconds) const { return llround(seconds * rateHz); }
 
 SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSeconds, int channel) {
     SpanLoudness span;

@@ -7,16 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace panelhost {
+#include "run_records.h"  // RunSound
 
-// Interleaved 16-bit samples on the run's timeline: frame 0 is the run's 0 s.
-struct RunSound {
-    const std::vector<int16_t>* samples = nullptr;
-    int channels = 2;
-    int rateHz = 22050;
-    int64_t Frames() const { return samples ? static_cast<int64_t>(samples->size()) / channels : 0; }
-    int64_t FrameAt(double seconds) const;
-};
+namespace panelhost {
 
 // Sound: at least half of the span's 10 ms windows are louder than
 // LOUD_DBFS on the channel (either channel for CHANNEL_BOTH). Silence: none is.

@@ -29,6 +29,12 @@ enum class StepKind {
     ExpectSound,  // sound (flag) or silence over [fromSeconds, toSeconds]
 };
 
+// The steps that are judged rather than done.
+inline bool IsExpectation(StepKind kind) {
+    return kind == StepKind::ExpectValue || kind == StepKind::ExpectBox || kind == StepKind::ExpectNoBox ||
+           kind == StepKind::ExpectSound;
+}
+
 enum { CHANNEL_BOTH = -1, CHANNEL_LEFT = 0, CHANNEL_RIGHT = 1 };
 
 struct Step {

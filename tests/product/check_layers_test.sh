@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/check_layers.sh finds what it is there to find: on copies of the
 # trees, each with one planted fault (an include upward, a module including
-# panelhost, two files of a room including each other), it fails naming it;
+# panelhost, two files of a room including each other, a part of cli/ reaching
+# above its place in the room), it fails naming it;
 # on the untouched copies it passes.
 #   check_layers_test.sh SOURCE
 set -u
@@ -33,6 +34,8 @@ panel_host|gauge_host/host_state.cpp|#include "../cli/scenario.h"|gauge_host/hos
 panel_host|render/sound_render.cpp|#include "../directsound/fake_dsound.h"|render/sound_render.cpp (render) includes ../directsound/fake_dsound.h from the higher layer directsound
 panel_host|simconnect/simconnect_data.cpp|#include "render/sound_render.h"|simconnect/simconnect_data.cpp (simconnect) includes render/sound_render.h from the higher layer render
 panel_host|render/render_voice.h|#include "sound_render.h"|render/render_voice and render/sound_render include each other
+panel_host|cli/report/report_data.cpp|#include "../run_files.h"|cli/report/report_data.cpp (cli/report) includes ../run_files.h from the higher layer cli/run_files.*
+panel_host|cli/run_records.h|#include "flight.h"|cli/run_records.h (cli/run_records.*) includes flight.h from the higher layer cli/flight.h
 sound_module|state/lvar_slot.cpp|#include "../gauge/lifecycle.h"|state/lvar_slot.cpp (state) includes ../gauge/lifecycle.h from the higher layer gauge
 sound_module|state/lvar_slot.cpp|#include "../../panel_host/gauge_host/panel_host.h"|state/lvar_slot.cpp includes ../../panel_host/gauge_host/panel_host.h, outside the tree
 CASES

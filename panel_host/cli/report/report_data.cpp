@@ -1,19 +1,22 @@
-// run.json of a flight: gathered from the scenario, the flight's record and
-// the host's records of the module's calls. Holds no state.
+// run.json of a flight: gathered from the scenario, the flight's records and
+// the host's records of the module's calls, through the JSON writer. Holds
+// no state.
 #include "report_data.h"
 
 #include <windows.h>
-#include <dsound.h>
+#include <dsound.h>  // DSBPLAY_LOOPING
+
+#include <stdio.h>  // snprintf
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "../../directsound/fake_dsound.h"
 #include "../../render/sound_render.h"
 #include "../../gauge_host/panel_host.h"
 #include "../../simconnect/simconnect_server.h"
-#include "../module_config.h"  // ReadConfigSounds
-#include "json_text.h"
+#include "json_writer.h"
 
 namespace panelhost {
 
@@ -36,71 +39,47 @@ int VariableIndex(const std::vector<std::string>& names, const std::string& name
     return -1;
 }
 
-const char* KindName(const Step& step) {
-    switch (step.kind) {
-        case StepKind::ExpectValue: return "value";
-        case StepKind::ExpectBox: return "box";
-        case StepKind::ExpectNoBox: return "nobox";
-        case StepKind::ExpectSound: return step.flag ? "sound" : "silence";
-        default: return "step";
-    }
-}
-
-bool IsExpectation(StepKind kind) {
-    return kind == StepKind::ExpectValue || kind == StepKind::ExpectBox || kind == StepKind::ExpectNoBox ||
-           kind == StepKind::ExpectSound;
-}
-
 // [t, value] points where a value changes, the first always; of two changes
-// at one moment the later stands.
+// at one moment (to the written tenth of a millisecond) the later stands.
 class Changes {
 public:
-    void Add(double seconds, const std::string& value) {
-        std::string at = JsonSeconds(seconds);
+    void Add(double seconds, const JsonScalar& value) {
+        JsonScalar at = JsonScalar::Seconds(seconds);
         if (!points_.empty() && points_.back().first == at) points_.pop_back();
         if (!points_.empty() && points_.back().second == value) return;
         points_.push_back({at, value});
     }
-    std::string Json() const {
-        std::string json = "[";
-        for (size_t i = 0; i < points_.size(); ++i) {
-            json += (i ? ",[" : "[") + points_[i].first + "," + points_[i].second + "]";
-        }
-        return json + "]";
+    void Write(JsonWriter* json) const {
+        json->BeginArray();
+        for (const auto& point : points_) json->BeginArray().Value(point.first).Value(point.second).End();
+        json->End();
     }
 
 private:
-    std::vector<std::pair<std::string, std::string>> points_;
+    std::vector<std::pair<JsonScalar, JsonScalar>> points_;
 };
 
 // What the module did with one sound's buffers, over the run.
 struct Lane {
     Changes state, volume, pan, rate;
-    std::string failed;  // [from, to] spans of the error flag in the control variable
+    std::vector<std::pair<double, double>> failed;  // spans of the error flag in the control variable
 };
 
-void AddFailedSpans(const RunRecord& record, int controlIndex, int errorFlag, double endSeconds, Lane* lane) {
+void AddFailedSpans(const FlightTrace& trace, int controlIndex, int errorFlag, double endSeconds, Lane* lane) {
     if (controlIndex < 0) return;
     double from = -1;
-    for (const RunRecord::FrameRow& row : record.Rows()) {
+    for (const FrameRow& row : trace.rows) {
         bool failed = controlIndex < static_cast<int>(row.values.size()) && row.values[controlIndex] == errorFlag;
         if (failed && from < 0) from = row.seconds;
         if (failed || from < 0) continue;
-        lane->failed += std::string(lane->failed.empty() ? "" : ",") + "[" + JsonSeconds(from) + "," +
-                        JsonSeconds(row.seconds) + "]";
+        lane->failed.push_back({from, row.seconds});
         from = -1;
     }
-    if (from >= 0) {
-        lane->failed += std::string(lane->failed.empty() ? "" : ",") + "[" + JsonSeconds(from) + "," +
-                        JsonSeconds(endSeconds) + "]";
-    }
+    if (from >= 0) lane->failed.push_back({from, endSeconds});
 }
 
-// The lanes of the INI's sounds: every buffer made for a sound's file speaks for it.
-std::string SoundsJson(const Scenario& scenario, const RunRecord& record, double endSeconds) {
-    std::string ini = ScenarioIni(scenario, record.modulePath);
-    if (ini.empty()) return "[]";
-    ConfigSounds config = ReadConfigSounds(ini);
+// Each sound's lane from the DirectSound calls: every buffer made for a sound's file speaks for it.
+std::vector<Lane> SoundLanes(const ConfigSounds& config, double endSeconds) {
     std::vector<Lane> lanes(config.sounds.size());
     // Each buffer's sounds, looked up once: every sound whose file it was made for.
     std::map<int, std::vector<size_t>> cache;
@@ -118,7 +97,7 @@ std::string SoundsJson(const Scenario& scenario, const RunRecord& record, double
     size_t nextEnd = 0;
     auto endsUntil = [&](double seconds) {
         for (; nextEnd < ends.size() && ends[nextEnd].seconds <= seconds; ++nextEnd) {
-            for (size_t s : soundsOf(ends[nextEnd].number)) lanes[s].state.Add(ends[nextEnd].seconds, "\"rest\"");
+            for (size_t s : soundsOf(ends[nextEnd].number)) lanes[s].state.Add(ends[nextEnd].seconds, JsonScalar::Text("rest"));
         }
     };
     for (const DsCallRecord& call : DsCalls()) {
@@ -126,141 +105,160 @@ std::string SoundsJson(const Scenario& scenario, const RunRecord& record, double
         bool bufferCall = call.call == DsCall::Play || call.call == DsCall::Stop || call.call == DsCall::SetVolume ||
                           call.call == DsCall::SetPan || call.call == DsCall::SetFrequency;
         if (!bufferCall || FAILED(call.result)) continue;
+        JsonScalar argument = JsonScalar::Number(static_cast<double>(call.argument));
         for (size_t s : soundsOf(call.object)) {
             Lane& lane = lanes[s];
             switch (call.call) {
-                case DsCall::Play: lane.state.Add(call.seconds, call.argument & DSBPLAY_LOOPING ? "\"loop\"" : "\"once\""); break;
-                case DsCall::Stop: lane.state.Add(call.seconds, "\"rest\""); break;
-                case DsCall::SetVolume: lane.volume.Add(call.seconds, JsonNumber(static_cast<double>(call.argument))); break;
-                case DsCall::SetPan: lane.pan.Add(call.seconds, JsonNumber(static_cast<double>(call.argument))); break;
-                case DsCall::SetFrequency: lane.rate.Add(call.seconds, JsonNumber(static_cast<double>(call.argument))); break;
+                case DsCall::Play:
+                    lane.state.Add(call.seconds, JsonScalar::Text(call.argument & DSBPLAY_LOOPING ? "loop" : "once"));
+                    break;
+                case DsCall::Stop: lane.state.Add(call.seconds, JsonScalar::Text("rest")); break;
+                case DsCall::SetVolume: lane.volume.Add(call.seconds, argument); break;
+                case DsCall::SetPan: lane.pan.Add(call.seconds, argument); break;
+                case DsCall::SetFrequency: lane.rate.Add(call.seconds, argument); break;
                 default: break;
             }
         }
     }
     endsUntil(endSeconds + 1);
+    return lanes;
+}
+
+void WriteSounds(const ConfigSounds& config, const FlightTrace& trace, double endSeconds, JsonWriter* json) {
+    std::vector<Lane> lanes = SoundLanes(config, endSeconds);
     std::vector<std::string> names = VarNames();
-    std::string json = "[";
+    json->BeginArray();
     for (size_t s = 0; s < config.sounds.size(); ++s) {
         const ConfigSound& sound = config.sounds[s];
         Lane& lane = lanes[s];
-        AddFailedSpans(record, VariableIndex(names, sound.control), config.errorFlag, endSeconds, &lane);
-        json += std::string(s ? "," : "") + "{\"index\":" + std::to_string(sound.index) +
-                ",\"key\":" + JsonString(sound.key) + ",\"control\":" + JsonString(sound.control) +
-                ",\"file\":" + JsonString(sound.file) + ",\"path\":" + JsonString(sound.path) +
-                ",\"state\":" + lane.state.Json() + ",\"volume\":" + lane.volume.Json() + ",\"pan\":" +
-                lane.pan.Json() + ",\"rate\":" + lane.rate.Json() + ",\"failed\":[" + lane.failed + "]}";
+        AddFailedSpans(trace, VariableIndex(names, sound.control), config.errorFlag, endSeconds, &lane);
+        json->BeginObject();
+        json->Key("index").Integer(sound.index).Key("key").String(sound.key).Key("control").String(sound.control);
+        json->Key("file").String(sound.file).Key("path").String(sound.path);
+        json->Key("state");
+        lane.state.Write(json);
+        json->Key("volume");
+        lane.volume.Write(json);
+        json->Key("pan");
+        lane.pan.Write(json);
+        json->Key("rate");
+        lane.rate.Write(json);
+        json->Key("failed").BeginArray();
+        for (const auto& span : lane.failed) json->BeginArray().Seconds(span.first).Seconds(span.second).End();
+        json->End().End();
     }
-    return json + "]";
+    json->End();
 }
 
-std::string VariablesJson(const RunRecord& record) {
+void WriteVariables(const FlightTrace& trace, JsonWriter* json) {
     std::vector<std::string> names = VarNames();
-    std::string json = "[";
-    bool first = true;
-    for (const std::string& column : record.Columns()) {
+    json->BeginArray();
+    for (const std::string& column : trace.columns) {
         int index = VariableIndex(names, column);
         Changes points;
-        for (const RunRecord::FrameRow& row : record.Rows()) {
+        for (const FrameRow& row : trace.rows) {
             bool known = index >= 0 && index < static_cast<int>(row.values.size());
-            points.Add(row.seconds, known ? JsonNumber(row.values[index]) : "null");
+            points.Add(row.seconds, known ? JsonScalar::Number(row.values[index]) : JsonScalar::Null());
         }
-        json += std::string(first ? "" : ",") + "{\"name\":" + JsonString(column) + ",\"points\":" + points.Json() + "}";
-        first = false;
+        json->BeginObject().Key("name").String(column).Key("points");
+        points.Write(json);
+        json->End();
     }
-    return json + "]";
+    json->End();
 }
 
-std::string StepsJson(const Scenario& scenario, const RunRecord& record) {
-    std::string json = "[";
-    bool first = true;
-    for (const RunRecord::StepMark& mark : record.StepMarks()) {
+void WriteSteps(const Scenario& scenario, const FlightTrace& trace, JsonWriter* json) {
+    json->BeginArray();
+    for (const StepMark& mark : trace.steps) {
         if (IsExpectation(mark.step->kind) || mark.step->kind == StepKind::Print) continue;
-        json += std::string(first ? "" : ",") + "{\"line\":" + std::to_string(mark.step->line) +
-                ",\"at\":" + JsonSeconds(scenario.TimeOf(mark.frame)) + ",\"text\":" + JsonString(mark.step->text) + "}";
-        first = false;
+        json->BeginObject().Key("line").Integer(mark.step->line).Key("at").Seconds(scenario.TimeOf(mark.frame));
+        json->Key("text").String(mark.step->text).End();
     }
-    return json + "]";
+    json->End();
 }
 
-std::string ExpectationsJson(const Scenario& scenario, const Replay& replay) {
-    std::string json = "[";
-    for (size_t i = 0; i < replay.expectations.size(); ++i) {
-        const ExpectationResult& result = replay.expectations[i];
-        const Step& step = *result.step;
-        bool span = step.kind == StepKind::ExpectSound;
-        const char* channel = step.channel == CHANNEL_LEFT ? "left" : step.channel == CHANNEL_RIGHT ? "right" : "both";
-        json += std::string(i ? "," : "") + "{\"line\":" + std::to_string(step.line) + ",\"file\":" +
-                JsonString(scenario.file) + ",\"text\":" + JsonString(step.text) + ",\"kind\":\"" + KindName(step) +
-                "\",\"channel\":\"" + channel + "\",\"from\":" + JsonSeconds(span ? step.fromSeconds : result.atSeconds) +
-                ",\"to\":" + JsonSeconds(span ? step.toSeconds : result.atSeconds) + ",\"met\":" +
-                (result.met ? "true" : "false") + ",\"found\":" + JsonString(result.found) + "}";
+void WriteExpectations(const Replay& replay, JsonWriter* json) {
+    json->BeginArray();
+    for (const ExpectationResult& result : replay.expectations) {
+        json->BeginObject().Key("line").Integer(result.line).Key("file").String(result.file);
+        json->Key("text").String(result.text).Key("kind").String(result.kind).Key("channel").String(result.channel);
+        json->Key("from").Seconds(result.fromSeconds).Key("to").Seconds(result.toSeconds);
+        json->Key("met").Bool(result.met).Key("found").String(result.found).End();
     }
-    return json + "]";
+    json->End();
 }
 
-std::string BoxesJson(const RunRecord& record) {
+void WriteBoxes(const FlightTrace& trace, JsonWriter* json) {
     const std::vector<MessageBoxRecord>& boxes = MessageBoxes();
-    const std::vector<RunRecord::FrameRow>& rows = record.Rows();
-    std::string json = "[";
+    const std::vector<FrameRow>& rows = trace.rows;
+    json->BeginArray();
     size_t frame = 0;
     for (size_t b = 0; b < boxes.size(); ++b) {
         while (frame < rows.size() && rows[frame].boxes <= b) ++frame;
         double seconds = frame < rows.size() ? rows[frame].seconds : rows.empty() ? 0 : rows.back().seconds;
-        json += std::string(b ? "," : "") + "{\"at\":" + JsonSeconds(seconds) + ",\"caption\":" +
-                JsonString(boxes[b].caption) + ",\"text\":" + JsonString(boxes[b].text) + "}";
+        json->BeginObject().Key("at").Seconds(seconds).Key("caption").String(boxes[b].caption);
+        json->Key("text").String(boxes[b].text).End();
     }
-    return json + "]";
+    json->End();
 }
 
-std::string SimConnectJson() {
-    std::string json = "{\"calls\":[";
-    bool first = true;
+void WriteSimConnect(JsonWriter* json) {
+    json->BeginObject().Key("calls").BeginArray();
     for (const simconnect::Call& call : simconnect::Calls()) {
         char result[16];
         snprintf(result, sizeof(result), "0x%lX", static_cast<unsigned long>(call.result));
-        json += std::string(first ? "" : ",") + JsonString(call.function + "(" + call.args + ") -> " + result);
-        first = false;
+        json->String(call.function + "(" + call.args + ") -> " + result);
     }
-    json += "],\"events\":[";
-    first = true;
+    json->End().Key("events").BeginArray();
     for (const simconnect::SimEventRecord& e : simconnect::SimEvents()) {
-        json += std::string(first ? "" : ",") + JsonString(e.name + " " + std::to_string(e.data) + ": " +
-                                                           (e.performed ? "performed" : "held back by a client"));
-        first = false;
+        json->String(e.name + " " + std::to_string(e.data) + ": " + (e.performed ? "performed" : "held back by a client"));
     }
-    return json + "]}";
+    json->End().End();
+}
+
+void WriteSound(const Replay& replay, const std::string& soundPicture, JsonWriter* json) {
+    if (replay.soundRateHz <= 0) {
+        json->Null();
+        return;
+    }
+    double seconds = static_cast<double>(replay.sound.size()) / replay.soundChannels / replay.soundRateHz;
+    json->BeginObject().Key("wav").String("sound.wav").Key("png");
+    if (soundPicture.empty()) json->Null();
+    else json->String(soundPicture);
+    json->Key("rateHz").Integer(replay.soundRateHz).Key("channels").Integer(replay.soundChannels);
+    json->Key("seconds").Seconds(seconds).End();
 }
 
 }  // namespace
 
-std::string ReportJson(const Scenario& scenario, const Replay& replay, const RunRecord& record,
-                       const std::string& soundPicture) {
+std::string ReportJson(const Scenario& scenario, const Replay& replay, const FlightTrace& trace,
+                       const ConfigSounds& iniSounds, const std::string& soundPicture) {
     double endSeconds = scenario.TimeOf(scenario.endFrame);
-    size_t met = 0;
-    for (const ExpectationResult& result : replay.expectations) met += result.met ? 1 : 0;
-    // What kept the run from its expectations: the failures no expectation stands for.
-    std::string problems = "[";
-    for (const std::string& failure : replay.failures) {
-        if (failure.compare(0, scenario.file.size() + 1, scenario.file + ":") == 0) continue;
-        problems += (problems.size() > 1 ? "," : "") + JsonString(failure);
-    }
-    problems += "]";
-    std::string sound = replay.soundRateHz > 0
-                            ? "{\"wav\":\"sound.wav\",\"png\":" + (soundPicture.empty() ? "null" : JsonString(soundPicture)) +
-                                  ",\"rateHz\":" + std::to_string(replay.soundRateHz) + ",\"channels\":" +
-                                  std::to_string(replay.soundChannels) + ",\"seconds\":" +
-                                  JsonSeconds(static_cast<double>(replay.sound.size()) / replay.soundChannels /
-                                              replay.soundRateHz) + "}"
-                            : "null";
-    return "{\"scenario\":" + JsonString(scenario.file) + ",\"module\":" + JsonString(record.modulePath) +
-           ",\"frameSeconds\":" + JsonNumber(scenario.FrameSeconds()) + ",\"endSeconds\":" + JsonSeconds(endSeconds) +
-           ",\"frames\":" + std::to_string(replay.frames) + ",\"met\":" + std::to_string(met) + ",\"unmet\":" +
-           std::to_string(replay.expectations.size() - met) + ",\"problems\":" + problems +
-           ",\n\"expectations\":" + ExpectationsJson(scenario, replay) + ",\n\"steps\":" + StepsJson(scenario, record) +
-           ",\n\"boxes\":" + BoxesJson(record) + ",\n\"variables\":" + VariablesJson(record) +
-           ",\n\"sounds\":" + SoundsJson(scenario, record, endSeconds) + ",\n\"simconnect\":" + SimConnectJson() +
-           ",\n\"sound\":" + sound + "}\n";
+    JsonWriter json;
+    json.BeginObject().Key("scenario").String(scenario.file).Key("module").String(trace.modulePath);
+    json.Key("frameSeconds").Number(scenario.FrameSeconds()).Key("endSeconds").Seconds(endSeconds);
+    json.Key("frames").Integer(replay.frames).Key("met").Integer(static_cast<long long>(MetCount(replay)));
+    json.Key("unmet").Integer(static_cast<long long>(UnmetCount(replay)));
+    // What kept the run from its expectations: the problems no expectation stands for.
+    json.Key("problems").BeginArray();
+    for (const std::string& problem : replay.problems) json.String(problem);
+    json.End();
+    json.Break().Key("expectations");
+    WriteExpectations(replay, &json);
+    json.Break().Key("steps");
+    WriteSteps(scenario, trace, &json);
+    json.Break().Key("boxes");
+    WriteBoxes(trace, &json);
+    json.Break().Key("variables");
+    WriteVariables(trace, &json);
+    json.Break().Key("sounds");
+    WriteSounds(iniSounds, trace, endSeconds, &json);
+    json.Break().Key("simconnect");
+    WriteSimConnect(&json);
+    json.Break().Key("sound");
+    WriteSound(replay, soundPicture, &json);
+    json.End();
+    return json.Text() + "\n";
 }
 
 }  // namespace panelhost

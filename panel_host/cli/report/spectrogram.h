@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../run_sound.h"
+#include "../run_records.h"  // RunSound
 
 namespace panelhost {
 

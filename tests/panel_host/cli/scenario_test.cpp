@@ -144,7 +144,7 @@ TEST_F(ScenarioRunTest, UnmetExpectationsFailTheRunNamingTheirLines) {
                            "expect box \"no such box\"\n"     // 8
                            "expect nothing_here > 0\n");      // 9
     ASSERT_EQ(1u, result.replays.size()) << result.error;
-    const std::vector<std::string>& failures = result.replays[0].failures;
+    const std::vector<std::string> failures = FailureTexts(result.replays[0]);
     EXPECT_EQ(1, result.exitCode);
     ASSERT_EQ(3u, failures.size());
     EXPECT_EQ("s.scn:6: expect engine == 7: engine is 2 (at 0.33 s, frame 6)", failures[0]);
@@ -158,7 +158,7 @@ TEST_F(ScenarioRunTest, MetExpectationsPassTheRun) {
                            "set engine 0\nat 9 expect engine == 0\n");
     EXPECT_EQ(0, result.exitCode) << (result.replays.empty() ? result.error : "");
     ASSERT_EQ(1u, result.replays.size());
-    EXPECT_TRUE(result.replays[0].failures.empty());
+    EXPECT_TRUE(FailureTexts(result.replays[0]).empty());
 }
 
 // A restart is the module's stop and start: it loads its configuration
@@ -168,10 +168,10 @@ TEST_F(ScenarioRunTest, StopAndRestartRunTheModulesRoutines) {
     RunResult restarted = Fly("clock host\nat 3 set engine 2\nat 6 expect engine == 2\nrestart\n"
                               "at 10 expect engine == 0\n");
     ASSERT_EQ(1u, restarted.replays.size()) << restarted.error;
-    EXPECT_TRUE(restarted.replays[0].failures.empty()) << restarted.replays[0].failures[0];
+    EXPECT_TRUE(FailureTexts(restarted.replays[0]).empty()) << FailureTexts(restarted.replays[0])[0];
     RunResult stopped = Fly("clock host\nat 3 set engine 2\nat 6 stop\nat 10 expect engine == 2\n");
     ASSERT_EQ(1u, stopped.replays.size()) << stopped.error;
-    EXPECT_TRUE(stopped.replays[0].failures.empty()) << stopped.replays[0].failures[0];
+    EXPECT_TRUE(FailureTexts(stopped.replays[0]).empty()) << FailureTexts(stopped.replays[0])[0];
 }
 
 // "simconnect off" is a simulator without SimConnect: a module of either
@@ -187,7 +187,7 @@ TEST_F(ScenarioRunTest, SimConnectOffHidesItWhereverTheModuleLooks) {
         RunResult result = Fly(std::string("clock host\n") + c.line + "at 4 expect SimConnected == " +
                                std::to_string(c.connected) + "\n");
         ASSERT_EQ(1u, result.replays.size()) << result.error;
-        EXPECT_TRUE(result.replays[0].failures.empty()) << result.replays[0].failures[0];
+        EXPECT_TRUE(FailureTexts(result.replays[0]).empty()) << FailureTexts(result.replays[0])[0];
         EXPECT_EQ(c.connected == 1, simconnect::CountCalls("SimConnect_Open") > 0) << "opened only when it is there";
     }
 }
@@ -204,11 +204,12 @@ TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheRenderOnTheScenariosTim
                            "expect silence from 0.04s to 0.06s\nat 1s\n");  // 10
     ASSERT_EQ(1u, result.replays.size()) << result.error;
     const Replay& replay = result.replays[0];
-    ASSERT_EQ(2u, replay.failures.size());
+    const std::vector<std::string> failures = FailureTexts(replay);
+    ASSERT_EQ(2u, failures.size());
     EXPECT_EQ("s.scn:9: expect silence from 0.3s to 0.5s: 20 of 20 windows of 10 ms louder than -40 dBFS "
-              "(loudest -9.0 dBFS)", replay.failures[0]);
-    EXPECT_EQ(0u, replay.failures[1].find("s.scn:10: expect silence from 0.04s to 0.06s: 1 of 2 windows"))
-        << replay.failures[1];
+              "(loudest -9.0 dBFS)", failures[0]);
+    EXPECT_EQ(0u, failures[1].find("s.scn:10: expect silence from 0.04s to 0.06s: 1 of 2 windows"))
+        << failures[1];
 
     ASSERT_EQ(22050, replay.soundRateHz) << "the module's primary format";
     ASSERT_EQ(2, replay.soundChannels);
@@ -231,7 +232,7 @@ TEST_F(ScenarioRunTest, ARunIsTheSameOnABusyMachineAndWithOrWithoutADevice) {
     RunResult idle = Fly(text, options);
     auto idleWrites = Written();
     ASSERT_EQ(1u, idle.replays.size()) << idle.error;
-    EXPECT_TRUE(idle.replays[0].failures.empty()) << idle.replays[0].failures[0];
+    EXPECT_TRUE(FailureTexts(idle.replays[0]).empty()) << FailureTexts(idle.replays[0])[0];
     EXPECT_FALSE(idle.heard);
 
     const char* names[] = {"busy", "with a device"};
@@ -250,7 +251,7 @@ TEST_F(ScenarioRunTest, ARunIsTheSameOnABusyMachineAndWithOrWithoutADevice) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(names[i]);
         ASSERT_EQ(1u, others[i].replays.size()) << others[i].error;
-        EXPECT_EQ(idle.replays[0].failures, others[i].replays[0].failures);
+        EXPECT_EQ(FailureTexts(idle.replays[0]), FailureTexts(others[i].replays[0]));
         EXPECT_EQ(idle.replays[0].frames, others[i].replays[0].frames);
         EXPECT_TRUE(idle.replays[0].sound == others[i].replays[0].sound) << "the same samples";
         EXPECT_EQ(idleWrites, otherWrites[i]);

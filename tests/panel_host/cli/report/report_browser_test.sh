@@ -2,7 +2,8 @@
 # A run's report.html in a real browser (Chromium, headless): the demo flight's
 # page, and the page of the same flight made to fail at line 30 (a span of
 # sound judged as silence) with a sixth sound whose file is missing.
-# browser/report_test.mjs beside this script checks each; the failing one's
+# browser/report_test.mjs beside this script checks each, and its run.json
+# against panel_host/cli/report/run.schema.json; the failing one's
 # screenshot is left in the build folder (report.png).
 #   report_browser_test.sh SOURCE BIN
 # Skipped (77) without Chromium, Node.js or browser/node_modules (./run test
@@ -14,7 +15,9 @@ export WINEDEBUG=-all
 browser=$(cd "$(dirname "$0")" && pwd)/browser
 command -v node >/dev/null || { echo "skipped: no Node.js"; exit 77; }
 command -v chromium >/dev/null || [ -n "${KX4_CHROMIUM:-}" ] || { echo "skipped: no chromium"; exit 77; }
-[ -d "$browser/node_modules/playwright-core" ] || { echo "skipped: npm ci in $browser first"; exit 77; }
+[ -d "$browser/node_modules/playwright-core" ] && [ -d "$browser/node_modules/ajv" ] ||
+  { echo "skipped: npm ci in $browser first"; exit 77; }
+schema=$top/panel_host/cli/report/run.schema.json
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$top/examples/demo_aircraft" "$work/aircraft"
@@ -32,6 +35,7 @@ fly() {  # SCENARIO OUT
 fly "$top/examples/demo_aircraft/flight.scn" "$work/met" || { echo "the demo flight failed"; exit 1; }
 fly "$work/aircraft/flight.scn" "$work/unmet" && { echo "the flight made to fail passed"; exit 1; }
 fail=0
-node "$browser/report_test.mjs" "$work/met/report.html" 5 || fail=1
-node "$browser/report_test.mjs" "$work/unmet/report.html" 6 --unmet 30 --failed 5 --screenshot "$bin/../report.png" || fail=1
+node "$browser/report_test.mjs" "$work/met/report.html" 5 --schema "$schema" || fail=1
+node "$browser/report_test.mjs" "$work/unmet/report.html" 6 --schema "$schema" --unmet 30 --failed 5 \
+  --screenshot "$bin/../report.png" || fail=1
 exit $fail

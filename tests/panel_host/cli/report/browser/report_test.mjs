@@ -1,13 +1,17 @@
 // Opens a run's report.html in the machine's Chromium, headless, as a builder
 // would open it from disk, and checks what they would look at:
-//   node report_test.mjs REPORT LANES [--unmet LINE] [--failed INDEX] [--screenshot PNG]
-// the page draws without a console error, holds one lane per sound of the
-// INI (LANES), of which only the sound INDEX shows it failed, shows a red
-// mark for the expectation at LINE and lists it first, and moves its cursor
-// when the player's position is set. Prints how
-// long the page took to draw. Exit 0 when all held.
+//   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--screenshot PNG]
+// the run.json beside the page holds to SCHEMA (run.schema.json, checked by
+// Ajv) and is the data the page carries; the page draws without a console
+// error, holds one lane per sound of the INI (LANES), of which only the
+// sound INDEX shows it failed, shows a red mark for the expectation at LINE
+// and lists it first, and moves its cursor when the player's position is
+// set. Prints how long the page took to draw. Exit 0 when all held.
 import { execSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
+import Ajv2020 from "ajv/dist/2020.js";
 import { chromium } from "playwright-core";
 
 const [report, lanesText, ...rest] = process.argv.slice(2);
@@ -15,8 +19,21 @@ const option = (name) => { const i = rest.indexOf(name); return i >= 0 ? rest[i 
 const unmetLine = option("--unmet");
 const failedLane = option("--failed");
 const screenshot = option("--screenshot");
+const schemaPath = option("--schema");
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
+
+// The contract first: run.json against the schema the C++ test holds it to too.
+if (!schemaPath) {
+  console.log("FAILED: no --schema given");
+  process.exit(1);
+}
+const ajv = new Ajv2020.default({ allErrors: true, strict: true });
+const validate = ajv.compile(JSON.parse(readFileSync(schemaPath, "utf8")));
+const runJson = JSON.parse(readFileSync(join(dirname(report), "run.json"), "utf8"));
+if (!validate(runJson)) {
+  for (const e of validate.errors) failures.push(`run.json${e.instancePath}: ${e.message}`);
+}
 
 // The user's Chromium: a setting, else the one on PATH.
 const executablePath = process.env.KX4_CHROMIUM || execSync("command -v chromium || command -v chromium-browser", { shell: "/bin/sh" }).toString().trim();
@@ -35,6 +52,8 @@ try {
   await page.goto(pathToFileURL(report).href, { waitUntil: "load" });
   await page.waitForFunction(() => document.body.dataset.drawn !== undefined);
   const drawnMs = Number(await page.evaluate(() => document.body.dataset.drawn));
+  const carried = await page.evaluate(() => JSON.parse(document.getElementById("run").textContent));
+  check(JSON.stringify(carried) === JSON.stringify(runJson), "the page carries other data than the run.json beside it");
 
   const lanes = await page.locator("#chart g.lane").count();
   check(lanes === Number(lanesText), `${lanes} sound lanes, not ${lanesText}`);

@@ -1,5 +1,5 @@
-// A flight's record, and the files and report made from it.
-#include "run_record.h"
+// The files and the terminal report a flight leaves, from its records.
+#include "run_files.h"
 
 #include <windows.h>
 
@@ -12,6 +12,7 @@
 #include "report/report_page.h"
 #include "report/spectrogram.h"
 #include "run_sound.h"
+#include "scenario_files.h"  // ScenarioIni
 
 namespace panelhost {
 
@@ -44,44 +45,40 @@ void ReportSimConnect() {
     printf("simulator events: %zu performed, %zu held back\n", simconnect::SimEvents().size() - held, held);
 }
 
-}  // namespace
-
-void RunRecord::Begin(const std::vector<std::string>& optionWatch, const std::vector<std::string>& scenarioWatch) {
-    watch = scenarioWatch;
-    watch.insert(watch.end(), optionWatch.begin(), optionWatch.end());
-    rows_.clear();
-    steps_.clear();
+// Expectations met and unmet, each unmet one with its failure text; those a
+// module that did not start never reached are counted apart.
+void ReportExpectations(const Scenario& scenario, const Replay& replay) {
+    size_t stated = 0;
+    for (const Step& step : scenario.steps) stated += IsExpectation(step.kind) ? 1 : 0;
+    if (stated > 0) {
+        size_t judged = replay.expectations.size();
+        char unjudged[48] = "";
+        if (judged < stated) snprintf(unjudged, sizeof(unjudged), ", %zu not judged", stated - judged);
+        printf("\nexpectations: %zu met, %zu unmet%s\n", MetCount(replay), UnmetCount(replay), unjudged);
+        for (const ExpectationResult& result : replay.expectations) {
+            if (!result.met) printf("  unmet: %s\n", FailureText(result).c_str());
+        }
+    }
+    if (replay.problems.empty()) return;
+    printf("\nproblems (%zu):\n", replay.problems.size());
+    for (const std::string& problem : replay.problems) printf("  %s\n", problem.c_str());
 }
 
-void RunRecord::MarkStep(const Step& step) { steps_.push_back({&step, frames()}); }
-
-void RunRecord::Row(double seconds) {
-    FrameRow row;
-    row.seconds = seconds;
-    row.simSeconds = SimTime();
-    for (const std::string& name : VarNames()) row.values.push_back(GetVar(name));
-    row.boxes = MessageBoxes().size();
-    rows_.push_back(row);
-}
-
-std::vector<std::string> RunRecord::Columns() const { return watch.empty() ? VarNames() : watch; }
-
-void RunRecord::WriteTrace(const std::string& path) const {
+void WriteTrace(const FlightTrace& trace, const std::string& path) {
     FILE* file = fopen(path.c_str(), "w");
     if (file == nullptr) return;
     std::vector<std::string> names = VarNames();
-    std::vector<std::string> columns = Columns();
     std::vector<int> index;
     fprintf(file, "frame,time_s,sim_time_s");
-    for (const std::string& column : columns) {
+    for (const std::string& column : trace.columns) {
         int at = -1;
         for (size_t i = 0; i < names.size(); ++i) at = _stricmp(names[i].c_str(), column.c_str()) == 0 ? int(i) : at;
         index.push_back(at);
         fprintf(file, ",%s", column.c_str());
     }
     fprintf(file, "\n");
-    for (size_t f = 0; f < rows_.size(); ++f) {
-        const FrameRow& row = rows_[f];
+    for (size_t f = 0; f < trace.rows.size(); ++f) {
+        const FrameRow& row = trace.rows[f];
         fprintf(file, "%zu,%.3f,%.3f", f, row.seconds, row.simSeconds);
         for (int at : index) {
             if (at >= 0 && at < static_cast<int>(row.values.size())) fprintf(file, ",%.10g", row.values[at]);
@@ -92,21 +89,22 @@ void RunRecord::WriteTrace(const std::string& path) const {
     fclose(file);
 }
 
-void RunRecord::WriteBoxes(const std::string& path) const {
+void WriteBoxes(const FlightTrace& trace, const std::string& path) {
     FILE* file = fopen(path.c_str(), "w");
     if (file == nullptr) return;
     const std::vector<MessageBoxRecord>& boxes = MessageBoxes();
+    const std::vector<FrameRow>& rows = trace.rows;
     size_t frame = 0;
     for (size_t b = 0; b < boxes.size(); ++b) {
-        while (frame < rows_.size() && rows_[frame].boxes <= b) ++frame;
-        double seconds = frame < rows_.size() ? rows_[frame].seconds : (rows_.empty() ? 0 : rows_.back().seconds);
+        while (frame < rows.size() && rows[frame].boxes <= b) ++frame;
+        double seconds = frame < rows.size() ? rows[frame].seconds : (rows.empty() ? 0 : rows.back().seconds);
         fprintf(file, "%.2f s (frame %zu) [%s] %s (flags 0x%X)\n", seconds, frame, boxes[b].caption.c_str(),
                 OneLine(boxes[b].text).c_str(), boxes[b].flags);
     }
     fclose(file);
 }
 
-static void WriteSimConnect(const std::string& path) {
+void WriteSimConnect(const std::string& path) {
     FILE* file = fopen(path.c_str(), "w");
     if (file == nullptr) return;
     for (const simconnect::Call& call : simconnect::Calls()) {
@@ -120,41 +118,32 @@ static void WriteSimConnect(const std::string& path) {
     fclose(file);
 }
 
-void RunRecord::WriteSound(const Scenario& scenario, const Replay& replay, const std::string& folder) const {
+void WriteSteps(const Scenario& scenario, const FlightTrace& trace, const std::string& path) {
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) return;
+    for (const StepMark& mark : trace.steps) {
+        fprintf(file, "%.2f s (frame %d) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame, mark.step->line,
+                mark.step->text.c_str());
+    }
+    fclose(file);
+}
+
+void WriteSound(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const std::string& folder) {
     if (replay.soundRateHz <= 0) return;
     WriteWav(Join(folder, "sound.wav"), replay.sound, replay.soundChannels, replay.soundRateHz);
     std::vector<int64_t> marks;
-    for (const StepMark& mark : steps_) {
+    for (const StepMark& mark : trace.steps) {
         StepKind kind = mark.step->kind;
-        bool expectation = kind == StepKind::ExpectValue || kind == StepKind::ExpectBox ||
-                           kind == StepKind::ExpectNoBox || kind == StepKind::ExpectSound || kind == StepKind::Print;
-        if (!expectation) marks.push_back(llround(scenario.TimeOf(mark.frame) * replay.soundRateHz));
+        if (!IsExpectation(kind) && kind != StepKind::Print) {
+            marks.push_back(llround(scenario.TimeOf(mark.frame) * replay.soundRateHz));
+        }
     }
     int64_t frames = static_cast<int64_t>(replay.sound.size()) / replay.soundChannels;
     WriteWav(Join(folder, "steps.wav"), MarkTrack(frames, marks, replay.soundRateHz), 1, replay.soundRateHz);
 }
 
-void RunRecord::Write(const RunOptions& options, const Scenario& scenario, const Replay& replay) const {
-    if (options.outFolder.empty()) return;
-    const std::string& folder = options.outFolder;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WriteTrace(Join(folder, "trace.csv"));
-    WriteBoxes(Join(folder, "boxes.txt"));
-    WriteSimConnect(Join(folder, "simconnect.txt"));
-    FILE* file = fopen(Join(folder, "steps.txt").c_str(), "w");
-    if (file != nullptr) {
-        for (const StepMark& mark : steps_) {
-            fprintf(file, "%.2f s (frame %d) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame, mark.step->line,
-                    mark.step->text.c_str());
-        }
-        fclose(file);
-    }
-    WriteSound(scenario, replay, folder);
-    WriteReport(scenario, replay, folder);
-}
-
 // run.json, the picture of the sound and report.html: the page to look at after a run.
-void RunRecord::WriteReport(const Scenario& scenario, const Replay& replay, const std::string& folder) const {
+void WriteReport(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const std::string& folder) {
     std::string picture;
     if (replay.soundRateHz > 0) {
         RunSound sound;
@@ -167,19 +156,39 @@ void RunRecord::WriteReport(const Scenario& scenario, const Replay& replay, cons
     }
     FILE* file = fopen(Join(folder, "run.json").c_str(), "wb");
     if (file == nullptr) return;
-    std::string json = ReportJson(scenario, replay, *this, picture);
+    // The lanes are the INI's sounds as the module reads them.
+    std::string ini = ScenarioIni(scenario, trace.modulePath);
+    ConfigSounds iniSounds = ini.empty() ? ConfigSounds() : ReadConfigSounds(ini);
+    std::string json = ReportJson(scenario, replay, trace, iniSounds, picture);
     bool written = fwrite(json.data(), 1, json.size(), file) == json.size();
     if (fclose(file) != 0 || !written) return;
     std::string error;
     if (!WriteReportPage(folder, &error)) fprintf(stderr, "panelhost: %s\n", error.c_str());
 }
 
-void RunRecord::Report(const Scenario& scenario, const Replay& replay, const RunOptions& options) const {
-    if (!watch.empty()) {
-        printf("frame %d:", frames());
-        for (const std::string& name : watch) printf(" %s=%g", name.c_str(), GetVar(name));
-        printf("\n");
-    }
+}  // namespace
+
+void PrintWatched(const FlightTrace& trace) {
+    printf("frame %d:", trace.Frames());
+    for (const std::string& name : trace.watch) printf(" %s=%g", name.c_str(), GetVar(name));
+    printf("\n");
+}
+
+void WriteRunFiles(const RunOptions& options, const Scenario& scenario, const Replay& replay,
+                   const FlightTrace& trace) {
+    if (options.outFolder.empty()) return;
+    const std::string& folder = options.outFolder;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteTrace(trace, Join(folder, "trace.csv"));
+    WriteBoxes(trace, Join(folder, "boxes.txt"));
+    WriteSimConnect(Join(folder, "simconnect.txt"));
+    WriteSteps(scenario, trace, Join(folder, "steps.txt"));
+    WriteSound(scenario, replay, trace, folder);
+    WriteReport(scenario, replay, trace, folder);
+}
+
+void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options) {
+    if (!trace.watch.empty()) PrintWatched(trace);
     printf("\nran %d frames\n", replay.frames);
     printf("\nvariables (%zu):\n", VarNames().size());
     for (const std::string& name : VarNames()) printf("  %-32s %g\n", name.c_str(), GetVar(name));
@@ -190,21 +199,11 @@ void RunRecord::Report(const Scenario& scenario, const Replay& replay, const Run
     printf("\nkey events (%zu):\n", KeyEvents().size());
     for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
     ReportSimConnect();
-    size_t expectations = 0;
-    for (const Step& step : scenario.steps) {
-        StepKind k = step.kind;
-        expectations += k == StepKind::ExpectValue || k == StepKind::ExpectBox || k == StepKind::ExpectNoBox ||
-                                k == StepKind::ExpectSound ? 1 : 0;
-    }
-    if (expectations > 0) {
-        printf("\nexpectations: %zu met, %zu unmet\n", expectations - replay.failures.size(), replay.failures.size());
-        for (const std::string& failure : replay.failures) printf("  unmet: %s\n", failure.c_str());
-    }
-    if (!options.outFolder.empty()) {
-        printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s, run.json\n", options.outFolder.c_str(),
-               replay.soundRateHz > 0 ? ", sound.wav, steps.wav, sound.png" : "");
-        printf("report: %s\\report.html\n", options.outFolder.c_str());
-    }
+    ReportExpectations(scenario, replay);
+    if (options.outFolder.empty()) return;
+    printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s, run.json\n", options.outFolder.c_str(),
+           replay.soundRateHz > 0 ? ", sound.wav, steps.wav, sound.png" : "");
+    printf("report: %s\\report.html\n", options.outFolder.c_str());
 }
 
 }  // namespace panelhost

@@ -1,0 +1,60 @@
+// The step dispatch: each step of the scenario done as the simulator or a
+// panel gauge would do it, before the frame's update; the module's stop and
+// start as on a panel reload; an expectation handed to the judging. Holds
+// no state beyond the flight's.
+#include "flight.h"
+
+#include "../simconnect/simconnect_server.h"
+#include "run_files.h"  // PrintWatched
+
+namespace panelhost {
+
+bool StartModule(Flight* flight) {
+    const Scenario& scenario = flight->scenario;
+    flight->module.SetParameters(scenario.hasParams ? scenario.params.c_str() : nullptr);
+    flight->module.Start();
+    flight->running = flight->module.Install();
+    if (flight->running) return true;
+    flight->replay.problems.push_back(flight->modulePath + ": " + flight->module.LoadError());
+    flight->module.Stop();
+    return false;
+}
+
+void StopModule(Flight* flight) {
+    if (!flight->running) return;
+    flight->module.Kill();
+    flight->module.Stop();
+    flight->running = false;
+}
+
+void ApplyStep(Flight* flight, const Step& step) {
+    switch (step.kind) {
+        case StepKind::SetVar: SetVar(step.name, step.value); break;
+        case StepKind::Key: RaiseKeyEvent(step.id, step.data); break;
+        case StepKind::Pause:
+            // The simulator pauses its clock and tells its SimConnect clients.
+            SetSimPaused(step.flag);
+            simconnect::SendSystemEvent("Pause", step.flag ? 1 : 0);
+            break;
+        case StepKind::SimVar: SetSimVar(step.name, step.value); break;
+        case StepKind::SimEvent: simconnect::RaiseSimEvent(step.name, step.data); break;
+        case StepKind::SysEvent: simconnect::SendSystemEvent(step.name, step.data); break;
+        case StepKind::Print:
+            if (!flight->options.quiet) PrintWatched(flight->trace);
+            break;
+        case StepKind::Stop: StopModule(flight); break;
+        case StepKind::Start:
+            if (!flight->running) StartModule(flight);
+            break;
+        case StepKind::Restart:
+            StopModule(flight);
+            StartModule(flight);
+            break;
+        case StepKind::ExpectValue:
+        case StepKind::ExpectBox:
+        case StepKind::ExpectNoBox: JudgeNow(flight, step); break;
+        case StepKind::ExpectSound: break;  // after the run, from the render
+    }
+}
+
+}  // namespace panelhost

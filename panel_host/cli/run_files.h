@@ -1,0 +1,21 @@
+// What a flight leaves behind, made from its records: trace.csv, boxes.txt,
+// simconnect.txt, steps.txt and, from the render, sound.wav with steps.wav
+// (a click at each step) and sound.png; run.json and report.html, the page of
+// the run; and its report on the terminal. Holds no state.
+#pragma once
+
+#include "run_records.h"
+
+namespace panelhost {
+
+// The files, in options.outFolder (none without one). Read while the host
+// still holds the flight's records (variables, boxes, calls).
+void WriteRunFiles(const RunOptions& options, const Scenario& scenario, const Replay& replay,
+                   const FlightTrace& trace);
+// The terminal's report of a flight: variables, boxes, key events,
+// SimConnect calls, the expectations as judged and where the files are.
+void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options);
+// "frame N: NAME=VALUE ..." of the watched variables.
+void PrintWatched(const FlightTrace& trace);
+
+}  // namespace panelhost

@@ -1,0 +1,130 @@
+// The run's records, at the bottom of the cli room with the scenario they
+// are about: what a run is asked (RunOptions), what a flight recorded frame
+// by frame (FlightTrace), each expectation as judged (ExpectationResult, its
+// only verdict), what a flight left (Replay) and the run's outcome
+// (RunResult). Plain records; no state.
+//
+// The cli room from the bottom up; tools/check_layers.sh lists the same order
+// and holds every file to it (a file includes only from its own entry or one
+// further down, and no two files include each other):
+//   module_config   the configuration as the module's own loader takes it
+//   scenario.h      what a scenario says: its settings and steps
+//   run_records     these records
+//   run_sound, file_stamps, scenario_files
+//                   a span's loudness and WAV files; what a reload watches; the
+//                   files a scenario names
+//   report/         the run's page, from these records and the host's, nothing above
+//   scenario_parsing, then scenario_settings, scenario_steps,
+//   scenario_expectations, scenario_parser
+//                   reading a scenario: the shared context, a part a kind of line
+//   flight.h, run_files, then flight_judging, flight_steps, flight_frames
+//                   one flight: its state, what it leaves, and the judging, the
+//                   step dispatch and the frame loop
+//   scenario_run    a run: the module loaded, its flights and replays
+//   check_report, wave_check, module_preload, config_check
+//                   `panelhost check`, which nothing of a run includes
+//   panelhost_main  the program
+#pragma once
+
+#include <math.h>  // llround
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "module_config.h"  // ConfigSounds: the INI's sounds that name a report's lanes
+#include "scenario.h"
+
+namespace panelhost {
+
+struct RunOptions {
+    std::string module;                // overrides the scenario's `module`
+    std::vector<std::string> watch;    // added to the scenario's
+    std::string outFolder;             // empty: nothing written
+    bool noDevice = false;             // rendered only, not fed to a sound device
+    int warmupMs = 300;                // the module's timer before the first frame
+    bool quiet = false;                // no report, no progress
+    bool reload = false;
+    int maxReplays = 0;                // with reload: stop after this many (0: until interrupted)
+    // Called before each frame runs, with the replay's number (from 1) and
+    // the frame: lets a test change files at a known point of a run.
+    std::function<void(int replay, int frame)> beforeFrame;
+};
+
+// Interleaved 16-bit samples on the run's timeline: frame 0 is the run's 0 s.
+struct RunSound {
+    const std::vector<int16_t>* samples = nullptr;
+    int channels = 2;
+    int rateHz = 22050;
+    int64_t Frames() const { return samples ? static_cast<int64_t>(samples->size()) / channels : 0; }
+    int64_t FrameAt(double seconds) const { return llround(seconds * rateHz); }
+};
+
+// What a flight recorded: a row after each frame's update, a mark for each step applied.
+struct FrameRow {
+    double seconds;
+    double simSeconds;
+    std::vector<double> values;  // in order of the variables' creation
+    size_t boxes;                // boxes shown up to this frame
+};
+struct StepMark {
+    const Step* step;  // in the scenario the run was given
+    int frame;
+};
+struct FlightTrace {
+    std::string modulePath;          // the module the flight ran
+    std::vector<std::string> watch;    // the variables asked for, by the scenario and the command line
+    std::vector<std::string> columns;  // the trace's variables: those asked for, else every one the run made
+    std::vector<FrameRow> rows;
+    std::vector<StepMark> steps;
+    int Frames() const { return static_cast<int>(rows.size()); }
+};
+
+// One expectation as it was judged: the only verdict kept of it. Its failure
+// text, the run's exit status, the terminal's lines and run.json are all made
+// from this record, so a new kind of expectation fills one and nothing more.
+struct ExpectationResult {
+    std::string file;            // the scenario, as named
+    int line = 0;
+    std::string text;            // the step as written
+    std::string kind;            // as run.json names it: value, box, nobox, sound, silence
+    std::string channel = "both";  // left, right or both
+    bool met = false;
+    std::string found;           // what was found, when not met
+    int frame = 0;               // the frame it stands at
+    double atSeconds = 0;        // when it was judged (a span: its start)
+    double fromSeconds = 0;      // what it covers: a span, or the moment it was judged (both atSeconds)
+    double toSeconds = 0;
+    bool moment = true;          // judged at one frame: its failure text says when
+};
+// "FILE:LINE: STEP: FOUND (at T s, frame N)"; a span's text leaves the moment
+// out, since the step names its span.
+std::string FailureText(const ExpectationResult& result);
+
+struct Replay {
+    int frames = 0;            // frames it ran
+    bool interrupted = false;  // a watched file changed before its end
+    std::vector<ExpectationResult> expectations;  // every one judged, in the order of the run
+    std::vector<std::string> problems;  // what kept the flight from its steps: "MODULE: why it did not start"
+    // The flight's render: interleaved 16-bit samples from its 0 s (kept for
+    // the last flight only when reload runs without end).
+    std::vector<int16_t> sound;
+    int soundChannels = 2;
+    int soundRateHz = 0;
+};
+size_t MetCount(const Replay& replay);
+size_t UnmetCount(const Replay& replay);
+// Every expectation met and nothing in the way.
+bool Passed(const Replay& replay);
+// The failure text of each unmet expectation in the order of the run, then the problems.
+std::vector<std::string> FailureTexts(const Replay& replay);
+
+struct RunResult {
+    int exitCode = 0;          // 0 all expectations met; 1 unmet or the module failed
+    std::string error;         // why the module could not run
+    bool heard = false;        // the render was fed to a sound device
+    std::vector<Replay> replays;
+};
+
+}  // namespace panelhost

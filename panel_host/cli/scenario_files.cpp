@@ -1,0 +1,45 @@
+// Finding a scenario's module, its configuration and the files a reload watches.
+#include "scenario_files.h"
+
+#include <windows.h>
+
+#include "module_config.h"  // ConfigFiles, ConfigPathFromParameters
+
+namespace panelhost {
+
+namespace {
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string FolderOfProgram() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string ResolveModulePath(const std::string& module, const Scenario& scenario) {
+    if (module.empty()) return "";
+    bool absolute = module.find(':') != std::string::npos || module[0] == '\\' || module[0] == '/';
+    if (absolute) return module;
+    for (const std::string& folder : {scenario.folder, FolderOfProgram()}) {
+        if (!folder.empty() && FileExists(folder + module)) return folder + module;
+    }
+    return module;
+}
+
+std::string ScenarioIni(const Scenario& scenario, const std::string& modulePath) {
+    if (!scenario.iniFile.empty()) return scenario.iniFile;
+    if (!scenario.hasParams || scenario.params.empty()) return "";
+    return ConfigPathFromParameters(scenario.params, modulePath);
+}
+
+std::vector<std::string> WatchedFiles(const Scenario& scenario, const std::string& modulePath) {
+    std::string ini = ScenarioIni(scenario, modulePath);
+    return ini.empty() ? std::vector<std::string>() : ConfigFiles(ini);
+}
+
+}  // namespace panelhost
