@@ -10,6 +10,7 @@
 #include "../gauge_host/panel_host.h"  // GaugeModule
 #include "file_stamps.h"
 #include "run_records.h"
+#include "run_streams.h"
 
 namespace panelhost {
 
@@ -22,6 +23,7 @@ struct Flight {
     std::vector<FileStamp> watched;  // with reload: a change of one ends the flight
     FlightTrace trace;
     Replay replay;
+    FlightStreams streams;     // what the flight writes as it goes
     bool running = false;      // the module is started and its gauge installed
     bool triedDevice = false;  // the render was offered to a device
     bool heard = false;        // and a device took it

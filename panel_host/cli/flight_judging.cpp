@@ -7,7 +7,7 @@
 #include <math.h>   // fabs
 #include <stdio.h>  // fprintf, snprintf
 
-#include "../render/sound_render.h"  // RenderedSamples, CurrentRenderFormat
+#include "../render/sound_render.h"  // RenderedLevels
 #include "run_sound.h"
 
 namespace panelhost {
@@ -92,8 +92,8 @@ void JudgeBox(const Step& step, ExpectationResult* result) {
 }
 
 // Sound: at least half of the span's 10 ms windows are loud; silence: none is.
-void JudgeSound(const Step& step, const RunSound& sound, ExpectationResult* result) {
-    SpanLoudness span = MeasureSpan(sound, step.fromSeconds, step.toSeconds, step.channel);
+void JudgeSound(const Step& step, const SoundLevels& levels, ExpectationResult* result) {
+    SpanLoudness span = MeasureSpan(levels, step.fromSeconds, step.toSeconds, step.channel);
     result->met = step.flag ? span.windows > 0 && 2 * span.loudWindows >= span.windows
                             : span.windows > 0 && span.loudWindows == 0;
     if (result->met) return;
@@ -122,14 +122,11 @@ void JudgeNow(Flight* flight, const Step& step) {
 }
 
 void JudgeAfterTheRun(Flight* flight) {
-    RunSound sound;
-    sound.samples = &RenderedSamples();
-    sound.channels = CurrentRenderFormat().channels;
-    sound.rateHz = static_cast<int>(CurrentRenderFormat().rateHz);
+    const SoundLevels& levels = RenderedLevels();
     for (const Step& step : flight->scenario.steps) {
         if (step.kind != StepKind::ExpectSound) continue;
         ExpectationResult result = Verdict(flight->scenario, step);
-        JudgeSound(step, sound, &result);
+        JudgeSound(step, levels, &result);
         Keep(flight, result);
     }
 }

@@ -1,41 +1,29 @@
-// Judging the loudness of a span of a run's sound; writing WAV files of it.
+// Judging the loudness of a span of a run's sound from its levels; writing
+// the track of its steps. Holds no state.
 #include "run_sound.h"
 
-#include <math.h>   // sqrt, log10
-#include <stdio.h>  // fopen
+#include <math.h>  // ceil, floor, log10
+
+#include <algorithm>
+
+#include "../render/wav_stream.h"
 
 namespace panelhost {
 
-namespace {
-
-std::string Le(uint32_t value, int bytes) {
-    std::string text(bytes, '\0');
-    for (int i = 0; i < bytes; ++i) text[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return text;
-}
-
-}  // namespace
-
-SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSeconds, int channel) {
+SpanLoudness MeasureSpan(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel) {
     SpanLoudness span;
-    const int64_t window = sound.rateHz / 100;  // 10 ms
-    int64_t from = sound.FrameAt(fromSeconds);
-    int64_t to = sound.FrameAt(toSeconds);
-    if (to > sound.Frames()) to = sound.Frames();
-    if (window <= 0 || from < 0) return span;
-    const std::vector<int16_t>& samples = *sound.samples;
-    for (int64_t start = from; start + window <= to; start += window) {
+    if (levels.windowFrames <= 0 || fromSeconds < 0) return span;
+    // A hair of tolerance: a span written in whole hundredths starts and ends on the grid.
+    int first = static_cast<int>(ceil(fromSeconds * LEVEL_WINDOWS_PER_SECOND - 1e-6));
+    int last = static_cast<int>(floor(toSeconds * LEVEL_WINDOWS_PER_SECOND + 1e-6));
+    int whole = static_cast<int>(levels.frames / levels.windowFrames);
+    last = std::min(last, whole);
+    for (int w = first; w < last; ++w) {
         double loudest = 0;
-        for (int c = 0; c < sound.channels; ++c) {
+        for (int c = 0; c < levels.channels; ++c) {
             // A mono run's one channel is both sides.
-            if (channel != CHANNEL_BOTH && sound.channels > 1 && channel != c) continue;
-            double sum = 0;
-            for (int64_t i = start; i < start + window; ++i) {
-                double v = samples[static_cast<size_t>(i * sound.channels + c)] / 32768.0;
-                sum += v * v;
-            }
-            double rms = sqrt(sum / window);
-            if (rms > loudest) loudest = rms;
+            if (channel != CHANNEL_BOTH && levels.channels > 1 && channel != c) continue;
+            loudest = std::max(loudest, WindowRms(levels, w, c));
         }
         double dbfs = loudest > 0 ? 20.0 * log10(loudest) : -200.0;
         ++span.windows;
@@ -45,28 +33,29 @@ SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSec
     return span;
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rateHz) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::string header = "RIFF" + Le(36 + dataBytes, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(channels, 2) +
-                         Le(rateHz, 4) + Le(rateHz * 2 * channels, 4) + Le(2 * channels, 2) + Le(16, 2) + "data" +
-                         Le(dataBytes, 4);
-    bool written = fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                   fwrite(samples.data(), 2, samples.size(), file) == samples.size();
-    return fclose(file) == 0 && written;
-}
-
 // A 20 ms square burst at each mark: a bright line in a spectrogram.
-std::vector<int16_t> MarkTrack(int64_t frames, const std::vector<int64_t>& marks, int rateHz) {
-    std::vector<int16_t> track(frames > 0 ? static_cast<size_t>(frames) : 0, 0);
+bool WriteMarkTrack(const std::string& path, int64_t frames, const std::vector<int64_t>& marks, int rateHz,
+                    std::string* error) {
+    WavStream wav;
     const int64_t burst = rateHz / 50;
-    for (int64_t mark : marks) {
-        for (int64_t i = mark; i < mark + burst && i < frames; ++i) {
-            if (i >= 0) track[static_cast<size_t>(i)] = (i / 4) % 2 ? 29490 : -29490;
-        }
+    std::vector<int16_t> click(static_cast<size_t>(burst));
+    bool written = wav.Open(path, 1, rateHz);
+    std::vector<int64_t> sorted = marks;
+    std::sort(sorted.begin(), sorted.end());
+    int64_t at = 0;
+    for (int64_t mark : sorted) {
+        if (!written || mark >= frames) break;
+        if (mark < at) mark = at;  // marks closer than a burst run on from the last one
+        written = wav.AppendSilence(static_cast<uint64_t>(mark - at));
+        int64_t length = std::min(burst, frames - mark);
+        for (int64_t i = 0; i < length; ++i) click[static_cast<size_t>(i)] = ((mark + i) / 4) % 2 ? 29490 : -29490;
+        written = written && wav.Append(click.data(), static_cast<size_t>(length));
+        at = mark + length;
     }
-    return track;
+    written = written && wav.AppendSilence(static_cast<uint64_t>(std::max<int64_t>(frames - at, 0)));
+    written = wav.Close() && written;
+    if (!written) *error = wav.Error();
+    return written;
 }
 
 }  // namespace panelhost

@@ -1,5 +1,6 @@
 // The sound of a run, as the render made it on the run's timeline: whether a
-// span holds sound, and the WAV files a run leaves of it.
+// span holds sound, judged from the render's levels, and the track of the
+// steps a run leaves beside it.
 #pragma once
 
 #include <stdint.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run_records.h"  // RunSound
+#include "run_records.h"  // SoundLevels
 
 namespace panelhost {
 
@@ -19,12 +20,14 @@ struct SpanLoudness {
     int loudWindows = 0;
     double peakDbfs = -200.0;  // of the loudest window
 };
-// The span [fromSeconds, toSeconds); channel as a scenario names it.
-SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSeconds, int channel);
+// The span [fromSeconds, toSeconds): the windows of the run's 10 ms grid
+// that lie whole within it; channel as a scenario names it.
+SpanLoudness MeasureSpan(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel);
 
-// A 16-bit PCM WAV file of the samples.
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rateHz);
-// A mono track of that many frames with a short click at each marked frame.
-std::vector<int16_t> MarkTrack(int64_t frames, const std::vector<int64_t>& marks, int rateHz);
+// steps.wav: a mono track of `frames` at rateHz with a short click at each
+// marked frame, written as it goes; false, and why in `error`, when it
+// cannot be written.
+bool WriteMarkTrack(const std::string& path, int64_t frames, const std::vector<int64_t>& marks, int rateHz,
+                    std::string* error);
 
 }  // namespace panelhost

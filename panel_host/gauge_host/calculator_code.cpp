@@ -53,7 +53,7 @@ static bool WriteReference(const std::string& text) {
     std::string name;
     if (!ParseReference("(" + target.substr(2), &kind, &name) || kind != 'L') return false;
     SetVar(name, value);
-    State().variables[FindVar(name)].writes.push_back(value);
+    if (State().keepRecords) State().variables[FindVar(name)].writes.push_back(value);
     return true;
 }
 

@@ -82,7 +82,7 @@ static void FSAPI SetNamedVariableValue(ID id, FLOAT64 value) {
     RecordCall(PANELS_SET_NAMED_VARIABLE_VALUE, FormatText("%d %.17g", id, value));
     if (!ValidId(id)) return;
     State().variables[id - 1].value = value;
-    State().variables[id - 1].writes.push_back(value);
+    if (State().keepRecords) State().variables[id - 1].writes.push_back(value);
 }
 
 static BOOL FSAPI ExecuteCalculatorCode(PCSTRINGZ code, FLOAT64* floatResult, SINT32* intResult,

@@ -38,6 +38,7 @@ struct HostState {
     std::set<const MODULE_VAR*> initialisedVars;  // records passed to initialize_var
     size_t uninitialisedLookups = 0;
     std::vector<NeedleCallRecord> needleCalls;
+    bool keepRecords = true;  // calls, every write, needle calls
     int timerFiresInBox = 0;
     int openBoxes = 0;      // boxes open now (a box's modal loop can open another)
     int mostOpenBoxes = 0;  // the most that were open at once

@@ -27,7 +27,11 @@ std::string FormatText(const char* format, ...) {
     return buffer;
 }
 
-void RecordCall(int entry, const std::string& text) { State().calls.push_back({entry, text}); }
+void RecordCall(int entry, const std::string& text) {
+    if (State().keepRecords) State().calls.push_back({entry, text});
+}
+
+void KeepHostRecords(bool keep) { State().keepRecords = keep; }
 const std::vector<CallRecord>& Calls() { return State().calls; }
 void ClearCalls() { State().calls.clear(); }
 

@@ -57,6 +57,11 @@ std::vector<std::string> VarNames();  // in order of creation
 // Every value written to a variable through the set service, in order.
 std::vector<double> VarWrites(const std::string& name);
 void ClearVarWrites();
+// A long run keeps what its files and page need, in memory that does not
+// grow with its length: with false, the host records neither the module's
+// calls of its functions nor every write of a variable, nor a needle's
+// every call, until the next ResetHost (which keeps them all again).
+void KeepHostRecords(bool keep);
 
 // [SECTION] Simulated aircraft and simulator -----------------------------------
 

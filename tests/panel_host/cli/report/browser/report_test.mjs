@@ -1,12 +1,13 @@
 // Opens a run's report.html in the machine's Chromium, headless, as a builder
 // would open it from disk, and checks what they would look at:
-//   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--screenshot PNG]
+//   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--rate HZ] [--screenshot PNG]
 // the run.json beside the page holds to SCHEMA (run.schema.json, checked by
 // Ajv) and is the data the page carries; the page draws without a console
 // error, holds one lane per sound of the INI (LANES), of which only the
 // sound INDEX shows it failed, shows a red mark for the expectation at LINE
-// and lists it first, and moves its cursor when the player's position is
-// set. Prints how long the page took to draw. Exit 0 when all held.
+// and lists it first, names the render's rate HZ (48000 unless given), and
+// moves its cursor when the player's position is set. Prints how long the
+// page took to draw. Exit 0 when all held.
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -19,6 +20,7 @@ const option = (name) => { const i = rest.indexOf(name); return i >= 0 ? rest[i 
 const unmetLine = option("--unmet");
 const failedLane = option("--failed");
 const screenshot = option("--screenshot");
+const rateHz = option("--rate") || "48000";
 const schemaPath = option("--schema");
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
@@ -73,6 +75,9 @@ try {
     check(/ 0 unmet/.test(summary), `the summary shows unmet expectations: ${summary}`);
     check(await page.locator("#chart .unmet").count() === 0, "a red mark on a run that met everything");
   }
+
+  const footer = await page.locator("#footer").innerText();
+  check(footer.includes(`sound rendered at ${rateHz} Hz`), `the page does not name the render's rate ${rateHz} Hz: ${footer}`);
 
   // The player's position moves the cursor to that time on the axis.
   await page.waitForFunction(() => { const p = document.getElementById("player"); return p && p.readyState >= 1; });
