@@ -31,14 +31,10 @@ void ApplyStep(Flight* flight, const Step& step) {
     switch (step.kind) {
         case StepKind::SetVar: SetVar(step.name, step.value); break;
         case StepKind::Key: RaiseKeyEvent(step.id, step.data); break;
-        case StepKind::Pause:
-            // The simulator pauses its clock and tells its SimConnect clients.
-            SetSimPaused(step.flag);
-            simconnect::SendSystemEvent("Pause", step.flag ? 1 : 0);
-            break;
+        case StepKind::Pause: PauseSimulation(step.flag); break;
         case StepKind::SimVar: SetSimVar(step.name, step.value); break;
         case StepKind::SimEvent: simconnect::RaiseSimEvent(step.name, step.data); break;
-        case StepKind::SysEvent: simconnect::SendSystemEvent(step.name, step.data); break;
+        case StepKind::SysEvent: SendSimulatorEvent(step.name, step.data); break;
         case StepKind::Print:
             if (!flight->options.quiet) PrintWatched(flight->trace);
             break;
