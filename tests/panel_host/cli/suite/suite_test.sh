@@ -82,6 +82,24 @@ expect "-k wrong: exit 1" '^exit 1$'
 suite aircraft --out outk -k gear
 expect "-k gear: the left-out scenario flown" '^met +_gear_on_purpose\.scn'
 
+# The current folder by default, its runs kept inside it; two folders, a
+# testsuite each, their runs apart.
+said=$(cd aircraft && wine "$host" test -k starter 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+expect "the current folder: its scenario" '^met +starter\.scn'
+[ -s aircraft/panelhost-test/starter/report.html ] && [ -s aircraft/panelhost-test/index.html ] ||
+  { echo "FAILED: the current folder's runs are not in its panelhost-test"; fail=1; }
+said=$(cd aircraft && wine "$host" test -k starter 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+expect "the out folder inside is not searched" '^1 scenario: 1 met'
+rm -rf aircraft/panelhost-test
+cp -r aircraft second
+suite aircraft second --out out2 -k starter --junit junit2.xml
+expect "two folders: the first's" '^met +aircraft/starter\.scn'
+expect "two folders: the second's" '^met +second/starter\.scn'
+[ "$(xmllint --xpath 'count(//testsuite)' junit2.xml)" = 2 ] || { echo "FAILED: two folders are not two testsuites"; fail=1; }
+[ -s out2/aircraft/starter/report.html ] && [ -s out2/second/starter/report.html ] ||
+  { echo "FAILED: two folders' runs are not kept apart"; fail=1; }
+rm -rf second
+
 # Baselines: taken, compared, 6 dB quieter over a known span, 1 dB quieter.
 suite aircraft --out outb -k starter --update-baselines
 [ -s aircraft/starter.baseline ] || { echo "FAILED: --update-baselines wrote no aircraft/starter.baseline"; fail=1; }
