@@ -28,10 +28,11 @@ sound_module_pairs=()
 # program (cli/run_records.h says what each part holds).
 panel_host_layers=(gauge_host simconnect render directsound
   cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.* cli/file_stamps.* cli/scenario_files.*
-  cli/report
+  cli/sound_timeline.* cli/report
   cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
   cli/scenario_parser.cpp
-  cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_steps.cpp cli/flight_frames.cpp
+  cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_warnings.cpp cli/flight_steps.cpp
+  cli/flight_frames.cpp
   cli/scenario_run.*
   cli/check_report.* cli/wave_check.* cli/module_preload.* cli/config_check.* cli)
 panel_host_apart=(global_data)

@@ -1,31 +1,43 @@
 // Judging a flight's expectations: each gives one ExpectationResult, the
 // only verdict kept of it, and an unmet one is said on the terminal as it is
-// judged. The host's values and boxes are judged at their frame; the sound's
-// spans after the run, from the render. Holds no state.
+// judged. The host's values and boxes are judged at their frame; spans after
+// the run: the sound from the render, a sound's state and rate from its
+// timeline, a variable frame by frame from the trace. An unmet span says
+// where in it it first failed. Holds no state.
 #include "flight.h"
 
-#include <math.h>   // fabs
+#include <math.h>   // fabs, log10, sqrt
 #include <stdio.h>  // fprintf, snprintf
 
 #include "../render/sound_render.h"  // RenderedSamples, CurrentRenderFormat
 #include "run_sound.h"
+#include "sound_timeline.h"
 
 namespace panelhost {
 
 namespace {
 
-const char* KindName(const Step& step) {
+std::string KindName(const Step& step) {
     switch (step.kind) {
         case StepKind::ExpectValue: return "value";
         case StepKind::ExpectBox: return "box";
         case StepKind::ExpectNoBox: return "nobox";
         case StepKind::ExpectSound: return step.flag ? "sound" : "silence";
+        case StepKind::ExpectState: return step.state;
+        case StepKind::ExpectLevel: return "level";
+        case StepKind::ExpectRate: return "rate";
         default: return "step";
     }
 }
 
 const char* ChannelName(int channel) {
     return channel == CHANNEL_LEFT ? "left" : channel == CHANNEL_RIGHT ? "right" : "both";
+}
+
+std::string Format(const char* format, double a, double b = 0) {
+    char text[96];
+    snprintf(text, sizeof(text), format, a, b);
+    return text;
 }
 
 // The verdict of a step before it is judged: where it stands and what it covers.
@@ -36,11 +48,13 @@ ExpectationResult Verdict(const Scenario& scenario, const Step& step) {
     result.text = step.text;
     result.kind = KindName(step);
     result.frame = step.frame;
-    result.moment = step.kind != StepKind::ExpectSound;
+    result.writtenSeconds = step.writtenSeconds;
+    result.moment = !step.span;
     result.atSeconds = result.moment ? scenario.TimeOf(step.frame) : step.fromSeconds;
     result.fromSeconds = result.moment ? result.atSeconds : step.fromSeconds;
     result.toSeconds = result.moment ? result.atSeconds : step.toSeconds;
-    if (step.kind == StepKind::ExpectSound) result.channel = ChannelName(step.channel);
+    if (step.kind == StepKind::ExpectSound || step.kind == StepKind::ExpectLevel) result.channel = ChannelName(step.channel);
+    result.sound = step.soundKey;
     return result;
 }
 
@@ -48,6 +62,16 @@ void Keep(Flight* flight, const ExpectationResult& result) {
     flight->replay.expectations.push_back(result);
     if (result.met || flight->options.quiet) return;
     fprintf(stderr, "%sunmet: %s\n", OnTerminal() ? "\r" : "", FailureText(result).c_str());
+}
+
+// `value OP target`, the tolerance widening what holds.
+bool Holds(const std::string& op, double value, double target, double tolerance) {
+    return op == "==" ? fabs(value - target) <= tolerance
+           : op == "!=" ? fabs(value - target) > tolerance
+           : op == "<"  ? value < target + tolerance
+           : op == ">"  ? value > target - tolerance
+           : op == "<=" ? value <= target + tolerance
+                        : value >= target - tolerance;
 }
 
 void JudgeValue(const Step& step, ExpectationResult* result) {
@@ -58,13 +82,7 @@ void JudgeValue(const Step& step, ExpectationResult* result) {
         return;
     }
     double value = step.simVar ? GetSimVar(step.name) : GetVar(step.name);
-    double tolerance = step.tolerance;
-    result->met = step.op == "==" ? fabs(value - step.value) <= tolerance
-                  : step.op == "!=" ? fabs(value - step.value) > tolerance
-                  : step.op == "<"  ? value < step.value + tolerance
-                  : step.op == ">"  ? value > step.value - tolerance
-                  : step.op == "<=" ? value <= step.value + tolerance
-                                    : value >= step.value - tolerance;
+    result->met = Holds(step.op, value, step.value, step.tolerance);
     if (result->met) return;
     char found[96];
     snprintf(found, sizeof(found), "%s is %.10g", step.name.c_str(), value);
@@ -74,21 +92,131 @@ void JudgeValue(const Step& step, ExpectationResult* result) {
 void JudgeBox(const Step& step, ExpectationResult* result) {
     std::vector<std::string> texts;
     for (const MessageBoxRecord& box : MessageBoxes()) {
-        if (step.kind == StepKind::ExpectBox && box.text.find(step.name) != std::string::npos) {
+        bool holds = !step.name.empty() && box.text.find(step.name) != std::string::npos;
+        if (step.kind == StepKind::ExpectBox && holds) {
             result->met = true;
             return;
         }
+        if (step.kind == StepKind::ExpectNoBox && !step.name.empty() && !holds) continue;
         texts.push_back(box.text);
     }
     if (step.kind == StepKind::ExpectNoBox && texts.empty()) {
         result->met = true;
         return;
     }
-    result->found = texts.empty() ? "no box was shown" : "the boxes shown were:";
+    bool none = step.kind == StepKind::ExpectBox || step.name.empty();
+    result->found = texts.empty() ? "no box was shown" : none ? "the boxes shown were:" : "it was shown:";
     for (std::string text : texts) {
         for (char& c : text) c = c == '\n' ? '|' : c;
         result->found += " \"" + text + "\"";
     }
+}
+
+// [SECTION] Spans
+
+// A panel variable in every frame of the span, as each frame's update left it.
+void JudgeValueSpan(const Flight& flight, const Step& step, ExpectationResult* result) {
+    const Scenario& scenario = flight.scenario;
+    const std::vector<FrameRow>& rows = flight.trace.rows;
+    int index = -1;
+    std::vector<std::string> names = VarNames();
+    for (size_t i = 0; i < names.size(); ++i) index = _stricmp(names[i].c_str(), step.name.c_str()) == 0 ? int(i) : index;
+    int first = scenario.FirstFrameAt(step.fromSeconds), end = scenario.FirstFrameAt(step.toSeconds);
+    if (first >= static_cast<int>(rows.size())) {
+        result->found = "the run did not reach this span";
+        return;
+    }
+    for (int f = first; f < end && f < static_cast<int>(rows.size()); ++f) {
+        const FrameRow& row = rows[f];
+        bool exists = index >= 0 && index < static_cast<int>(row.values.size());
+        if (exists && Holds(step.op, row.values[index], step.value, step.tolerance)) continue;
+        result->failedAtSeconds = row.seconds;
+        result->found = exists ? step.name + " is " + Format("%.10g", row.values[index]) : "there is no panel variable " + step.name;
+        result->found += Format(" at %.2f s (frame %.0f), the first frame of the span where it does not hold", row.seconds, f);
+        return;
+    }
+    result->met = true;
+}
+
+const SoundTimeline* TimelineOf(const Flight& flight, const std::string& key) {
+    for (const SoundTimeline& timeline : flight.replay.sounds) {
+        if (timeline.sound.key == key) return &timeline;
+    }
+    return nullptr;
+}
+
+std::string SoundName(const SoundTimeline& timeline) {
+    const ConfigSound& sound = timeline.sound;
+    return sound.key + " (" + (sound.control.empty() ? sound.file : sound.control) + ")";
+}
+
+// The first moment of [from, to) at which `holds` is false, among the span's
+// start and the moments the quantity changes; -1 when it holds throughout.
+template <typename Holds>
+double FirstFailure(double from, double to, const std::vector<double>& changes, Holds holds) {
+    if (!holds(from)) return from;
+    for (double t : changes) {
+        if (t > from && t < to && !holds(t)) return t;
+    }
+    return -1;
+}
+
+bool StateHolds(const std::string& wanted, SoundState state) {
+    if (wanted == "playing") return state != SoundState::Rest;
+    if (wanted == "looping") return state == SoundState::Loop;
+    return state == SoundState::Rest;
+}
+
+const char* Describe(SoundState state) {
+    return state == SoundState::Once ? "plays once" : state == SoundState::Loop ? "loops" : "is at rest";
+}
+
+void JudgeState(const Flight& flight, const Step& step, ExpectationResult* result) {
+    const SoundTimeline* timeline = TimelineOf(flight, step.soundKey);
+    if (timeline == nullptr) {
+        result->found = "the INI of this run has no " + step.soundKey;
+        return;
+    }
+    std::vector<double> changes;
+    for (const StateChange& change : timeline->states) changes.push_back(change.seconds);
+    double failed = FirstFailure(step.fromSeconds, step.toSeconds, changes,
+                                 [&](double t) { return StateHolds(step.state, StateAt(*timeline, t)); });
+    if (failed < 0) {
+        result->met = true;
+        return;
+    }
+    result->failedAtSeconds = failed;
+    result->found = SoundName(*timeline) + " " + Describe(StateAt(*timeline, failed)) + Format(" at %.3f s", failed);
+    if (FailedAt(*timeline, failed)) result->found += " (it failed: its control variable shows the error flag)";
+}
+
+void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result) {
+    const SoundTimeline* timeline = TimelineOf(flight, step.soundKey);
+    if (timeline == nullptr) {
+        result->found = "the INI of this run has no " + step.soundKey;
+        return;
+    }
+    double from = step.span ? step.fromSeconds : flight.scenario.TimeOf(step.frame);
+    double to = step.span ? step.toSeconds : from;
+    std::vector<double> changes;
+    for (const ValueChange& change : timeline->rate) changes.push_back(change.seconds);
+    auto holds = [&](double t) {
+        double rate = 0;
+        return RateAt(*timeline, t, &rate) && Holds(step.op, rate, step.value, 0);
+    };
+    double failed = FirstFailure(from, to, changes, holds);
+    if (failed < 0) {
+        result->met = true;
+        return;
+    }
+    if (step.span) result->failedAtSeconds = failed;
+    double rate = 0;
+    if (!RateAt(*timeline, failed, &rate)) {
+        result->found = SoundName(*timeline) + Format(" has no buffer yet at %.3f s (a sound is loaded when it first "
+                                                      "plays or is preloaded)", failed);
+        return;
+    }
+    result->found = SoundName(*timeline) + Format(" plays at %.0f Hz at %.3f s", rate, failed);
 }
 
 // Sound: at least half of the span's 10 ms windows are loud; silence: none is.
@@ -101,10 +229,32 @@ void JudgeSound(const Step& step, const RunSound& sound, ExpectationResult* resu
         result->found = "the run's sound does not reach this span";
         return;
     }
+    result->failedAtSeconds = step.flag ? span.firstQuietSeconds : span.firstLoudSeconds;
     const char* channel = step.channel == CHANNEL_LEFT ? "left " : step.channel == CHANNEL_RIGHT ? "right " : "";
-    char found[160];
-    snprintf(found, sizeof(found), "%s%d of %d windows of 10 ms louder than %.0f dBFS (loudest %.1f dBFS)", channel,
-             span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs);
+    char found[200];
+    snprintf(found, sizeof(found), "%s%d of %d windows of 10 ms louder than %.0f dBFS (loudest %.1f dBFS; the first %s "
+             "at %.2f s)", channel, span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs, step.flag ? "quiet" : "loud",
+             result->failedAtSeconds);
+    result->found = found;
+}
+
+// The span's RMS in dBFS; an unmet one points at its loudest window (too
+// loud) or its quietest (too quiet).
+void JudgeLevel(const Step& step, const RunSound& sound, ExpectationResult* result) {
+    SpanLevel level = MeasureLevel(sound, step.fromSeconds, step.toSeconds, step.channel);
+    if (level.windows == 0) {
+        result->found = "the run's sound does not reach this span";
+        return;
+    }
+    result->met = Holds(step.op, level.rmsDbfs, step.value, step.tolerance);
+    if (result->met) return;
+    bool tooLoud = level.rmsDbfs > step.value;
+    result->failedAtSeconds = tooLoud ? level.loudestSeconds : level.quietestSeconds;
+    const char* channel = step.channel == CHANNEL_LEFT ? "left " : step.channel == CHANNEL_RIGHT ? "right " : "";
+    char found[200];
+    snprintf(found, sizeof(found), "the span's %sRMS is %.1f dBFS (its %s 10 ms window %.1f dBFS at %.2f s)", channel,
+             level.rmsDbfs, tooLoud ? "loudest" : "quietest", tooLoud ? level.loudestDbfs : level.quietestDbfs,
+             result->failedAtSeconds);
     result->found = found;
 }
 
@@ -127,9 +277,18 @@ void JudgeAfterTheRun(Flight* flight) {
     sound.channels = CurrentRenderFormat().channels;
     sound.rateHz = static_cast<int>(CurrentRenderFormat().rateHz);
     for (const Step& step : flight->scenario.steps) {
-        if (step.kind != StepKind::ExpectSound) continue;
         ExpectationResult result = Verdict(flight->scenario, step);
-        JudgeSound(step, sound, &result);
+        switch (step.kind) {
+            case StepKind::ExpectSound: JudgeSound(step, sound, &result); break;
+            case StepKind::ExpectLevel: JudgeLevel(step, sound, &result); break;
+            case StepKind::ExpectState: JudgeState(*flight, step, &result); break;
+            case StepKind::ExpectRate: JudgeRate(*flight, step, &result); break;
+            case StepKind::ExpectValue:
+                if (!step.span) continue;
+                JudgeValueSpan(*flight, step, &result);
+                break;
+            default: continue;
+        }
         Keep(flight, result);
     }
 }

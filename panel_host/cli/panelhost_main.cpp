@@ -16,10 +16,12 @@
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
-//                 [--watch NAME]... [--quiet]
+//                 [--watch NAME]... [--quiet] [--strict]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
-//       or the module fails, 2 for a scenario that does not parse. The sound
+//       or the module fails (or, with --strict, the run warned of a step
+//       that reached nobody or a file that is not there), 2 for a scenario
+//       that does not parse. The sound
 //       is rendered on the run's clock and heard where a sound device exists
 //       (not with --no-device).
 //
@@ -54,7 +56,7 @@ int Usage() {
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--quiet]\n");
+            "                 [--watch NAME]... [--quiet] [--strict]\n");
     return 2;
 }
 
@@ -81,6 +83,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--host-clock") a->hostClock = true;
         else if (arg == "--reload") a->run.reload = true;
         else if (arg == "--quiet") a->run.quiet = true;
+        else if (arg == "--strict") a->run.strict = true;
         else if (arg == "--no-device") a->run.noDevice = true;
         else if (arg == "--params" && more) a->params = true, a->paramsText = argv[++i];
         else if (arg == "--frames" && more) a->frames = atoi(argv[++i]);
@@ -229,6 +232,8 @@ int Run(int argc, char** argv) {
         return 2;
     }
     if (a.scenario.empty()) scenario.endFrame = a.frames;
+    // The command line's parameter text stands in for the scenario's `ini` or `params`.
+    if (a.params || a.noParams) scenario.iniFile.clear(), scenario.paramsLine = 0;
     if (a.params) scenario.params = a.paramsText, scenario.hasParams = true, scenario.paramsNamed = true;
     if (a.noParams) scenario.hasParams = false;
     if (a.frameMs > 0) scenario.frameMs = a.frameMs;

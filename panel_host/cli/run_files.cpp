@@ -12,7 +12,6 @@
 #include "report/report_page.h"
 #include "report/spectrogram.h"
 #include "run_sound.h"
-#include "scenario_files.h"  // ScenarioIni
 
 namespace panelhost {
 
@@ -58,6 +57,9 @@ void ReportExpectations(const Scenario& scenario, const Replay& replay) {
         for (const ExpectationResult& result : replay.expectations) {
             if (!result.met) printf("  unmet: %s\n", FailureText(result).c_str());
         }
+    }
+    if (!replay.warnings.empty()) {
+        printf("\nwarnings: %zu (each said above, once; --strict fails the run on any)\n", replay.warnings.size());
     }
     if (replay.problems.empty()) return;
     printf("\nproblems (%zu):\n", replay.problems.size());
@@ -118,12 +120,14 @@ void WriteSimConnect(const std::string& path) {
     fclose(file);
 }
 
+// Each step at the frame it was done in and that frame's time, after the
+// time it was written at: the first frame at or after it.
 void WriteSteps(const Scenario& scenario, const FlightTrace& trace, const std::string& path) {
     FILE* file = fopen(path.c_str(), "w");
     if (file == nullptr) return;
     for (const StepMark& mark : trace.steps) {
-        fprintf(file, "%.2f s (frame %d) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame, mark.step->line,
-                mark.step->text.c_str());
+        fprintf(file, "%.3f s (frame %d, written %.4g s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
+                mark.step->writtenSeconds, mark.step->line, mark.step->text.c_str());
     }
     fclose(file);
 }
@@ -156,10 +160,7 @@ void WriteReport(const Scenario& scenario, const Replay& replay, const FlightTra
     }
     FILE* file = fopen(Join(folder, "run.json").c_str(), "wb");
     if (file == nullptr) return;
-    // The lanes are the INI's sounds as the module reads them.
-    std::string ini = ScenarioIni(scenario, trace.modulePath);
-    ConfigSounds iniSounds = ini.empty() ? ConfigSounds() : ReadConfigSounds(ini);
-    std::string json = ReportJson(scenario, replay, trace, iniSounds, picture);
+    std::string json = ReportJson(scenario, replay, trace, picture);
     bool written = fwrite(json.data(), 1, json.size(), file) == json.size();
     if (fclose(file) != 0 || !written) return;
     std::string error;

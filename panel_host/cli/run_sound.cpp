@@ -1,7 +1,7 @@
 // Judging the loudness of a span of a run's sound; writing WAV files of it.
 #include "run_sound.h"
 
-#include <math.h>   // sqrt, log10
+#include <math.h>   // sqrt, log10, llround
 #include <stdio.h>  // fopen
 
 namespace panelhost {
@@ -38,11 +38,46 @@ SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSec
             if (rms > loudest) loudest = rms;
         }
         double dbfs = loudest > 0 ? 20.0 * log10(loudest) : -200.0;
+        double seconds = static_cast<double>(start) / sound.rateHz;
         ++span.windows;
         if (dbfs > LOUD_DBFS) ++span.loudWindows;
+        if (dbfs > LOUD_DBFS && span.firstLoudSeconds < 0) span.firstLoudSeconds = seconds;
+        if (dbfs <= LOUD_DBFS && span.firstQuietSeconds < 0) span.firstQuietSeconds = seconds;
         if (dbfs > span.peakDbfs) span.peakDbfs = dbfs;
     }
     return span;
+}
+
+SpanLevel MeasureLevel(const RunSound& sound, double fromSeconds, double toSeconds, int channel) {
+    SpanLevel level;
+    const int64_t window = sound.rateHz / 100;  // 10 ms
+    if (window <= 0 || sound.samples == nullptr) return level;
+    // The windows lie on the run's 10 ms grid; the span's ends go to the nearest.
+    int64_t first = llround(fromSeconds * 100), end = llround(toSeconds * 100);
+    const std::vector<int16_t>& samples = *sound.samples;
+    double sum = 0;
+    int64_t counted = 0;
+    for (int64_t w = first < 0 ? 0 : first; w < end && (w + 1) * window <= sound.Frames(); ++w) {
+        double windowSum = 0;
+        int64_t windowCount = 0;
+        for (int c = 0; c < sound.channels; ++c) {
+            if (channel != CHANNEL_BOTH && sound.channels > 1 && channel != c) continue;
+            for (int64_t i = w * window; i < (w + 1) * window; ++i) {
+                double v = samples[static_cast<size_t>(i * sound.channels + c)] / 32768.0;
+                windowSum += v * v;
+            }
+            windowCount += window;
+        }
+        double dbfs = windowSum > 0 ? 10.0 * log10(windowSum / windowCount) : -200.0;
+        double seconds = static_cast<double>(w) / 100.0;
+        if (level.windows == 0 || dbfs > level.loudestDbfs) level.loudestDbfs = dbfs, level.loudestSeconds = seconds;
+        if (level.windows == 0 || dbfs < level.quietestDbfs) level.quietestDbfs = dbfs, level.quietestSeconds = seconds;
+        ++level.windows;
+        sum += windowSum;
+        counted += windowCount;
+    }
+    if (counted > 0 && sum > 0) level.rmsDbfs = 10.0 * log10(sum / counted);
+    return level;
 }
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rateHz) {

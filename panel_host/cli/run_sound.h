@@ -18,9 +18,23 @@ struct SpanLoudness {
     int windows = 0;
     int loudWindows = 0;
     double peakDbfs = -200.0;  // of the loudest window
+    double firstLoudSeconds = -1;   // the first loud window's start; -1: none
+    double firstQuietSeconds = -1;  // the first one that is not
 };
 // The span [fromSeconds, toSeconds); channel as a scenario names it.
 SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSeconds, int channel);
+
+// The RMS of the span [fromSeconds, toSeconds) in dBFS (full scale 0 dBFS;
+// a full-scale sine is -3 dBFS): over both channels' samples together for
+// CHANNEL_BOTH, else over the one channel; its loudest and quietest 10 ms
+// windows, to point at where a level fails.
+struct SpanLevel {
+    int windows = 0;
+    double rmsDbfs = -200.0;
+    double loudestDbfs = -200.0, quietestDbfs = -200.0;
+    double loudestSeconds = -1, quietestSeconds = -1;
+};
+SpanLevel MeasureLevel(const RunSound& sound, double fromSeconds, double toSeconds, int channel);
 
 // A 16-bit PCM WAV file of the samples.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rateHz);

@@ -137,11 +137,17 @@ void ResetFakeDirectSound() {
     Fake().random = RandomRule();
     Fake().calls.clear();
     Fake().bufferFiles.clear();
+    Fake().bufferRates.clear();
 }
 
 std::string DsBufferFile(int number) {
     auto found = Fake().bufferFiles.find(number);
     return found == Fake().bufferFiles.end() ? "" : found->second;
+}
+
+DWORD DsBufferRateHz(int number) {
+    auto found = Fake().bufferRates.find(number);
+    return found == Fake().bufferRates.end() ? 0 : found->second;
 }
 
 std::vector<std::string> DsBufferFiles() {

@@ -2,8 +2,8 @@
 # The example flight, rendered: every expectation met on a machine without a
 # sound device (no audio driver at all, as on a build server or a plain
 # Windows virtual machine) with the module's one start-up box and nothing
-# more, panelhost saying once that the run is not heard; and the same
-# samples from the 32-bit and the 64-bit panelhost.
+# more, no warning, panelhost saying once that the run is not heard; and the
+# same samples from the 32-bit and the 64-bit panelhost.
 #   example_flight_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -12,6 +12,8 @@ export WINEDEBUG=-all
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 scenario=$(winepath -w "$top/examples/demo_aircraft/flight.scn" 2>/dev/null)
+# Every expectation the flight states, met: counted from the file, alone on a line or after "at TIME".
+stated=$(grep -cE '^[[:space:]]*(at[[:space:]]+[^[:space:]]+[[:space:]]+)?expect[[:space:]]' "$top/examples/demo_aircraft/flight.scn")
 fail=0
 for arch in i686 x86_64; do
   [ -f "$build/$arch/bin/panelhost.exe" ] || continue
@@ -22,7 +24,8 @@ for arch in i686 x86_64; do
   rc=$?
   bad() { echo "$arch: $1"; fail=1; }
   [ $rc = 0 ] || bad "exit status $rc"
-  echo "$report" | grep -q '^expectations: 21 met, 0 unmet$' || bad "not every expectation was met"
+  echo "$report" | grep -q "^expectations: $stated met, 0 unmet\$" || bad "not every one of the $stated expectations was met"
+  echo "$report" | grep -q ': warning: ' && bad "a warning on the demo flight"
   echo "$report" | grep -q '^message boxes (1):$' || bad "boxes beyond the start-up notice"
   [ "$(echo "$report" | grep -c 'no sound device (DirectSoundCreate 0x[0-9A-F]*): the run.s sound is rendered, not heard')" = 1 ] ||
     bad "panelhost did not say once that there is no device"
@@ -32,5 +35,5 @@ done
 if [ -s "$out/i686/sound.wav" ] && [ -s "$out/x86_64/sound.wav" ]; then
   cmp -s "$out/i686/sound.wav" "$out/x86_64/sound.wav" || { echo "the two widths rendered different samples"; fail=1; }
 fi
-[ $fail = 0 ] && echo "the example flight: 21 met without a device, the same sound from both widths"
+[ $fail = 0 ] && echo "the example flight: $stated met without a device and no warning, the same sound from both widths"
 exit $fail

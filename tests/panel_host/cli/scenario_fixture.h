@@ -1,0 +1,52 @@
+// The real sound module flying a scenario of the test's own in a folder of
+// its own, quietly and on the host's clock unless a test asks otherwise:
+// the scenario is given its `module` and `ini` lines (lines 1 and 2), so a
+// test's own text starts at line 3. The INI and its WAV files are the
+// test's to write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "cli/scenario.h"
+#include "cli/scenario_run.h"
+#include "temp_folder.h"
+#include "test_paths.h"
+
+// Text read as t.scn in a folder of no files, for the tests of reading alone.
+inline panelhost::Scenario ParseAlone(const std::string& text, std::string* error) {
+    panelhost::Scenario scenario;
+    *error = "";
+    panelhost::ParseScenarioText(text, "t.scn", "Z:\\aircraft\\", &scenario, error);
+    return scenario;
+}
+
+class ScenarioFixture : public ::testing::Test {
+protected:
+    void SetUp() override { SetEnvironmentVariableA("APPDATA", folder.Path("appdata").c_str()); }
+
+    // Quiet, straight into the first frame, rendered only.
+    static panelhost::RunOptions Quick() {
+        panelhost::RunOptions options;
+        options.quiet = true;
+        options.warmupMs = 0;
+        options.noDevice = true;
+        return options;
+    }
+    std::string Header() const { return "module " + BinPath("kx4_sound.gau") + "\nini sound.ini\n"; }
+    // The text after the header, read as s.scn in the test's folder; false and `error` when refused.
+    bool Read(const std::string& text, panelhost::Scenario* scenario, std::string* error) {
+        *error = "";
+        return panelhost::ParseScenarioText(Header() + text, "s.scn", folder.Root() + "\\", scenario, error);
+    }
+    panelhost::RunResult Fly(const std::string& text, panelhost::RunOptions options = Quick()) {
+        panelhost::Scenario scenario;
+        std::string error;
+        EXPECT_TRUE(Read(text, &scenario, &error)) << error;
+        return panelhost::RunScenario(scenario, options);
+    }
+    TempFolder folder;
+};
