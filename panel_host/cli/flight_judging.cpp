@@ -150,13 +150,18 @@ std::string SoundName(const SoundTimeline& timeline) {
     return sound.key + " (" + (sound.control.empty() ? sound.file : sound.control) + ")";
 }
 
+// A written time and the time of the frame it falls on differ in their last
+// digits when it is the frame's own (the frame's length rounds): what the
+// module does in that frame is at the written time, not before or after it.
+constexpr double SAME_MOMENT_SECONDS = 1e-6;  // well under a sample at any render rate
+
 // The first moment of [from, to) at which `holds` is false, among the span's
 // start and the moments the quantity changes; -1 when it holds throughout.
 template <typename Holds>
 double FirstFailure(double from, double to, const std::vector<double>& changes, Holds holds) {
-    if (!holds(from)) return from;
+    if (!holds(from + SAME_MOMENT_SECONDS)) return from;
     for (double t : changes) {
-        if (t > from && t < to && !holds(t)) return t;
+        if (t > from + SAME_MOMENT_SECONDS && t < to - SAME_MOMENT_SECONDS && !holds(t)) return t;
     }
     return -1;
 }
@@ -186,8 +191,9 @@ void JudgeState(const Flight& flight, const Step& step, ExpectationResult* resul
         return;
     }
     result->failedAtSeconds = failed;
-    result->found = SoundName(*timeline) + " " + Describe(StateAt(*timeline, failed)) + Format(" at %.3f s", failed);
-    if (FailedAt(*timeline, failed)) result->found += " (it failed: its control variable shows the error flag)";
+    double moment = failed + SAME_MOMENT_SECONDS;
+    result->found = SoundName(*timeline) + " " + Describe(StateAt(*timeline, moment)) + Format(" at %.3f s", failed);
+    if (FailedAt(*timeline, moment)) result->found += " (it failed: its control variable shows the error flag)";
 }
 
 void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result) {
@@ -211,7 +217,7 @@ void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result
     }
     if (step.span) result->failedAtSeconds = failed;
     double rate = 0;
-    if (!RateAt(*timeline, failed, &rate)) {
+    if (!RateAt(*timeline, failed + SAME_MOMENT_SECONDS, &rate)) {
         result->found = SoundName(*timeline) + Format(" has no buffer yet at %.3f s (a sound is loaded when it first "
                                                       "plays or is preloaded)", failed);
         return;

@@ -114,7 +114,9 @@ private:
 // A call's moment as the frame it was made in: the render stands at the
 // first output sample at or after the frame's time while the frame runs, and
 // what the module does in a frame is that frame's (its sound starts within
-// a sample of it). A one-shot's end keeps the render's own moment.
+// a sample of it). A one-shot's end keeps the render's own moment. A
+// frame's time and the render's differ in their last digits (the frame's
+// length rounds), so a frame a nanosecond later is still that frame.
 class FrameTimes {
 public:
     explicit FrameTimes(const FlightTrace& trace) : rows_(trace.rows) {}
@@ -122,7 +124,7 @@ public:
         size_t low = 0, high = rows_.size();
         while (low < high) {
             size_t middle = (low + high) / 2;
-            if (rows_[middle].seconds <= seconds) low = middle + 1;
+            if (rows_[middle].seconds <= seconds + 1e-9) low = middle + 1;
             else high = middle;
         }
         return low == 0 ? seconds : rows_[low - 1].seconds;
