@@ -215,14 +215,16 @@ void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result
         result->met = true;
         return;
     }
+    // A moment's failure text says when; a span's found says where in it.
+    std::string when = step.span ? Format(" at %.3f s", failed) : "";
     if (step.span) result->failedAtSeconds = failed;
     double rate = 0;
     if (!RateAt(*timeline, failed + SAME_MOMENT_SECONDS, &rate)) {
-        result->found = SoundName(*timeline) + Format(" has no buffer yet at %.3f s (a sound is loaded when it first "
-                                                      "plays or is preloaded)", failed);
+        result->found = SoundName(*timeline) + " has no buffer yet" + when +
+                        " (a sound is loaded when it first plays or is preloaded)";
         return;
     }
-    result->found = SoundName(*timeline) + Format(" plays at %.0f Hz at %.3f s", rate, failed);
+    result->found = SoundName(*timeline) + Format(" plays at %.0f Hz", rate) + when;
 }
 
 // Sound: at least half of the span's 10 ms windows are loud; silence: none is.

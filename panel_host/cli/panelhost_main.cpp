@@ -97,6 +97,16 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else return false;
     }
     a->run.module = a->module;
+    // As a scenario's `rate` (1 to 1000 frames a second) and its longest run.
+    if (a->frameMs != 0 && (a->frameMs < 1 || a->frameMs > 1000)) {
+        fprintf(stderr, "panelhost: --frame-ms %g: from 1 to 1000 ms\n", a->frameMs);
+        return false;
+    }
+    double frameMs = a->frameMs > 0 ? a->frameMs : Scenario().frameMs;
+    if (a->frames < 0 || a->frames * frameMs / 1000.0 > MAX_SCENARIO_SECONDS) {
+        fprintf(stderr, "panelhost: --frames %d: from 0 to %.0f s of frames\n", a->frames, MAX_SCENARIO_SECONDS);
+        return false;
+    }
     return true;
 }
 
@@ -226,6 +236,8 @@ int Run(int argc, char** argv) {
     Arguments a;
     if (!ParseRun(argc, argv, &a)) return Usage();
     Scenario scenario;
+    // The frame's length first: the scenario's times are placed on the run's frames as it is read.
+    if (a.frameMs > 0) scenario.frameMs = a.frameMs, scenario.frameFixed = true;
     std::string error;
     if (!a.scenario.empty() && !ParseScenarioFile(a.scenario, &scenario, &error)) {
         fprintf(stderr, "panelhost: %s\n", error.c_str());
@@ -236,7 +248,6 @@ int Run(int argc, char** argv) {
     if (a.params || a.noParams) scenario.iniFile.clear(), scenario.paramsLine = 0;
     if (a.params) scenario.params = a.paramsText, scenario.hasParams = true, scenario.paramsNamed = true;
     if (a.noParams) scenario.hasParams = false;
-    if (a.frameMs > 0) scenario.frameMs = a.frameMs;
     if (a.hostClock) scenario.hostClock = true;
     if (!a.host.empty()) scenario.host = a.host;
     if (!scenario.host.empty()) {

@@ -84,6 +84,8 @@ struct Scenario {
     std::string host;         // simulator version "a.b.c.d"; empty: this program's own
     int simConnect = -1;      // 1 present, 0 absent, -1 as installed
     double frameMs = 55;      // one frame; `rate HZ` sets 1000 / HZ
+    bool frameFixed = false;  // set before the file is read (--frame-ms): its `rate` gives way, so that
+                              // every time of the file is placed on the frames the run has
     bool hostClock = false;   // `clock host`: the module's timer fired by the host
     std::vector<std::string> watch;
     std::vector<Step> steps;  // in order of their frames

@@ -100,7 +100,7 @@ bool ParseSetting(ParseContext* c, const std::string& word) {
         if (words.size() != 2 || !ParseNumber(words[1], &hz) || hz < 1 || hz > 1000) {
             return c->Expected("rate HZ (frames a second, 1 to 1000)");
         }
-        scenario.frameMs = 1000.0 / hz;
+        if (!scenario.frameFixed) scenario.frameMs = 1000.0 / hz;
     } else if (word == "clock") {
         return Choice(c, "clock real|host", "host", "real", &scenario.hostClock);
     }

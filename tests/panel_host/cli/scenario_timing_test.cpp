@@ -75,6 +75,20 @@ TEST(StepTimingTest, NoTimeIsDoneBeforeItIsWrittenAtAnyRate) {
     }
 }
 
+// panelhost run --frame-ms sets the frame's length before the file is read:
+// the file's `rate` gives way and its times are placed on the run's frames
+// (placed on the file's own, 55 ms frames of 10 ms would put 1 s at 0.19 s).
+TEST(StepTimingTest, AFrameLengthGivenBeforeTheFileStandsForItsRate) {
+    Scenario s;
+    s.frameMs = 10;
+    s.frameFixed = true;
+    std::string error;
+    ASSERT_TRUE(ParseScenarioText("rate 18\nat 1s print\n", "t.scn", "", &s, &error)) << error;
+    EXPECT_DOUBLE_EQ(10, s.frameMs);
+    ASSERT_EQ(1u, s.steps.size());
+    EXPECT_EQ(100, s.steps[0].frame);
+}
+
 struct RefusedTime {
     const char* text;
     const char* error;  // what the message holds

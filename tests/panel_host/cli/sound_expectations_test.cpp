@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>   // llround
-#include <stdio.h>  // snprintf
 
 #include <string>
 #include <vector>
@@ -113,21 +112,21 @@ TEST_F(SoundExpectationTest, TheRateIsTheBuffersFromItsCallsAndIsHeard) {
                               "expect rate tone.wav == 22050 from 0.3s to 0.5s\n" // 14
                               "expect rate engine == 22050 from 0.05s to 0.4s\n"  // 15
                               "expect rate engine == 22050 from 0s to 0.1s\n");   // 16
-    const char* noBuffer = "Sound00 (engine) has no buffer yet at %s s (a sound is loaded when it first plays or is "
-                           "preloaded)";
-    char at0[160], at001[160];
-    snprintf(at0, sizeof(at0), noBuffer, "0.000");
-    snprintf(at001, sizeof(at001), noBuffer, "0.010");
     ExpectJudged(replay, {
-        {5, false, at001, -1},
+        {5, false, "Sound00 (engine) has no buffer yet (a sound is loaded when it first plays or is preloaded)", -1},
         {8, true, "", -1},
-        {9, false, "Sound00 (engine) plays at 11025 Hz at 0.200 s", -1},
+        {9, false, "Sound00 (engine) plays at 11025 Hz", -1},
         {12, true, "", -1},
         {13, true, "", -1},
         {14, true, "", -1},
         {15, false, "Sound00 (engine) plays at 11025 Hz at 0.100 s", 0.1},
-        {16, false, at0, 0.0},
+        {16, false, "Sound00 (engine) has no buffer yet at 0.000 s (a sound is loaded when it first plays or is "
+                    "preloaded)", 0.0},
     });
+    ASSERT_GE(replay.expectations.size(), 3u);
+    const ExpectationResult& moment = replay.expectations[2];  // lines 5, 8 and 9 are judged as their frames come
+    EXPECT_EQ("s.scn:9: expect rate engine > 20000: Sound00 (engine) plays at 11025 Hz (at 0.20 s, frame 20)",
+              FailureText(moment));
     // Sign changes of the left channel over 50 ms: 100 for 1000 Hz, 50 for 500 Hz.
     auto crossings = [&](double from, double to) {
         int changes = 0;
