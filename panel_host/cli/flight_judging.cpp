@@ -34,9 +34,10 @@ const char* ChannelName(int channel) {
     return channel == CHANNEL_LEFT ? "left" : channel == CHANNEL_RIGHT ? "right" : "both";
 }
 
-std::string Format(const char* format, double a, double b = 0) {
-    char text[96];
-    snprintf(text, sizeof(text), format, a, b);
+// A number into a short text.
+std::string Format(const char* format, double value) {
+    char text[64];
+    snprintf(text, sizeof(text), format, value);
     return text;
 }
 
@@ -104,8 +105,9 @@ void JudgeBox(const Step& step, ExpectationResult* result) {
         result->met = true;
         return;
     }
-    bool none = step.kind == StepKind::ExpectBox || step.name.empty();
-    result->found = texts.empty() ? "no box was shown" : none ? "the boxes shown were:" : "it was shown:";
+    // `expect no box "TEXT"` lists the boxes that hold the text; the others every box.
+    bool everyBox = step.kind == StepKind::ExpectBox || step.name.empty();
+    result->found = texts.empty() ? "no box was shown" : everyBox ? "the boxes shown were:" : "it was shown:";
     for (std::string text : texts) {
         for (char& c : text) c = c == '\n' ? '|' : c;
         result->found += " \"" + text + "\"";
@@ -130,9 +132,13 @@ void JudgeValueSpan(const Flight& flight, const Step& step, ExpectationResult* r
         const FrameRow& row = rows[f];
         bool exists = index >= 0 && index < static_cast<int>(row.values.size());
         if (exists && Holds(step.op, row.values[index], step.value, step.tolerance)) continue;
+        char where[96];
+        snprintf(where, sizeof(where), " at %.2f s (frame %d), the first frame of the span where it does not hold",
+                 row.seconds, f);
         result->failedAtSeconds = row.seconds;
-        result->found = exists ? step.name + " is " + Format("%.10g", row.values[index]) : "there is no panel variable " + step.name;
-        result->found += Format(" at %.2f s (frame %.0f), the first frame of the span where it does not hold", row.seconds, f);
+        result->found = exists ? step.name + " is " + Format("%.10g", row.values[index])
+                               : "there is no panel variable " + step.name;
+        result->found += where;
         return;
     }
     result->met = true;
