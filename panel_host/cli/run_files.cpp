@@ -126,8 +126,8 @@ void WriteSteps(const Scenario& scenario, const FlightTrace& trace, const std::s
     FILE* file = fopen(path.c_str(), "w");
     if (file == nullptr) return;
     for (const StepMark& mark : trace.steps) {
-        fprintf(file, "%.3f s (frame %d, written %.4g s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
-                mark.step->writtenSeconds, mark.step->line, mark.step->text.c_str());
+        fprintf(file, "%.3f s (frame %d, written %s s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
+                SecondsText(mark.step->writtenSeconds).c_str(), mark.step->line, mark.step->text.c_str());
     }
     fclose(file);
 }

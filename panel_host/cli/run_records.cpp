@@ -7,16 +7,26 @@
 
 namespace panelhost {
 
+std::string SecondsText(double seconds) {
+    char text[48];
+    snprintf(text, sizeof(text), "%.4f", seconds);
+    std::string written = text;
+    while (written.back() == '0') written.pop_back();
+    if (written.back() == '.') written.pop_back();
+    return written;
+}
+
 std::string FailureText(const ExpectationResult& result) {
     std::string text = result.file + ":" + std::to_string(result.line) + ": " + result.text + ": " + result.found;
     if (!result.moment) return text;
-    char when[128];
-    int length = snprintf(when, sizeof(when), " (at %.2f s, frame %d", result.atSeconds, result.frame);
+    char when[64];
+    snprintf(when, sizeof(when), " (at %.2f s, frame %d", result.atSeconds, result.frame);
     // A written time between frames is done at the first frame after it: say both.
-    if (fabs(result.atSeconds - result.writtenSeconds) > 1e-6 && length > 0 && length < static_cast<int>(sizeof(when))) {
-        snprintf(when + length, sizeof(when) - length, ", the first frame at or after %.4g s", result.writtenSeconds);
+    std::string written;
+    if (fabs(result.atSeconds - result.writtenSeconds) > 1e-6) {
+        written = ", the first frame at or after " + SecondsText(result.writtenSeconds) + " s";
     }
-    return text + when + ")";
+    return text + when + written + ")";
 }
 
 std::string WarningText(const RunWarning& warning) {

@@ -105,6 +105,9 @@ struct ExpectationResult {
     bool moment = true;          // judged at one frame: its failure text says when
     double failedAtSeconds = -1; // an unmet span: where in it it first failed (-1: nowhere to point at)
 };
+// Seconds as a scenario writes them: to the tenth of a millisecond, without
+// trailing zeros ("1", "2.5", "0.26").
+std::string SecondsText(double seconds);
 // "FILE:LINE: STEP: FOUND (at T s, frame N)", with the written time when the
 // frame's is later; a span's text leaves the moment out, since the step
 // names its span and FOUND says where in it it failed.
