@@ -3,9 +3,19 @@
 //      host's clock and without a device: its time against the scenario's
 //      own (goal <= 5 %), process start left out;
 //   8. the render's mixing in that flight against a floor of summing the
-//      same samples once and writing the sum out (no goal of its own).
-#include <stdio.h>
+//      same samples once and writing the sum out (no goal of its own);
+//  11. the memory of a long run: this width's panelhost flies a looping
+//      sound for 4 hours of scenario on the host's clock, without a device,
+//      its folder written, and for 1 minute: the peak of its PagefileUsage
+//      (the measure that moves under Wine 8), the long against the short
+//      (goal: within 100 MB), and how long the 4 hours took.
+#include <windows.h>
+#include <psapi.h>  // GetProcessMemoryInfo
 
+#include <stdio.h>
+#include <stdlib.h>  // getenv, atof
+
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -43,6 +53,111 @@ double SumOnce(const panelhost::RenderCost& cost, const std::vector<int16_t>& so
         (*output)[i] = static_cast<int16_t>(v > 32767.0f ? 32767.0f : v < -32767.0f ? -32767.0f : v);
     }
     return bench::Now() - start;
+}
+
+// [SECTION] 11. A long run's memory
+
+const double LongRunSeconds = 4 * 3600.0;
+const double ShortRunSeconds = 60.0;
+const double MemoryGoalMb = 100.0;
+const DWORD MemoryPollMs = 50;  // how often the running panelhost's memory is read
+
+bool WriteText(const std::string& path, const std::string& text) {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && written;
+}
+
+bool CopyExampleFile(const std::string& name, const std::string& folder) {
+    std::string from = bench::BinFolder() + "..\\..\\..\\examples\\demo_aircraft\\" + name;
+    return CopyFileA(from.c_str(), (folder + name).c_str(), FALSE) != 0;
+}
+
+struct LongRun {
+    bool flown = false;
+    DWORD exitCode = 0;
+    double peakMb = 0;
+    double seconds = 0;
+};
+
+// The demo's engine loop played from 0.2 s to the end, a sound expectation near the end.
+LongRun FlyLoop(const std::string& folder, double scenarioSeconds) {
+    LongRun run;
+    char scenario[512];
+    snprintf(scenario, sizeof(scenario),
+             "module kx4_sound.gau\nini sound.ini\nclock host\nrate 18\nwatch demo_engine\n"
+             "at 0.2s set demo_engine 2\nat %.0fs expect sound from %.0fs to %.0fs\n",
+             scenarioSeconds, scenarioSeconds - 10, scenarioSeconds - 1);
+    std::string out = folder + "out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    if (!WriteText(folder + "loop.scn", scenario)) return run;
+    std::string command = "\"" + bench::BinFolder() + "panelhost.exe\" run --scenario \"" + folder +
+                          "loop.scn\" --no-device --quiet --out \"" + out + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    double start = bench::Now();
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return run;
+    }
+    SIZE_T peak = 0;
+    for (;;) {
+        DWORD waited = WaitForSingleObject(process.hProcess, MemoryPollMs);
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof(counters))) {
+            if (counters.PagefileUsage > peak) peak = counters.PagefileUsage;
+            if (counters.PeakPagefileUsage > peak) peak = counters.PeakPagefileUsage;
+        }
+        if (waited != WAIT_TIMEOUT) break;
+    }
+    run.seconds = bench::Now() - start;
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    run.flown = true;
+    run.peakMb = peak / 1048576.0;
+    const char* files[] = {"sound.wav", "steps.wav", "sound.png", "trace.csv", "run.json", "report.html",
+                           "boxes.txt", "simconnect.txt", "steps.txt"};
+    for (const char* name : files) DeleteFileA((out + "\\" + name).c_str());
+    return run;
+}
+
+void MeasureLongRun() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + "kx4_render_bench_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (!CopyExampleFile("sound.ini", folder) || !CopyExampleFile("engine.wav", folder)) {
+        printf("11. a long run's memory: the demo aircraft's files cannot be copied to %s\n", folder.c_str());
+        return;
+    }
+    const char* sounds[] = {"starter.wav", "warning.wav", "gear.wav", "click.wav"};
+    for (const char* name : sounds) CopyExampleFile(name, folder);
+    // KX4_LONG_RUN_SECONDS flies a shorter long run, to try the measure.
+    const char* asked = getenv("KX4_LONG_RUN_SECONDS");
+    double longSeconds = asked != nullptr && atof(asked) > ShortRunSeconds ? atof(asked) : LongRunSeconds;
+    LongRun shortRun = FlyLoop(folder, ShortRunSeconds);
+    LongRun longRun = FlyLoop(folder, longSeconds);
+    if (!shortRun.flown || !longRun.flown || shortRun.exitCode != 0 || longRun.exitCode != 0) {
+        printf("11. a long run's memory: panelhost did not fly it (exit %lu and %lu)\n",
+               static_cast<unsigned long>(shortRun.exitCode), static_cast<unsigned long>(longRun.exitCode));
+        return;
+    }
+    double grownMb = longRun.peakMb - shortRun.peakMb;
+    printf("%-58s %+6.1f MB  (peak PagefileUsage %.1f MB against %.1f MB for 1 minute; goal <= +%.0f MB%s)\n",
+           longSeconds == LongRunSeconds ? "11. a 4-hour run with a loop, against a 1-minute one"
+                                         : "11. a shorter long run (KX4_LONG_RUN_SECONDS), against 1 minute",
+           grownMb, longRun.peakMb, shortRun.peakMb,
+           MemoryGoalMb, grownMb <= MemoryGoalMb ? "" : ", NOT MET");
+    printf("    the %.0f s flown in %.0f s, the minute in %.1f s\n", longSeconds, longRun.seconds, shortRun.seconds);
+    RemoveDirectoryA((folder + "out").c_str());
+    const char* copied[] = {"sound.ini", "engine.wav", "starter.wav", "warning.wav", "gear.wav", "click.wav", "loop.scn"};
+    for (const char* name : copied) DeleteFileA((folder + name).c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace
@@ -92,5 +207,6 @@ int main() {
     printf("%-58s %5.2fx  (%.2f ms against a floor of summing the same samples once and writing the sum, %.2f ms; "
            "no goal of its own)\n",
            line, mixRatio.Value(), mixRatio.work * 1000, mixRatio.floor * 1000);
+    MeasureLongRun();
     return 0;
 }

@@ -31,8 +31,8 @@ panel_host_layers=(gauge_host simconnect render directsound
   cli/sound_timeline.* cli/report
   cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
   cli/scenario_parser.cpp
-  cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_warnings.cpp cli/flight_steps.cpp
-  cli/flight_frames.cpp
+  cli/run_streams.* cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_warnings.cpp
+  cli/flight_steps.cpp cli/flight_frames.cpp
   cli/scenario_run.*
   cli/check_report.* cli/wave_check.* cli/module_preload.* cli/config_check.* cli)
 panel_host_apart=(global_data)

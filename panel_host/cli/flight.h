@@ -11,6 +11,7 @@
 #include "file_stamps.h"
 #include "module_config.h"  // ConfigSounds
 #include "run_records.h"
+#include "run_streams.h"
 
 namespace panelhost {
 
@@ -25,6 +26,7 @@ struct Flight {
     ConfigSounds iniSounds;    // the INI's sounds, read once the flight is flown (their
                                // timelines in replay.sounds)
     Replay replay;
+    FlightStreams streams;     // what the flight writes as it goes
     bool running = false;      // the module is started and its gauge installed
     bool triedDevice = false;  // the render was offered to a device
     bool heard = false;        // and a device took it
@@ -64,7 +66,7 @@ void JudgeAfterTheRun(Flight* flight);
 // What the simulator's side reaches of the module, taken before a step and
 // compared after it: whether the step reached anyone.
 struct Reach {
-    size_t hostCalls = 0;        // the module's calls of the function table
+    size_t hostCalls = 0;        // the module's calls of the function table (CallCount)
     size_t simConnectCalls = 0;  // and of SimConnect
     size_t queuedMessages = 0;   // messages waiting for SimConnect clients
     int keyHandlers = 0;

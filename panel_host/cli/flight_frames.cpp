@@ -59,13 +59,16 @@ void Progress(const Flight& flight, int frame, double* nextMs) {
     if (frame == scenario.endFrame) fprintf(stderr, "\n");
 }
 
-// The frame's update has run: a row of every variable.
-void RecordRow(FlightTrace* trace, double seconds) {
+// The frame's update has run: the simulation's time, and a row of every
+// variable where any of them (or the boxes shown) changed.
+void RecordRow(FlightTrace* trace, int frame, double seconds) {
     FrameRow row;
+    row.frame = frame;
     row.seconds = seconds;
-    row.simSeconds = SimTime();
     for (const std::string& name : VarNames()) row.values.push_back(GetVar(name));
     row.boxes = MessageBoxes().size();
+    trace->simSeconds.push_back(SimTime());
+    if (!trace->rows.empty() && trace->rows.back().values == row.values && trace->rows.back().boxes == row.boxes) return;
     trace->rows.push_back(row);
 }
 
@@ -96,7 +99,7 @@ void Frames(Flight* flight) {
         if (!flight->running) SetSimTime(SimTime() + (SimPausedNow() ? 0 : scenario.FrameSeconds()));
         RenderTo(scenario.TimeOf(frame + 1));
         Hear(flight);
-        RecordRow(&flight->trace, scenario.TimeOf(frame));
+        RecordRow(&flight->trace, flight->trace.Frames(), scenario.TimeOf(frame));
         ++flight->replay.frames;
         // The real clock, and a device being fed, keep to real time; else as fast as it goes.
         if (!scenario.hostClock || MonitorOpen()) RunMessageLoopUntil(startMs + (frame + 1) * scenario.frameMs);
@@ -124,12 +127,13 @@ void WarmUp(const Flight& flight) {
     }
 }
 
-// The render of a module that made a sound device.
+// The render of a module that made a sound device: its levels and length.
 void KeepSound(Replay* replay) {
     if (CountDsCalls(DsCall::Create) == 0) return;
-    replay->sound = TakeRenderedSamples();
+    replay->levels = TakeRenderedLevels();
     replay->soundChannels = CurrentRenderFormat().channels;
     replay->soundRateHz = static_cast<int>(CurrentRenderFormat().rateHz);
+    replay->soundSeconds = RenderedSeconds();
 }
 
 // The INI's sounds as the module played them over the flight.
@@ -137,7 +141,7 @@ void ReadSounds(Flight* flight) {
     const Scenario& scenario = flight->scenario;
     std::string ini = ScenarioIni(scenario, flight->modulePath);
     flight->iniSounds = ini.empty() ? ConfigSounds() : ReadConfigSounds(ini);
-    flight->replay.sounds = SoundTimelines(flight->iniSounds, flight->trace, scenario.TimeOf(scenario.endFrame));
+    flight->replay.sounds = SoundTimelines(flight->iniSounds, flight->trace, scenario);
 }
 
 void FlyStarted(Flight* flight) {
@@ -174,6 +178,10 @@ void Fly(Flight* flight) {
     ResetHost();
     simconnect::Reset();
     ResetFakeDirectSound();
+    KeepRepeatedDsReads(flight->options.keepAll);
+    KeepHostRecords(flight->options.keepAll);
+    SetRenderRate(flight->options.renderRateHz != 0 ? flight->options.renderRateHz
+                                                    : static_cast<unsigned>(RENDER_DEFAULT_RATE_HZ));
     ResetRender();
     SetFrameSeconds(flight->scenario.FrameSeconds());
     if (flight->scenario.simConnect == 0) simconnect::FailCall("SimConnect_Open", E_FAIL);
@@ -181,7 +189,10 @@ void Fly(Flight* flight) {
     flight->trace.watch.insert(flight->trace.watch.end(), flight->options.watch.begin(), flight->options.watch.end());
     flight->trace.modulePath = flight->modulePath;
     WarnOfFiles(flight);
+    OpenFlightStreams(&flight->streams, flight->options, flight->scenario.TimeOf(flight->scenario.endFrame),
+                      flight->options.keepAll ? &flight->replay.sound : nullptr);
     if (StartModule(flight)) FlyStarted(flight);
+    CloseFlightStreams(&flight->streams, flight->replay.soundRateHz == 0);
     flight->trace.columns = flight->trace.watch.empty() ? VarNames() : flight->trace.watch;
 }
 

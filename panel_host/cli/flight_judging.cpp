@@ -9,7 +9,7 @@
 #include <math.h>   // fabs, log10, sqrt
 #include <stdio.h>  // fprintf, snprintf
 
-#include "../render/sound_render.h"  // RenderedSamples, CurrentRenderFormat
+#include "../render/sound_render.h"  // RenderedLevels
 #include "run_sound.h"
 #include "sound_timeline.h"
 
@@ -116,26 +116,31 @@ void JudgeBox(const Step& step, ExpectationResult* result) {
 
 // [SECTION] Spans
 
-// A panel variable in every frame of the span, as each frame's update left it.
+// A panel variable in every frame of the span, as each frame's update left
+// it: the trace keeps a row where anything changed, which holds until the next.
 void JudgeValueSpan(const Flight& flight, const Step& step, ExpectationResult* result) {
     const Scenario& scenario = flight.scenario;
-    const std::vector<FrameRow>& rows = flight.trace.rows;
+    const FlightTrace& trace = flight.trace;
+    const std::vector<FrameRow>& rows = trace.rows;
     int index = -1;
     std::vector<std::string> names = VarNames();
     for (size_t i = 0; i < names.size(); ++i) index = _stricmp(names[i].c_str(), step.name.c_str()) == 0 ? int(i) : index;
     int first = scenario.FirstFrameAt(step.fromSeconds), end = scenario.FirstFrameAt(step.toSeconds);
-    if (first >= static_cast<int>(rows.size())) {
+    if (first >= trace.Frames() || rows.empty()) {
         result->found = "the run did not reach this span";
         return;
     }
-    for (int f = first; f < end && f < static_cast<int>(rows.size()); ++f) {
-        const FrameRow& row = rows[f];
+    size_t r = 0;
+    while (r + 1 < rows.size() && rows[r + 1].frame <= first) ++r;
+    for (; r < rows.size() && rows[r].frame < end; ++r) {
+        const FrameRow& row = rows[r];
         bool exists = index >= 0 && index < static_cast<int>(row.values.size());
         if (exists && Holds(step.op, row.values[index], step.value, step.tolerance)) continue;
+        int frame = row.frame > first ? row.frame : first;
         char where[96];
         snprintf(where, sizeof(where), " at %.2f s (frame %d), the first frame of the span where it does not hold",
-                 row.seconds, f);
-        result->failedAtSeconds = row.seconds;
+                 scenario.TimeOf(frame), frame);
+        result->failedAtSeconds = scenario.TimeOf(frame);
         result->found = exists ? step.name + " is " + Format("%.10g", row.values[index])
                                : "there is no panel variable " + step.name;
         result->found += where;
@@ -234,8 +239,8 @@ void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result
 }
 
 // Sound: at least half of the span's 10 ms windows are loud; silence: none is.
-void JudgeSound(const Step& step, const RunSound& sound, ExpectationResult* result) {
-    SpanLoudness span = MeasureSpan(sound, step.fromSeconds, step.toSeconds, step.channel);
+void JudgeSound(const Step& step, const SoundLevels& levels, ExpectationResult* result) {
+    SpanLoudness span = MeasureSpan(levels, step.fromSeconds, step.toSeconds, step.channel);
     result->met = step.flag ? span.windows > 0 && 2 * span.loudWindows >= span.windows
                             : span.windows > 0 && span.loudWindows == 0;
     if (result->met) return;
@@ -254,8 +259,8 @@ void JudgeSound(const Step& step, const RunSound& sound, ExpectationResult* resu
 
 // The span's RMS in dBFS; an unmet one points at its loudest window (too
 // loud) or its quietest (too quiet).
-void JudgeLevel(const Step& step, const RunSound& sound, ExpectationResult* result) {
-    SpanLevel level = MeasureLevel(sound, step.fromSeconds, step.toSeconds, step.channel);
+void JudgeLevel(const Step& step, const SoundLevels& levels, ExpectationResult* result) {
+    SpanLevel level = MeasureLevel(levels, step.fromSeconds, step.toSeconds, step.channel);
     if (level.windows == 0) {
         result->found = "the run's sound does not reach this span";
         return;
@@ -286,15 +291,12 @@ void JudgeNow(Flight* flight, const Step& step) {
 }
 
 void JudgeAfterTheRun(Flight* flight) {
-    RunSound sound;
-    sound.samples = &RenderedSamples();
-    sound.channels = CurrentRenderFormat().channels;
-    sound.rateHz = static_cast<int>(CurrentRenderFormat().rateHz);
+    const SoundLevels& levels = RenderedLevels();
     for (const Step& step : flight->scenario.steps) {
         ExpectationResult result = Verdict(flight->scenario, step);
         switch (step.kind) {
-            case StepKind::ExpectSound: JudgeSound(step, sound, &result); break;
-            case StepKind::ExpectLevel: JudgeLevel(step, sound, &result); break;
+            case StepKind::ExpectSound: JudgeSound(step, levels, &result); break;
+            case StepKind::ExpectLevel: JudgeLevel(step, levels, &result); break;
             case StepKind::ExpectState: JudgeState(*flight, step, &result); break;
             case StepKind::ExpectRate: JudgeRate(*flight, step, &result); break;
             case StepKind::ExpectValue:

@@ -9,11 +9,9 @@
 
 #include <ctype.h>   // tolower
 #include <stdio.h>   // fprintf, snprintf
-#include <stdlib.h>  // strtol
 #include <string.h>  // _stricmp
 
 #include <algorithm>  // std::min
-#include <set>
 
 #include "../../host_sdk/key_events.h"
 #include "../simconnect/simconnect_server.h"
@@ -90,32 +88,6 @@ std::string KeyName(uint32_t id) {
 
 // [SECTION] Variables
 
-// Every panel variable the module registered, checked or read (by its id,
-// or in calculator code), from its calls of the function table.
-std::set<std::string> VariablesUsed() {
-    std::set<std::string> used;
-    std::vector<std::string> names = VarNames();
-    for (const CallRecord& call : Calls()) {
-        switch (call.entry) {
-            case PANELS_CHECK_NAMED_VARIABLE:
-            case PANELS_REGISTER_NAMED_VARIABLE: used.insert(Lower(call.text)); break;
-            case PANELS_GET_NAMED_VARIABLE_VALUE: {
-                long id = strtol(call.text.c_str(), nullptr, 10);
-                if (id >= 1 && id <= static_cast<long>(names.size())) used.insert(Lower(names[id - 1]));
-                break;
-            }
-            case PANELS_EXECUTE_CALCULATOR_CODE:
-                for (size_t at = call.text.find("(L:"); at != std::string::npos; at = call.text.find("(L:", at + 3)) {
-                    size_t end = call.text.find_first_of(",)", at + 3);
-                    if (end != std::string::npos) used.insert(Lower(call.text.substr(at + 3, end - at - 3)));
-                }
-                break;
-            default: break;
-        }
-    }
-    return used;
-}
-
 // Edits (insertions, deletions, replacements) from one name to the other, ignoring case.
 size_t Distance(const std::string& a, const std::string& b) {
     std::vector<size_t> row(b.size() + 1);
@@ -153,25 +125,24 @@ std::vector<std::string> IniVariables(const ConfigSounds& config) {
     return names;
 }
 
-std::string UnusedText(const Flight& flight, const std::string& name, const std::set<std::string>& used) {
+std::string UnusedText(const Flight& flight, const std::string& name) {
     std::string text = "set " + name + ": the module never registered, checked or read " + name +
                        " during the run, so the write reached nothing";
-    std::vector<std::string> ini = IniVariables(flight.iniSounds);
-    std::string closest = Closest(name, ini);
+    std::string closest = Closest(name, IniVariables(flight.iniSounds));
     if (!closest.empty()) return text + "; the INI's closest variable is " + closest;
-    std::vector<std::string> known(used.begin(), used.end());
-    closest = Closest(Lower(name), known);
+    std::vector<std::string> used;
     for (const std::string& variable : VarNames()) {
-        if (Lower(variable) == closest) return text + "; the closest variable the module used is " + variable;
+        if (UsedByModule(variable)) used.push_back(variable);
     }
-    return text;
+    closest = Closest(name, used);
+    return closest.empty() ? text : text + "; the closest variable the module used is " + closest;
 }
 
 }  // namespace
 
 Reach ReachNow() {
     Reach reach;
-    reach.hostCalls = Calls().size();
+    reach.hostCalls = CallCount();
     reach.simConnectCalls = simconnect::Calls().size();
     for (const simconnect::ConnectionInfo& connection : simconnect::Connections()) {
         reach.queuedMessages += connection.pendingMessages;
@@ -236,11 +207,10 @@ void WarnOfKey(Flight* flight, const Step& step, const Reach& before) {
 }
 
 void WarnAfterTheRun(Flight* flight) {
-    std::set<std::string> used = VariablesUsed();
     for (const StepMark& mark : flight->trace.steps) {
         const Step& step = *mark.step;
-        if (step.kind != StepKind::SetVar || used.count(Lower(step.name)) != 0) continue;
-        Warn(flight, AtStep(*flight, "variable", Lower(step.name), step, UnusedText(*flight, step.name, used)));
+        if (step.kind != StepKind::SetVar || UsedByModule(step.name)) continue;
+        Warn(flight, AtStep(*flight, "variable", Lower(step.name), step, UnusedText(*flight, step.name)));
     }
 }
 

@@ -16,14 +16,15 @@
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
-//                 [--watch NAME]... [--quiet] [--strict]
+//                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails (or, with --strict, the run warned of a step
 //       that reached nobody or a file that is not there), 2 for a scenario
-//       that does not parse. The sound
-//       is rendered on the run's clock and heard where a sound device exists
-//       (not with --no-device).
+//       that does not parse or files that cannot be written (said with the
+//       file and why). The sound is rendered on the run's clock, at 48000 Hz
+//       as a usual device mixes (--render-rate: 8000 to 192000), and heard
+//       where a sound device exists (not with --no-device).
 //
 // A scenario that names a host version runs in the sibling program that
 // carries that version (panelhost_v9.exe ...), since the module reads it
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "config_check.h"
+#include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
@@ -56,7 +58,7 @@ int Usage() {
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--quiet] [--strict]\n");
+            "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ]\n");
     return 2;
 }
 
@@ -72,6 +74,20 @@ struct Arguments {
     std::string host;  // overrides the scenario's
     RunOptions run;
 };
+
+// A whole number of hertz the render can mix at; anything else is refused
+// with what it takes.
+bool RenderRateTaken(const char* text, unsigned* rateHz) {
+    char* end = nullptr;
+    unsigned long value = strtoul(text, &end, 10);
+    if (end == text || *end != '\0' || value < RENDER_MIN_RATE_HZ || value > RENDER_MAX_RATE_HZ) {
+        fprintf(stderr, "panelhost: --render-rate %s: a whole number of Hz from %lu to %lu\n", text,
+                static_cast<unsigned long>(RENDER_MIN_RATE_HZ), static_cast<unsigned long>(RENDER_MAX_RATE_HZ));
+        return false;
+    }
+    *rateHz = static_cast<unsigned>(value);
+    return true;
+}
 
 bool ParseRun(int argc, char** argv, Arguments* a) {
     int i = 2;
@@ -94,7 +110,9 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--out" && more) a->run.outFolder = argv[++i];
         else if (arg == "--replays" && more) a->run.maxReplays = atoi(argv[++i]);
         else if (arg == "--host" && more) a->host = argv[++i];
-        else return false;
+        else if (arg == "--render-rate" && more) {
+            if (!RenderRateTaken(argv[++i], &a->run.renderRateHz)) return false;
+        } else return false;
     }
     a->run.module = a->module;
     // As a scenario's `rate` (1 to 1000 frames a second) and its longest run.

@@ -3,8 +3,10 @@
 
 #include <windows.h>
 
-#include <math.h>   // llround
-#include <stdio.h>  // fopen, fprintf
+#include <errno.h>
+#include <math.h>    // llround
+#include <stdio.h>   // fopen, fprintf
+#include <string.h>  // strerror
 
 #include "../gauge_host/panel_host.h"
 #include "../simconnect/simconnect_server.h"
@@ -12,6 +14,7 @@
 #include "report/report_page.h"
 #include "report/spectrogram.h"
 #include "run_sound.h"
+#include "run_streams.h"
 
 namespace panelhost {
 
@@ -66,9 +69,24 @@ void ReportExpectations(const Scenario& scenario, const Replay& replay) {
     for (const std::string& problem : replay.problems) printf("  %s\n", problem.c_str());
 }
 
-void WriteTrace(const FlightTrace& trace, const std::string& path) {
-    FILE* file = fopen(path.c_str(), "w");
-    if (file == nullptr) return;
+// Why a file could not be written, as the run says it.
+std::string Unwritten(const std::string& path) { return "cannot write " + path + ": " + strerror(errno); }
+
+// A file written whole by `write`; its failure, if any, kept in `unwritten`.
+template <typename Write>
+void WriteFile(const std::string& path, const char* mode, std::vector<std::string>* unwritten, Write write) {
+    FILE* file = fopen(path.c_str(), mode);
+    if (file == nullptr) {
+        unwritten->push_back(Unwritten(path));
+        return;
+    }
+    write(file);
+    bool failed = ferror(file) != 0;
+    if (fclose(file) != 0 || failed) unwritten->push_back(Unwritten(path));
+}
+
+// A row a frame, each from the last row kept at or before it.
+void WriteTrace(FILE* file, const Scenario& scenario, const FlightTrace& trace) {
     std::vector<std::string> names = VarNames();
     std::vector<int> index;
     fprintf(file, "frame,time_s,sim_time_s");
@@ -79,36 +97,33 @@ void WriteTrace(const FlightTrace& trace, const std::string& path) {
         fprintf(file, ",%s", column.c_str());
     }
     fprintf(file, "\n");
-    for (size_t f = 0; f < trace.rows.size(); ++f) {
-        const FrameRow& row = trace.rows[f];
-        fprintf(file, "%zu,%.3f,%.3f", f, row.seconds, row.simSeconds);
+    size_t kept = 0;
+    for (int f = 0; f < trace.Frames() && !trace.rows.empty(); ++f) {
+        while (kept + 1 < trace.rows.size() && trace.rows[kept + 1].frame <= f) ++kept;
+        const FrameRow& row = trace.rows[kept];
+        fprintf(file, "%d,%.3f,%.3f", f, scenario.TimeOf(f), trace.simSeconds[static_cast<size_t>(f)]);
         for (int at : index) {
             if (at >= 0 && at < static_cast<int>(row.values.size())) fprintf(file, ",%.10g", row.values[at]);
             else fprintf(file, ",");
         }
         fprintf(file, "\n");
     }
-    fclose(file);
 }
 
-void WriteBoxes(const FlightTrace& trace, const std::string& path) {
-    FILE* file = fopen(path.c_str(), "w");
-    if (file == nullptr) return;
+void WriteBoxes(FILE* file, const FlightTrace& trace) {
     const std::vector<MessageBoxRecord>& boxes = MessageBoxes();
     const std::vector<FrameRow>& rows = trace.rows;
-    size_t frame = 0;
+    size_t kept = 0;
     for (size_t b = 0; b < boxes.size(); ++b) {
-        while (frame < rows.size() && rows[frame].boxes <= b) ++frame;
-        double seconds = frame < rows.size() ? rows[frame].seconds : (rows.empty() ? 0 : rows.back().seconds);
-        fprintf(file, "%.2f s (frame %zu) [%s] %s (flags 0x%X)\n", seconds, frame, boxes[b].caption.c_str(),
+        while (kept < rows.size() && rows[kept].boxes <= b) ++kept;
+        double seconds = kept < rows.size() ? rows[kept].seconds : (rows.empty() ? 0 : rows.back().seconds);
+        int frame = kept < rows.size() ? rows[kept].frame : trace.Frames();
+        fprintf(file, "%.2f s (frame %d) [%s] %s (flags 0x%X)\n", seconds, frame, boxes[b].caption.c_str(),
                 OneLine(boxes[b].text).c_str(), boxes[b].flags);
     }
-    fclose(file);
 }
 
-void WriteSimConnect(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "w");
-    if (file == nullptr) return;
+void WriteSimConnect(FILE* file) {
     for (const simconnect::Call& call : simconnect::Calls()) {
         fprintf(file, "%s(%s) -> 0x%lX\n", call.function.c_str(), call.args.c_str(),
                 static_cast<unsigned long>(call.result));
@@ -117,54 +132,57 @@ void WriteSimConnect(const std::string& path) {
         fprintf(file, "simulator event %s %lu: %s\n", e.name.c_str(), static_cast<unsigned long>(e.data),
                 e.performed ? "performed" : "held back by a client");
     }
-    fclose(file);
 }
 
 // Each step at the frame it was done in and that frame's time, after the
 // time it was written at: the first frame at or after it.
-void WriteSteps(const Scenario& scenario, const FlightTrace& trace, const std::string& path) {
-    FILE* file = fopen(path.c_str(), "w");
-    if (file == nullptr) return;
+void WriteSteps(FILE* file, const Scenario& scenario, const FlightTrace& trace) {
     for (const StepMark& mark : trace.steps) {
         fprintf(file, "%.3f s (frame %d, written %s s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
                 SecondsText(mark.step->writtenSeconds).c_str(), mark.step->line, mark.step->text.c_str());
     }
-    fclose(file);
 }
 
-void WriteSound(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const std::string& folder) {
-    if (replay.soundRateHz <= 0) return;
-    WriteWav(Join(folder, "sound.wav"), replay.sound, replay.soundChannels, replay.soundRateHz);
+// sound.wav went to its file as it was rendered: what became of it; then
+// steps.wav, a click at each step on the same timeline.
+void WriteSound(const Scenario& scenario, Replay* replay, const FlightTrace& trace, const FlightStreams& streams,
+                const std::string& folder) {
+    if (replay->soundRateHz <= 0) return;
+    if (streams.wav.Failed()) replay->unwritten.push_back(streams.wav.Error());
+    if (streams.wav.Cut()) {
+        replay->unwritten.push_back("cannot write all of " + streams.wav.Path() +
+                                    ": the run is longer than a WAV file holds (4 GB); its end is cut");
+    }
     std::vector<int64_t> marks;
     for (const StepMark& mark : trace.steps) {
         StepKind kind = mark.step->kind;
         if (!IsExpectation(kind) && kind != StepKind::Print) {
-            marks.push_back(llround(scenario.TimeOf(mark.frame) * replay.soundRateHz));
+            marks.push_back(llround(scenario.TimeOf(mark.frame) * replay->soundRateHz));
         }
     }
-    int64_t frames = static_cast<int64_t>(replay.sound.size()) / replay.soundChannels;
-    WriteWav(Join(folder, "steps.wav"), MarkTrack(frames, marks, replay.soundRateHz), 1, replay.soundRateHz);
+    std::string error;
+    if (!WriteMarkTrack(Join(folder, "steps.wav"), replay->levels.frames, marks, replay->soundRateHz, &error)) {
+        replay->unwritten.push_back(error);
+    }
 }
 
 // run.json, the picture of the sound and report.html: the page to look at after a run.
-void WriteReport(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const std::string& folder) {
+void WriteReport(const Scenario& scenario, Replay* replay, const FlightTrace& trace, FlightStreams* streams,
+                 const std::string& folder) {
     std::string picture;
-    if (replay.soundRateHz > 0) {
-        RunSound sound;
-        sound.samples = &replay.sound;
-        sound.channels = replay.soundChannels;
-        sound.rateHz = replay.soundRateHz;
+    if (replay->soundRateHz > 0) {
         SpectrogramLayout layout;
-        double seconds = static_cast<double>(sound.Frames()) / sound.rateHz;
-        if (WriteSpectrogram(Join(folder, "sound.png"), sound, seconds, &layout)) picture = "sound.png";
+        std::string path = Join(folder, "sound.png");
+        if (streams->picture.Write(path, &layout)) picture = "sound.png";
+        else replay->unwritten.push_back(Unwritten(path));
     }
-    FILE* file = fopen(Join(folder, "run.json").c_str(), "wb");
-    if (file == nullptr) return;
-    std::string json = ReportJson(scenario, replay, trace, picture);
-    bool written = fwrite(json.data(), 1, json.size(), file) == json.size();
-    if (fclose(file) != 0 || !written) return;
+    std::string json = ReportJson(scenario, *replay, trace, picture);
+    size_t before = replay->unwritten.size();
+    WriteFile(Join(folder, "run.json"), "wb", &replay->unwritten,
+              [&](FILE* file) { fwrite(json.data(), 1, json.size(), file); });
+    if (replay->unwritten.size() > before) return;
     std::string error;
-    if (!WriteReportPage(folder, &error)) fprintf(stderr, "panelhost: %s\n", error.c_str());
+    if (!WriteReportPage(folder, &error)) replay->unwritten.push_back(error);
 }
 
 }  // namespace
@@ -175,17 +193,23 @@ void PrintWatched(const FlightTrace& trace) {
     printf("\n");
 }
 
-void WriteRunFiles(const RunOptions& options, const Scenario& scenario, const Replay& replay,
-                   const FlightTrace& trace) {
+void WriteRunFiles(const RunOptions& options, const Scenario& scenario, Replay* replay, const FlightTrace& trace,
+                   FlightStreams* streams) {
     if (options.outFolder.empty()) return;
     const std::string& folder = options.outFolder;
     CreateDirectoryA(folder.c_str(), nullptr);
-    WriteTrace(trace, Join(folder, "trace.csv"));
-    WriteBoxes(trace, Join(folder, "boxes.txt"));
-    WriteSimConnect(Join(folder, "simconnect.txt"));
-    WriteSteps(scenario, trace, Join(folder, "steps.txt"));
-    WriteSound(scenario, replay, trace, folder);
-    WriteReport(scenario, replay, trace, folder);
+    std::vector<std::string>* unwritten = &replay->unwritten;
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        unwritten->push_back("cannot write into " + folder + ": it is not a folder, and none can be made there");
+        return;
+    }
+    WriteFile(Join(folder, "trace.csv"), "w", unwritten, [&](FILE* file) { WriteTrace(file, scenario, trace); });
+    WriteFile(Join(folder, "boxes.txt"), "w", unwritten, [&](FILE* file) { WriteBoxes(file, trace); });
+    WriteFile(Join(folder, "simconnect.txt"), "w", unwritten, [&](FILE* file) { WriteSimConnect(file); });
+    WriteFile(Join(folder, "steps.txt"), "w", unwritten, [&](FILE* file) { WriteSteps(file, scenario, trace); });
+    WriteSound(scenario, replay, trace, *streams, folder);
+    WriteReport(scenario, replay, trace, streams, folder);
 }
 
 void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options) {

@@ -5,13 +5,16 @@
 #pragma once
 
 #include "run_records.h"
+#include "run_streams.h"
 
 namespace panelhost {
 
-// The files, in options.outFolder (none without one). Read while the host
-// still holds the flight's records (variables, boxes, calls).
-void WriteRunFiles(const RunOptions& options, const Scenario& scenario, const Replay& replay,
-                   const FlightTrace& trace);
+// The files, in options.outFolder (none without one), beside the sound.wav
+// its streams wrote as it flew; each that could not be written is kept in
+// replay->unwritten, and the others are written all the same. Read while
+// the host still holds the flight's records (variables, boxes, calls).
+void WriteRunFiles(const RunOptions& options, const Scenario& scenario, Replay* replay, const FlightTrace& trace,
+                   FlightStreams* streams);
 // The terminal's report of a flight: variables, boxes, key events,
 // SimConnect calls, the expectations as judged and where the files are.
 void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options);

@@ -12,29 +12,31 @@
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records
 //   run_sound, file_stamps, scenario_files, sound_timeline
-//                   a span's loudness and WAV files; what a reload watches; the
-//                   files a scenario names; each sound's timeline as the module
-//                   played it
+//                   a span's loudness from the render's levels and the steps'
+//                   track; what a reload watches; the files a scenario names;
+//                   each sound's timeline as the module played it
 //   report/         the run's page, from these records and the host's, nothing above
 //   scenario_parsing, then scenario_settings, scenario_steps,
 //   scenario_expectations, scenario_parser
 //                   reading a scenario: the shared context, a part a kind of line
-//   flight.h, run_files, then flight_judging, flight_warnings, flight_steps,
-//   flight_frames   one flight: its state, what it leaves, and the judging, the
-//                   warnings, the step dispatch and the frame loop
+//   run_streams, flight.h, run_files, then flight_judging, flight_warnings,
+//   flight_steps, flight_frames
+//                   one flight: what it writes as the sound is rendered, its
+//                   state, what it leaves, and the judging, the warnings, the
+//                   step dispatch and the frame loop
 //   scenario_run    a run: the module loaded, its flights and replays
 //   check_report, wave_check, module_preload, config_check
 //                   `panelhost check`, which nothing of a run includes
 //   panelhost_main  the program
 #pragma once
 
-#include <math.h>  // llround
 #include <stdint.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../render/render_levels.h"  // SoundLevels: the compact form of a flight's sound
 #include "module_config.h"  // ConfigSounds: the INI's sounds that name a report's lanes
 #include "scenario.h"
 
@@ -45,29 +47,27 @@ struct RunOptions {
     std::vector<std::string> watch;    // added to the scenario's
     std::string outFolder;             // empty: nothing written
     bool noDevice = false;             // rendered only, not fed to a sound device
+    unsigned renderRateHz = 0;         // the render's output rate; 0: the device's usual 48000 Hz
     int warmupMs = 300;                // the module's timer before the first frame
     bool quiet = false;                // no report, no progress, no warnings on the terminal
     bool strict = false;               // a warning fails the run as an unmet expectation does
     bool reload = false;
     int maxReplays = 0;                // with reload: stop after this many (0: until interrupted)
+    // A run keeps what its files, page and verdicts need, in memory that does
+    // not grow with its length; with keepAll each replay keeps its render's
+    // samples too, and the host every call, read and write (tests that compare them).
+    bool keepAll = false;
     // Called before each frame runs, with the replay's number (from 1) and
     // the frame: lets a test change files at a known point of a run.
     std::function<void(int replay, int frame)> beforeFrame;
 };
 
-// Interleaved 16-bit samples on the run's timeline: frame 0 is the run's 0 s.
-struct RunSound {
-    const std::vector<int16_t>* samples = nullptr;
-    int channels = 2;
-    int rateHz = 22050;
-    int64_t Frames() const { return samples ? static_cast<int64_t>(samples->size()) / channels : 0; }
-    int64_t FrameAt(double seconds) const { return llround(seconds * rateHz); }
-};
-
-// What a flight recorded: a row after each frame's update, a mark for each step applied.
+// What a flight recorded: a row after each frame's update where anything in
+// it changed (a long flight keeps its changes, not its frames), a mark for
+// each step applied.
 struct FrameRow {
+    int frame;
     double seconds;
-    double simSeconds;
     std::vector<double> values;  // in order of the variables' creation
     size_t boxes;                // boxes shown up to this frame
 };
@@ -79,9 +79,10 @@ struct FlightTrace {
     std::string modulePath;          // the module the flight ran
     std::vector<std::string> watch;    // the variables asked for, by the scenario and the command line
     std::vector<std::string> columns;  // the trace's variables: those asked for, else every one the run made
-    std::vector<FrameRow> rows;
+    std::vector<FrameRow> rows;        // the first frame's, then each whose values or boxes differ from the last kept
+    std::vector<double> simSeconds;    // the simulation's time at each frame
     std::vector<StepMark> steps;
-    int Frames() const { return static_cast<int>(rows.size()); }
+    int Frames() const { return static_cast<int>(simSeconds.size()); }
 };
 
 // One expectation as it was judged: the only verdict kept of it. Its failure
@@ -179,11 +180,16 @@ struct Replay {
     std::vector<RunWarning> warnings;   // in the order they were found
     std::vector<SoundTimeline> sounds;  // the INI's sounds over the flight, in the INI's order
     std::vector<std::string> problems;  // what kept the flight from its steps: "MODULE: why it did not start"
-    // The flight's render: interleaved 16-bit samples from its 0 s (kept for
-    // the last flight only when reload runs without end).
+    // The flight's render, for a module that made a sound device: its levels
+    // window by window from its 0 s (what its sound is judged and drawn
+    // from), its length, and its samples only where the run's options keep
+    // them; the samples themselves went to sound.wav as they were rendered.
+    SoundLevels levels;
     std::vector<int16_t> sound;
     int soundChannels = 2;
     int soundRateHz = 0;
+    double soundSeconds = 0;
+    std::vector<std::string> unwritten;  // "cannot write PATH: why", for each file the flight could not leave
 };
 size_t MetCount(const Replay& replay);
 size_t UnmetCount(const Replay& replay);
@@ -193,7 +199,8 @@ bool Passed(const Replay& replay, bool strict = false);
 std::vector<std::string> FailureTexts(const Replay& replay);
 
 struct RunResult {
-    int exitCode = 0;          // 0 all expectations met; 1 unmet, the module failed or (strict) a warning
+    int exitCode = 0;          // 0 all expectations met; 1 unmet, the module failed or (strict) a warning;
+                               // 2 files not written
     std::string error;         // why the module could not run
     bool heard = false;        // the render was fed to a sound device
     std::vector<Replay> replays;

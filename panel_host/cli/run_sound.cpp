@@ -1,44 +1,48 @@
-// Judging the loudness of a span of a run's sound; writing WAV files of it.
+// Judging the loudness of a span of a run's sound from its levels; writing
+// the track of its steps. Holds no state.
 #include "run_sound.h"
 
-#include <math.h>   // sqrt, log10, llround
-#include <stdio.h>  // fopen
+#include <math.h>  // ceil, floor, log10
+
+#include <algorithm>
+
+#include "../render/wav_stream.h"
 
 namespace panelhost {
 
 namespace {
 
-std::string Le(uint32_t value, int bytes) {
-    std::string text(bytes, '\0');
-    for (int i = 0; i < bytes; ++i) text[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    return text;
+// The whole windows of the 10 ms grid within [from, to), clipped to what was
+// rendered; a hair of tolerance: a span written in whole hundredths starts
+// and ends on the grid.
+bool WindowsOf(const SoundLevels& levels, double fromSeconds, double toSeconds, int* first, int* last) {
+    if (levels.windowFrames <= 0 || fromSeconds < 0) return false;
+    *first = static_cast<int>(ceil(fromSeconds * LEVEL_WINDOWS_PER_SECOND - 1e-6));
+    *last = static_cast<int>(floor(toSeconds * LEVEL_WINDOWS_PER_SECOND + 1e-6));
+    *last = std::min(*last, static_cast<int>(levels.frames / levels.windowFrames));
+    return true;
 }
+
+// A mono run's one channel is both sides.
+bool Counts(const SoundLevels& levels, int channel, int c) {
+    return channel == CHANNEL_BOTH || levels.channels == 1 || channel == c;
+}
+
+double Dbfs(double power) { return power > 0 ? 10.0 * log10(power) : -200.0; }
 
 }  // namespace
 
-SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSeconds, int channel) {
+SpanLoudness MeasureSpan(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel) {
     SpanLoudness span;
-    const int64_t window = sound.rateHz / 100;  // 10 ms
-    int64_t from = sound.FrameAt(fromSeconds);
-    int64_t to = sound.FrameAt(toSeconds);
-    if (to > sound.Frames()) to = sound.Frames();
-    if (window <= 0 || from < 0) return span;
-    const std::vector<int16_t>& samples = *sound.samples;
-    for (int64_t start = from; start + window <= to; start += window) {
+    int first = 0, last = 0;
+    if (!WindowsOf(levels, fromSeconds, toSeconds, &first, &last)) return span;
+    for (int w = first; w < last; ++w) {
         double loudest = 0;
-        for (int c = 0; c < sound.channels; ++c) {
-            // A mono run's one channel is both sides.
-            if (channel != CHANNEL_BOTH && sound.channels > 1 && channel != c) continue;
-            double sum = 0;
-            for (int64_t i = start; i < start + window; ++i) {
-                double v = samples[static_cast<size_t>(i * sound.channels + c)] / 32768.0;
-                sum += v * v;
-            }
-            double rms = sqrt(sum / window);
-            if (rms > loudest) loudest = rms;
+        for (int c = 0; c < levels.channels; ++c) {
+            if (Counts(levels, channel, c)) loudest = std::max(loudest, WindowRms(levels, w, c));
         }
-        double dbfs = loudest > 0 ? 20.0 * log10(loudest) : -200.0;
-        double seconds = static_cast<double>(start) / sound.rateHz;
+        double dbfs = Dbfs(loudest * loudest);
+        double seconds = static_cast<double>(w) / LEVEL_WINDOWS_PER_SECOND;
         ++span.windows;
         if (dbfs > LOUD_DBFS) ++span.loudWindows;
         if (dbfs > LOUD_DBFS && span.firstLoudSeconds < 0) span.firstLoudSeconds = seconds;
@@ -48,60 +52,55 @@ SpanLoudness MeasureSpan(const RunSound& sound, double fromSeconds, double toSec
     return span;
 }
 
-SpanLevel MeasureLevel(const RunSound& sound, double fromSeconds, double toSeconds, int channel) {
+SpanLevel MeasureLevel(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel) {
     SpanLevel level;
-    const int64_t window = sound.rateHz / 100;  // 10 ms
-    if (window <= 0 || sound.samples == nullptr) return level;
-    // The windows lie on the run's 10 ms grid; the span's ends go to the nearest.
-    int64_t first = llround(fromSeconds * 100), end = llround(toSeconds * 100);
-    const std::vector<int16_t>& samples = *sound.samples;
+    int first = 0, last = 0;
+    if (!WindowsOf(levels, fromSeconds, toSeconds, &first, &last)) return level;
     double sum = 0;
-    int64_t counted = 0;
-    for (int64_t w = first < 0 ? 0 : first; w < end && (w + 1) * window <= sound.Frames(); ++w) {
-        double windowSum = 0;
-        int64_t windowCount = 0;
-        for (int c = 0; c < sound.channels; ++c) {
-            if (channel != CHANNEL_BOTH && sound.channels > 1 && channel != c) continue;
-            for (int64_t i = w * window; i < (w + 1) * window; ++i) {
-                double v = samples[static_cast<size_t>(i * sound.channels + c)] / 32768.0;
-                windowSum += v * v;
-            }
-            windowCount += window;
+    for (int w = first; w < last; ++w) {
+        // The window's mean square over the channels it counts.
+        double power = 0;
+        int counted = 0;
+        for (int c = 0; c < levels.channels; ++c) {
+            if (!Counts(levels, channel, c)) continue;
+            double rms = WindowRms(levels, w, c);
+            power += rms * rms;
+            ++counted;
         }
-        double dbfs = windowSum > 0 ? 10.0 * log10(windowSum / windowCount) : -200.0;
-        double seconds = static_cast<double>(w) / 100.0;
+        power /= counted > 0 ? counted : 1;
+        double dbfs = Dbfs(power), seconds = static_cast<double>(w) / LEVEL_WINDOWS_PER_SECOND;
         if (level.windows == 0 || dbfs > level.loudestDbfs) level.loudestDbfs = dbfs, level.loudestSeconds = seconds;
         if (level.windows == 0 || dbfs < level.quietestDbfs) level.quietestDbfs = dbfs, level.quietestSeconds = seconds;
         ++level.windows;
-        sum += windowSum;
-        counted += windowCount;
+        sum += power;
     }
-    if (counted > 0 && sum > 0) level.rmsDbfs = 10.0 * log10(sum / counted);
+    if (level.windows > 0) level.rmsDbfs = Dbfs(sum / level.windows);
     return level;
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int channels, int rateHz) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::string header = "RIFF" + Le(36 + dataBytes, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(channels, 2) +
-                         Le(rateHz, 4) + Le(rateHz * 2 * channels, 4) + Le(2 * channels, 2) + Le(16, 2) + "data" +
-                         Le(dataBytes, 4);
-    bool written = fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                   fwrite(samples.data(), 2, samples.size(), file) == samples.size();
-    return fclose(file) == 0 && written;
-}
-
 // A 20 ms square burst at each mark: a bright line in a spectrogram.
-std::vector<int16_t> MarkTrack(int64_t frames, const std::vector<int64_t>& marks, int rateHz) {
-    std::vector<int16_t> track(frames > 0 ? static_cast<size_t>(frames) : 0, 0);
+bool WriteMarkTrack(const std::string& path, int64_t frames, const std::vector<int64_t>& marks, int rateHz,
+                    std::string* error) {
+    WavStream wav;
     const int64_t burst = rateHz / 50;
-    for (int64_t mark : marks) {
-        for (int64_t i = mark; i < mark + burst && i < frames; ++i) {
-            if (i >= 0) track[static_cast<size_t>(i)] = (i / 4) % 2 ? 29490 : -29490;
-        }
+    std::vector<int16_t> click(static_cast<size_t>(burst));
+    bool written = wav.Open(path, 1, rateHz);
+    std::vector<int64_t> sorted = marks;
+    std::sort(sorted.begin(), sorted.end());
+    int64_t at = 0;
+    for (int64_t mark : sorted) {
+        if (!written || mark >= frames) break;
+        if (mark < at) mark = at;  // marks closer than a burst run on from the last one
+        written = wav.AppendSilence(static_cast<uint64_t>(mark - at));
+        int64_t length = std::min(burst, frames - mark);
+        for (int64_t i = 0; i < length; ++i) click[static_cast<size_t>(i)] = ((mark + i) / 4) % 2 ? 29490 : -29490;
+        written = written && wav.Append(click.data(), static_cast<size_t>(length));
+        at = mark + length;
     }
-    return track;
+    written = written && wav.AppendSilence(static_cast<uint64_t>(std::max<int64_t>(frames - at, 0)));
+    written = wav.Close() && written;
+    if (!written) *error = wav.Error();
+    return written;
 }
 
 }  // namespace panelhost

@@ -71,8 +71,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         if (!options.quiet && number > 1) printf("\n== replay %d\n", number);
         Fly(&flight);
         if (!flight.replay.interrupted) {
-            WriteRunFiles(options, scenario, flight.replay, flight.trace);
+            WriteRunFiles(options, scenario, &flight.replay, flight.trace, &flight.streams);
             if (!options.quiet) ReportRun(scenario, flight.replay, flight.trace, options);
+            // Said even when quiet: the run's files are what it is for.
+            for (const std::string& why : flight.replay.unwritten) fprintf(stderr, "panelhost: %s\n", why.c_str());
         } else if (!options.quiet) {
             printf("\n%s changed: the module is stopped and started again, as on a panel reload\n",
                    flight.changedFile.c_str());
@@ -81,7 +83,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         // A reload without end keeps the sound of its last flight only.
         if (options.reload && options.maxReplays == 0 && !result.replays.empty()) result.replays.back().sound.clear();
         result.replays.push_back(flight.replay);
-        result.exitCode = Passed(flight.replay, options.strict) ? 0 : 1;
+        result.exitCode = !flight.replay.unwritten.empty() ? 2 : Passed(flight.replay, options.strict) ? 0 : 1;
         if (!options.reload || (options.maxReplays > 0 && number >= options.maxReplays)) break;
         if (!flight.replay.interrupted) WaitForChange(flight.watched, options.quiet);
     }

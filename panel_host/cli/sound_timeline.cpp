@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <dsound.h>  // DSBPLAY_LOOPING
 
+#include <math.h>  // floor
+
 #include <map>
 
 #include "../directsound/fake_dsound.h"
@@ -116,23 +118,11 @@ private:
 // what the module does in a frame is that frame's (its sound starts within
 // a sample of it). A one-shot's end keeps the render's own moment. A
 // frame's time and the render's differ in their last digits (the frame's
-// length rounds), so a frame a nanosecond later is still that frame.
-class FrameTimes {
-public:
-    explicit FrameTimes(const FlightTrace& trace) : rows_(trace.rows) {}
-    double Of(double seconds) const {
-        size_t low = 0, high = rows_.size();
-        while (low < high) {
-            size_t middle = (low + high) / 2;
-            if (rows_[middle].seconds <= seconds + 1e-9) low = middle + 1;
-            else high = middle;
-        }
-        return low == 0 ? seconds : rows_[low - 1].seconds;
-    }
-
-private:
-    const std::vector<FrameRow>& rows_;
-};
+// length rounds), so a millionth of a frame later is still that frame.
+double FrameTimeOf(const Scenario& scenario, double seconds) {
+    double frames = floor(seconds / scenario.FrameSeconds() + 1e-6);
+    return frames <= 0 ? 0.0 : scenario.TimeOf(static_cast<int>(frames));
+}
 
 // One successful call on a buffer, for each sound it speaks for.
 void ApplyCall(const DsCallRecord& call, bool firstCall, SoundTimeline* timeline) {
@@ -168,7 +158,9 @@ const char* StateName(SoundState state) {
     return state == SoundState::Once ? "once" : state == SoundState::Loop ? "loop" : "rest";
 }
 
-std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const FlightTrace& trace, double endSeconds) {
+std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const FlightTrace& trace,
+                                          const Scenario& scenario) {
+    double endSeconds = scenario.TimeOf(scenario.endFrame);
     std::vector<SoundTimeline> timelines(config.sounds.size());
     for (size_t s = 0; s < timelines.size(); ++s) {
         timelines[s].sound = config.sounds[s];
@@ -185,13 +177,12 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
         }
     };
     std::map<int, bool> seen;
-    FrameTimes frames(trace);
     for (DsCallRecord call : DsCalls()) {
         endsUntil(call.seconds);
         if (!BufferCall(call.call) || FAILED(call.result)) continue;
         bool firstCall = !seen[call.object];
         seen[call.object] = true;
-        call.seconds = frames.Of(call.seconds);
+        call.seconds = FrameTimeOf(scenario, call.seconds);
         for (size_t s : soundsOf.Of(call.object)) ApplyCall(call, firstCall, &timelines[s]);
     }
     endsUntil(endSeconds + 1);

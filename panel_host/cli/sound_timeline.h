@@ -19,9 +19,11 @@ namespace panelhost {
 
 const char* StateName(SoundState state);  // "rest", "once", "loop"
 
-// The INI's sounds over the flight just flown, read while the host still
-// holds its records; endSeconds closes a failure that lasts to the end.
-std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const FlightTrace& trace, double endSeconds);
+// The INI's sounds over the flight of the scenario just flown, read while
+// the host still holds its records; the scenario's end closes a failure
+// that lasts to it.
+std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const FlightTrace& trace,
+                                          const Scenario& scenario);
 
 // The sound's state at a moment (the last change at or before it).
 SoundState StateAt(const SoundTimeline& sound, double seconds);

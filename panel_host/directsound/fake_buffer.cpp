@@ -14,6 +14,18 @@ namespace panelhost {
 static const GUID IidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 static const GUID IidDirectSoundBuffer = {0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 
+// A primary buffer's format before any SetFormat.
+static WAVEFORMATEX PrimaryFormatAtStart() {
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = DS_DEFAULT_PRIMARY_RATE_HZ;
+    format.wBitsPerSample = 8;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = DS_DEFAULT_PRIMARY_RATE_HZ * 2;
+    return format;
+}
+
 enum {
     LOST_PATTERN = 0x5A,          // what a lost real buffer's samples turn into
     WRITE_LEAD_PER_SECOND = 100,  // a playing buffer's write cursor runs 10 ms ahead of its play cursor
@@ -79,7 +91,7 @@ public:
     HRESULT WINAPI GetCaps(LPDSBCAPS caps) override {
         if (real_) return real_->GetCaps(caps);
         if (caps == nullptr || caps->dwSize != sizeof(DSBCAPS)) return DSERR_INVALIDPARAM;
-        caps->dwFlags = flags_;
+        caps->dwFlags = CapsFlags();
         caps->dwBufferBytes = voice_ ? voice_->sizeBytes : 0;
         caps->dwUnlockTransferRate = 0;
         caps->dwPlayCpuOverhead = 0;
@@ -98,9 +110,8 @@ public:
     }
     HRESULT WINAPI GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override {
         if (real_) return real_->GetFormat(format, size, written);
-        WAVEFORMATEX output = RenderWaveFormat();
-        const BYTE* block = voice_ ? voice_->format.data() : reinterpret_cast<const BYTE*>(&output);
-        DWORD bytes = voice_ ? static_cast<DWORD>(voice_->format.size()) : sizeof(output);
+        const BYTE* block = voice_ ? voice_->format.data() : reinterpret_cast<const BYTE*>(&primaryFormat_);
+        DWORD bytes = voice_ ? static_cast<DWORD>(voice_->format.size()) : sizeof(primaryFormat_);
         if (written) *written = bytes;
         if (format == nullptr) return written ? DS_OK : DSERR_INVALIDPARAM;
         if (size < bytes) return DSERR_INVALIDPARAM;
@@ -130,7 +141,7 @@ public:
     }
     HRESULT WINAPI GetStatus(LPDWORD status) override {
         return Answered(Run(DsCall::GetStatus, 0, [&]() -> HRESULT {
-                            if (real_ == nullptr) return Read(status, voice_ ? VoiceStatus(*voice_) : 0, 0);
+                            if (real_ == nullptr) return Read(status, Status(), 0);
                             HRESULT result = real_->GetStatus(status);
                             if (SUCCEEDED(result) && status != nullptr && lost_) *status = DSBSTATUS_BUFFERLOST;
                             return result;
@@ -172,7 +183,8 @@ public:
     HRESULT WINAPI SetFormat(LPCWAVEFORMATEX format) override {
         return Run(DsCall::SetFormat, format ? format->nSamplesPerSec : 0, [&]() -> HRESULT {
             HRESULT result = real_ ? real_->SetFormat(format) : JudgePrimaryFormat(format);
-            if (SUCCEEDED(result) && primary_ && (real_ == nullptr || Fake().followInRender)) SetRenderFormat(*format);
+            // Reported back by GetFormat as DirectSound does; the render mixes at the device's rate whatever it says.
+            if (SUCCEEDED(result) && primary_) primaryFormat_ = *format;
             return result;
         });
     }
@@ -185,7 +197,9 @@ public:
     }
     HRESULT WINAPI SetPan(LONG pan) override {
         return Run(DsCall::SetPan, pan, [&]() -> HRESULT {
-            HRESULT result = real_ ? real_->SetPan(pan) : Judged(JudgePan(pan), DSBCAPS_CTRLPAN);
+            // The range is judged before the control, as Wine's DirectSound does.
+            HRESULT judged = JudgePan(pan);
+            HRESULT result = real_ ? real_->SetPan(pan) : FAILED(judged) ? judged : Judged(judged, DSBCAPS_CTRLPAN);
             if (SUCCEEDED(result) && voice_) voice_->pan = pan;
             return result;
         });
@@ -232,7 +246,21 @@ private:
     template <typename T>
     static HRESULT Answered(HRESULT result, const T* value) {
         if (SUCCEEDED(result) && value != nullptr) Fake().calls.back().argument = static_cast<int64_t>(*value);
+        ForgetRepeatedRead();
         return result;
+    }
+
+    // A buffer placed by the driver is mixed in software: DirectSound says so
+    // in its caps and, for one whose place was deferred to its Play, in its
+    // status while it plays.
+    DWORD CapsFlags() const {
+        return flags_ & DSBCAPS_LOCHARDWARE ? flags_ : flags_ | DSBCAPS_LOCSOFTWARE;
+    }
+    DWORD Status() const {
+        if (!voice_) return 0;
+        DWORD status = VoiceStatus(*voice_);
+        if ((status & DSBSTATUS_PLAYING) && (flags_ & DSBCAPS_LOCDEFER)) status |= DSBSTATUS_LOCSOFTWARE;
+        return status;
     }
 
     // A control the buffer was not made with is not there to read or set.
@@ -312,6 +340,7 @@ private:
     bool lost_ = false;
     ULONG references_ = 1;
     std::unique_ptr<RenderVoice> voice_;  // rendered or followed secondary buffers
+    WAVEFORMATEX primaryFormat_ = PrimaryFormatAtStart();
     LPVOID lockedFirst_ = nullptr;         // a followed buffer's last Lock
     DWORD lockedOffset_ = 0;
 };

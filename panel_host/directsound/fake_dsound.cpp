@@ -138,6 +138,24 @@ void ResetFakeDirectSound() {
     Fake().calls.clear();
     Fake().bufferFiles.clear();
     Fake().bufferRates.clear();
+    Fake().keepRepeatedReads = true;
+    Fake().lastReads.clear();
+}
+
+void KeepRepeatedDsReads(bool keep) { Fake().keepRepeatedReads = keep; }
+
+void ForgetRepeatedRead() {
+    FakeState& fake = Fake();
+    if (fake.keepRepeatedReads || fake.calls.empty()) return;
+    const DsCallRecord& read = fake.calls.back();
+    std::pair<int64_t, HRESULT> gave(read.argument, read.result);
+    auto key = std::make_pair(read.object, static_cast<int>(read.call));
+    auto last = fake.lastReads.find(key);
+    if (last != fake.lastReads.end() && last->second == gave) {
+        fake.calls.pop_back();
+        return;
+    }
+    fake.lastReads[key] = gave;
 }
 
 std::string DsBufferFile(int number) {

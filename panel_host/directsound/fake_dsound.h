@@ -102,6 +102,12 @@ struct RandomFailureCounts {
 };
 const RandomFailureCounts& RandomFailures();  // since the last FailDsCallsAtRandom
 
+// A long run keeps what the module's calls changed, not every read of it: with
+// false, a GetStatus, GetVolume, GetPan or GetFrequency that gives what the
+// same read of the same object gave last is not recorded (until the next
+// ResetFakeDirectSound, which keeps them all again).
+void KeepRepeatedDsReads(bool keep);
+
 const std::vector<DsCallRecord>& DsCalls();
 std::vector<DsCallRecord> DsCallsOf(DsCall call);
 size_t CountDsCalls(DsCall call);

@@ -55,6 +55,8 @@ struct FakeState {
     std::string openedFile;       // the last file the module opened with mmio
     std::map<int, std::string> bufferFiles;  // by buffer number: the file it was made for
     std::map<int, DWORD> bufferRates;        // by buffer number: its format's rate (Hz)
+    bool keepRepeatedReads = true;
+    std::map<std::pair<int, int>, std::pair<int64_t, HRESULT>> lastReads;  // by object and call: what it gave
 };
 
 // [SECTION] fake_dsound.cpp ---------------------------------------------------------
@@ -63,6 +65,10 @@ FakeState& Fake();
 // True when this call is to fail; `code` is then its result.
 bool Fails(DsCall call, HRESULT* code);
 HRESULT Record(DsCall call, int object, int device, int64_t argument, HRESULT result);
+// The read just recorded (its value in its argument) is dropped again when
+// repeated reads are not kept and it gave what the same read of the same
+// object gave last.
+void ForgetRepeatedRead();
 
 // A call made to fail returns its code at once; a success code chosen for
 // it (such as DS_NO_VIRTUALIZATION) still lets the real call run.

@@ -32,6 +32,7 @@ static bool ReadReference(const std::string& text, double* value) {
     std::string name;
     if (!ParseReference(text, &kind, &name)) return false;
     if (kind == 'L') {
+        MarkUsedByModule(name);
         *value = GetVar(name);
         return true;
     }
@@ -53,7 +54,7 @@ static bool WriteReference(const std::string& text) {
     std::string name;
     if (!ParseReference("(" + target.substr(2), &kind, &name) || kind != 'L') return false;
     SetVar(name, value);
-    State().variables[FindVar(name)].writes.push_back(value);
+    if (State().keepRecords) State().variables[FindVar(name)].writes.push_back(value);
     return true;
 }
 

@@ -22,7 +22,7 @@ static void CallNeedle(ELEMENT_NEEDLE* needle) {
     }
     if (needle->valueCallback == nullptr) return;
     double value = needle->valueCallback(needle);
-    State().needleCalls.push_back({needle, needle->sourceVar.id, value});
+    if (State().keepRecords) State().needleCalls.push_back({needle, needle->sourceVar.id, value});
 }
 
 static void WalkElements(PELEMENT_HEADER element, int depth) {

@@ -15,6 +15,7 @@ struct NamedVariable {
     std::string name;
     double value;
     std::vector<double> writes;
+    bool usedByModule = false;  // the module registered, checked or read it
 };
 
 struct KeyHandler {
@@ -30,6 +31,8 @@ struct HostState {
     std::unordered_map<std::string, int> variableIndex;
     std::map<std::string, double> simVars;
     std::vector<CallRecord> calls;
+    size_t callCount = 0;                  // the module's calls, recorded or not
+    std::set<std::string> checkedAbsent;   // names the module checked while no such variable was (in capitals)
     std::vector<KeyEventRecord> keyEvents;
     std::vector<KeyHandler> keyHandlers;
     std::vector<MessageBoxRecord> boxes;
@@ -38,6 +41,7 @@ struct HostState {
     std::set<const MODULE_VAR*> initialisedVars;  // records passed to initialize_var
     size_t uninitialisedLookups = 0;
     std::vector<NeedleCallRecord> needleCalls;
+    bool keepRecords = true;  // calls, every write, needle calls
     int timerFiresInBox = 0;
     int openBoxes = 0;      // boxes open now (a box's modal loop can open another)
     int mostOpenBoxes = 0;  // the most that were open at once
@@ -55,6 +59,10 @@ void ApplyKeyEvent(uint32_t id, uint32_t value);
 void DeliverKeyEvent(uint32_t id, uint32_t value);
 int FindVar(const std::string& name);  // index, or -1
 int AddVar(const std::string& name, double value);  // a new variable's index
+// The module registered, checked or read the variable (by name, its id or
+// calculator code): a panel's write to it reaches the module.
+void MarkUsedByModule(const std::string& name);
+void MarkUsedByModule(int index);
 bool RunCalculatorCode(const char* code, double* floatResult, SINT32* intResult);
 void CaptureModuleImports(HMODULE module, TimerMode mode);
 // A token variable's current value (only the simulation time is simulated).

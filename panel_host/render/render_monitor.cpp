@@ -125,7 +125,11 @@ void FeedMonitor() {
     DWORD room = m.sizeBytes - ahead - LeadBytes();
     DWORD bytes = static_cast<DWORD>(std::min<int64_t>(frames * m.blockAlign, room));
     if (bytes == 0) return;
-    const BYTE* from = reinterpret_cast<const BYTE*>(samples.data()) + (rendered * m.blockAlign - bytes);
+    // The render keeps at least its last seconds: a feed reaches back less than the stream's one.
+    int64_t kept = rendered - RenderedSamplesFrom();
+    if (static_cast<int64_t>(bytes) > kept * m.blockAlign) bytes = static_cast<DWORD>(kept * m.blockAlign);
+    if (bytes == 0) return;
+    const BYTE* from = reinterpret_cast<const BYTE*>(samples.data()) + (kept * m.blockAlign - bytes);
     Write(from, m.writeAt, bytes);
     // Silence after it, so that a pause in the feed is not heard as the last second again.
     Write(nullptr, (m.writeAt + bytes) % m.sizeBytes, LeadBytes());

@@ -1,10 +1,13 @@
 // A buffer's render state: its memory, position and status, and mixing it
 // into the output with its rate, volume and pan, reading the samples where
-// the module wrote them. Holds no state of its own beyond the voices it is given.
+// the module wrote them through the band-limited resampler. Holds no state of
+// its own beyond the voices it is given, and a test's guard after their samples.
 #include "render_voice.h"
 
 #include <dsound.h>
 #include <string.h>  // memcpy, memset
+
+#include "resampler.h"
 
 namespace panelhost {
 
@@ -73,6 +76,8 @@ struct Pair {
 // How a voice's frame is heard on each side. The common formats read their
 // samples straight; any other goes through the general reader and its downmix.
 struct Mono16 {
+    static const bool MONO = true;
+    static const bool MONO16 = true;
     Pair operator()(const BYTE* at) const {
         int16_t v;
         memcpy(&v, at, 2);
@@ -81,20 +86,29 @@ struct Mono16 {
     }
 };
 struct Stereo16 {
+    static const bool MONO = false;
+    static const bool MONO16 = false;
     Pair operator()(const BYTE* at) const {
         int16_t v[2];
         memcpy(v, at, 4);
         return {v[0] * (1.0f / 32768.0f), v[1] * (1.0f / 32768.0f)};
     }
 };
+struct AnyMono {
+    static const bool MONO = true;
+    static const bool MONO16 = false;
+    const RenderVoice* voice;
+    Pair operator()(const BYTE* at) const {
+        float s = Sample(at, voice->layout);
+        return {s, s};
+    }
+};
 struct AnyFormat {
+    static const bool MONO = false;
+    static const bool MONO16 = false;
     const RenderVoice* voice;
     Pair operator()(const BYTE* at) const {
         const SampleLayout& layout = voice->layout;
-        if (layout.channels == 1) {
-            float s = Sample(at, layout);
-            return {s, s};
-        }
         Pair pair = {0.0f, 0.0f};
         int channels = layout.channels < MAX_MAPPED_CHANNELS ? layout.channels : MAX_MAPPED_CHANNELS;
         for (int c = 0; c < channels; ++c) {
@@ -120,19 +134,14 @@ bool PastEnd(RenderVoice* voice, uint64_t* position, uint64_t end) {
     return true;
 }
 
-template <int OUT_CHANNELS>
 inline void Add(float* out, uint32_t i, float left, float right) {
-    if (OUT_CHANNELS == 1) {
-        out[i] += 0.5f * (left + right);
-    } else {
-        out[2 * i] += left;
-        out[2 * i + 1] += right;
-    }
+    out[2 * i] += left;
+    out[2 * i + 1] += right;
 }
 
 // At the output's own rate a frame is its source frame: nothing to
-// interpolate. Runs up to the end of the samples at a time.
-template <int OUT_CHANNELS, typename Read>
+// filter, an exact copy. Runs up to the end of the samples at a time.
+template <typename Read>
 uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const ChannelGains& gains, Read read,
                       uint32_t* mixed) {
     const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
@@ -145,7 +154,7 @@ uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const Chan
         const BYTE* from = memory + at * block;
         for (uint32_t k = 0; k < run; ++k, from += block) {
             Pair a = read(from);
-            Add<OUT_CHANNELS>(out, i + k, a.left * gains.left, a.right * gains.right);
+            Add(out, i + k, a.left * gains.left, a.right * gains.right);
         }
         i += run;
         *mixed = i;
@@ -155,41 +164,69 @@ uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const Chan
     return position;
 }
 
-// Any other rate: linear interpolation between the two source frames around
-// the position. Runs up to the last source frame at a time, where the frame
-// after it is the loop's first or, played once, none.
-template <int OUT_CHANNELS, typename Read>
-uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, const ChannelGains& gains,
-                      Read read, uint32_t* mixed) {
-    const uint64_t one = uint64_t(1) << POSITION_FRACTION_BITS;
-    const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
-    const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
-    const float fractionScale = 1.0f / 4294967296.0f;
+// The source frames under an output frame's taps, from `first` on, as the
+// filter hears them. Where they reach past the samples, a loop's wrap goes
+// on from its start (and before its start from its end) and a one-shot's
+// ends are silence: never a read outside the buffer. A mono source fills
+// `left` only.
+template <typename Read>
+void Gather(const RenderVoice* voice, Read read, int64_t first, int count, float* left, float* right) {
     const BYTE* memory = voice->memory.get();
     const size_t block = voice->blockAlign;
+    const int64_t frames = voice->frames;
+    const bool inside = first >= 0 && first + count <= frames;
+    if (inside && Read::MONO16) {
+        // 16-bit mono read straight, as the compiler can vectorize it.
+        const int16_t* from = reinterpret_cast<const int16_t*>(memory) + first;
+        for (int k = 0; k < count; ++k) left[k] = from[k] * (1.0f / 32768.0f);
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        int64_t frame = first + k;
+        if (!inside && voice->looping) {
+            frame %= frames;
+            if (frame < 0) frame += frames;
+        } else if (!inside && (frame < 0 || frame >= frames)) {
+            left[k] = 0.0f;
+            if (!Read::MONO) right[k] = 0.0f;
+            continue;
+        }
+        Pair p = read(memory + static_cast<size_t>(frame) * block);
+        left[k] = p.left;
+        if (!Read::MONO) right[k] = p.right;
+    }
+}
+
+// One channel through the taps: between two tabulated phases, or stretched.
+inline float Through(const float* samples, const ResampleTaps& taps) {
+    float a = DotProduct(samples, taps.taps, taps.count);
+    if (taps.next == nullptr) return a;
+    float b = DotProduct(samples, taps.next, taps.count);
+    return a + (b - a) * taps.within;
+}
+
+// Any other rate, or a position between two frames: each output frame is
+// the band-limited filter's sum around the position, which then moves on by
+// the rate's step.
+template <typename Read>
+uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, const ChannelGains& gains,
+                      Read read, uint32_t* mixed) {
+    const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
+    const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
+    const float scale = ResampleScale(voice->rateHz, outRateHz);
+    // The render runs on one thread; at their widest these are too large for its stack.
+    static float stretched[RESAMPLE_MAX_TAPS];
+    static float left[RESAMPLE_MAX_TAPS];
+    static float right[RESAMPLE_MAX_TAPS];
+    ResampleTaps taps;
     uint64_t position = voice->position;
     for (uint32_t i = 0; i < count;) {
-        // Frames whose next source frame lies before the end.
-        uint64_t inside = position + one < end ? (end - one - position + step - 1) / step : 0;
-        uint32_t run = inside < count - i ? static_cast<uint32_t>(inside) : count - i;
-        for (uint32_t k = 0; k < run; ++k, position += step) {
-            const BYTE* at = memory + static_cast<uint32_t>(position >> POSITION_FRACTION_BITS) * block;
-            float fraction = static_cast<uint32_t>(position) * fractionScale;
-            Pair a = read(at);
-            Pair b = read(at + block);
-            Add<OUT_CHANNELS>(out, i + k, (a.left + (b.left - a.left) * fraction) * gains.left,
-                              (a.right + (b.right - a.right) * fraction) * gains.right);
-        }
-        i += run;
-        *mixed = i;
-        if (i == count) break;
-        // The last source frame: towards the loop's start, or held.
-        uint32_t at = static_cast<uint32_t>(position >> POSITION_FRACTION_BITS);
-        float fraction = static_cast<uint32_t>(position) * fractionScale;
-        Pair a = read(memory + at * block);
-        Pair b = voice->looping ? read(memory) : a;
-        Add<OUT_CHANNELS>(out, i, (a.left + (b.left - a.left) * fraction) * gains.left,
-                          (a.right + (b.right - a.right) * fraction) * gains.right);
+        ResampleTapsAt(static_cast<uint32_t>(position), scale, stretched, &taps);
+        int64_t first = static_cast<int64_t>(position >> POSITION_FRACTION_BITS) + taps.first;
+        Gather(voice, read, first, taps.count, left, right);
+        float l = Through(left, taps);
+        float r = Read::MONO ? l : Through(right, taps);
+        Add(out, i, l * gains.left, r * gains.right);
         *mixed = ++i;
         position += step;
         if (!PastEnd(voice, &position, end)) break;
@@ -197,29 +234,42 @@ uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outR
     return position;
 }
 
-template <int OUT_CHANNELS, typename Read>
+template <typename Read>
 uint32_t Mix(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, Read read) {
     const ChannelGains gains = MixGains(voice->volume, voice->pan);
     if (voice->position >= static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS) voice->position = 0;
     bool ownRate = voice->rateHz == outRateHz && static_cast<uint32_t>(voice->position) == 0;
     uint32_t mixed = 0;
-    voice->position = ownRate ? MixAtOwnRate<OUT_CHANNELS>(voice, out, count, gains, read, &mixed)
-                              : MixResampled<OUT_CHANNELS>(voice, out, count, outRateHz, gains, read, &mixed);
+    voice->position = ownRate ? MixAtOwnRate(voice, out, count, gains, read, &mixed)
+                              : MixResampled(voice, out, count, outRateHz, gains, read, &mixed);
     return mixed;
-}
-
-template <typename Read>
-uint32_t MixInto(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz, Read read) {
-    if (outChannels == 1) return Mix<1>(voice, out, count, outRateHz, read);
-    return Mix<2>(voice, out, count, outRateHz, read);
 }
 
 }  // namespace
 
+namespace {
+
+struct VoiceGuard {
+    DWORD bytes = 0;
+    BYTE pattern = 0;
+};
+
+VoiceGuard& Guard() {
+    static VoiceGuard guard;
+    return guard;
+}
+
+}  // namespace
+
+void PlantVoiceGuard(DWORD bytes, BYTE pattern) { Guard() = {bytes, pattern}; }
+
 bool SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayout& layout, DWORD sizeBytes) {
-    voice->memory.reset(static_cast<BYTE*>(malloc(sizeBytes)));
+    const VoiceGuard guard = Guard();
+    if (sizeBytes > ~static_cast<DWORD>(0) - guard.bytes) return false;
+    voice->memory.reset(static_cast<BYTE*>(malloc(sizeBytes + guard.bytes)));
     if (voice->memory == nullptr) return false;
     memset(voice->memory.get(), SilentByte(layout), sizeBytes);
+    memset(voice->memory.get() + sizeBytes, guard.pattern, guard.bytes);
     voice->layout = layout;
     voice->blockAlign = format->nBlockAlign;
     voice->ownRateHz = format->nSamplesPerSec;
@@ -255,15 +305,16 @@ DWORD VoiceStatus(const RenderVoice& voice) {
     return DSBSTATUS_PLAYING | (voice.looping ? DSBSTATUS_LOOPING : 0);
 }
 
-uint32_t MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz) {
+uint32_t MixVoice(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz) {
     if (!voice->playing || voice->frames == 0 || outRateHz == 0) return 0;
     const SampleLayout& layout = voice->layout;
     bool pcm16 = layout.encoding == SampleEncoding::SignedInteger && layout.bytesPerSample == 2;
-    if (pcm16 && layout.channels == 1) return MixInto(voice, out, outChannels, count, outRateHz, Mono16());
+    if (pcm16 && layout.channels == 1) return Mix(voice, out, count, outRateHz, Mono16());
     if (pcm16 && layout.channels == 2 && (layout.channelMask == 0 || layout.channelMask == 0x3)) {
-        return MixInto(voice, out, outChannels, count, outRateHz, Stereo16());
+        return Mix(voice, out, count, outRateHz, Stereo16());
     }
-    return MixInto(voice, out, outChannels, count, outRateHz, AnyFormat{voice});
+    if (layout.channels == 1) return Mix(voice, out, count, outRateHz, AnyMono{voice});
+    return Mix(voice, out, count, outRateHz, AnyFormat{voice});
 }
 
 }  // namespace panelhost

@@ -48,6 +48,10 @@ struct RenderVoice {
 // whole blocks); its memory starts silent. False when there is no memory for it.
 bool SetUpVoice(RenderVoice* voice, const WAVEFORMATEX* format, const SampleLayout& layout, DWORD sizeBytes);
 
+// For tests: voices set up from now on keep `bytes` of `pattern` after their
+// samples, where a read past a buffer's end would find them (0: none).
+void PlantVoiceGuard(DWORD bytes, BYTE pattern);
+
 // A lost buffer's memory is gone: it plays nothing until it is refilled.
 void LoseVoice(RenderVoice* voice);
 
@@ -57,10 +61,11 @@ void SetVoicePosition(RenderVoice* voice, DWORD bytes);
 // DSBSTATUS_PLAYING, _LOOPING and _BUFFERLOST as GetStatus gives them.
 DWORD VoiceStatus(const RenderVoice& voice);
 
-// Adds `count` output frames of the voice, from where it stands, into `out`
-// (outChannels 1 or 2, interleaved) at outRateHz, and moves it on. A voice
-// played once stops at its end and goes back to its start. Returns the
-// output frames it sounded in (fewer than `count` when it ended).
-uint32_t MixVoice(RenderVoice* voice, float* out, int outChannels, uint32_t count, DWORD outRateHz);
+// Adds `count` stereo output frames of the voice, from where it stands, into
+// `out` (interleaved) at outRateHz, and moves it on: an exact copy at the
+// output's own rate, else band-limited (resampler.h). A voice played once
+// stops at its end and goes back to its start. Returns the output frames it
+// sounded in (fewer than `count` when it ended).
+uint32_t MixVoice(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz);
 
 }  // namespace panelhost

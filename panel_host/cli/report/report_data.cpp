@@ -171,7 +171,7 @@ void WriteSound(const Replay& replay, const std::string& soundPicture, JsonWrite
         json->Null();
         return;
     }
-    double seconds = static_cast<double>(replay.sound.size()) / replay.soundChannels / replay.soundRateHz;
+    double seconds = replay.soundSeconds;
     json->BeginObject().Key("wav").String("sound.wav").Key("png");
     if (soundPicture.empty()) json->Null();
     else json->String(soundPicture);

@@ -1,5 +1,6 @@
 // A run's spectrogram: a Hann-windowed FFT of each column's moment, its
-// levels through a palette into a PNG. Holds no state.
+// levels through a palette into a PNG, drawn as the sound comes. Holds no
+// state beyond its builder's.
 #include "spectrogram.h"
 
 #include <math.h>
@@ -7,6 +8,7 @@
 #include <complex>
 #include <vector>
 
+#include "fft.h"
 #include "png_file.h"
 
 namespace panelhost {
@@ -14,7 +16,7 @@ namespace panelhost {
 namespace {
 
 enum {
-    FFT_SIZE = 256,                    // 11.6 ms at 22050 Hz: 128 bands of 86 Hz
+    FFT_SIZE = 512,                    // 10.7 ms at the render's 48000 Hz: 256 bands of 94 Hz
     PANEL_ROWS = FFT_SIZE / 2,
     PANEL_GAP = 2,
     MAX_COLUMNS = 6000,
@@ -22,30 +24,6 @@ enum {
 const double ColumnSeconds = 0.01;     // a column for each 10 ms, as the loudness is judged
 const double FloorDb = -100.0;
 const double Pi = 3.14159265358979323846;
-
-void Fft(std::vector<std::complex<float>>* values) {
-    std::vector<std::complex<float>>& a = *values;
-    size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        double angle = -2 * Pi / static_cast<double>(length);
-        std::complex<float> turn(static_cast<float>(cos(angle)), static_cast<float>(sin(angle)));
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<float> w(1);
-            for (size_t k = 0; k < length / 2; ++k, w *= turn) {
-                std::complex<float> u = a[i + k];
-                std::complex<float> v = a[i + k + length / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-            }
-        }
-    }
-}
 
 // Black, violet, red, orange, yellow, white: louder is brighter.
 void MakePalette(PaletteImage* image) {
@@ -62,14 +40,15 @@ void MakePalette(PaletteImage* image) {
     }
 }
 
-void DrawColumn(const RunSound& sound, int channel, int64_t centre, const std::vector<float>& window, int column,
-                int top, PaletteImage* image) {
+// One channel's column from the FFT_SIZE frames from `start` on, where
+// `history` holds interleaved frames from historyFrom (silence outside them).
+void DrawColumn(const std::vector<int16_t>& history, int64_t historyFrom, int channels, int channel, int64_t start,
+                const std::vector<float>& window, int column, int top, PaletteImage* image) {
     std::vector<std::complex<float>> values(FFT_SIZE);
-    const std::vector<int16_t>& samples = *sound.samples;
-    int64_t frames = sound.Frames();
+    int64_t held = static_cast<int64_t>(history.size()) / channels;
     for (int i = 0; i < FFT_SIZE; ++i) {
-        int64_t at = centre - FFT_SIZE / 2 + i;
-        float v = at >= 0 && at < frames ? samples[static_cast<size_t>(at * sound.channels + channel)] / 32768.0f : 0.0f;
+        int64_t at = start + i - historyFrom;
+        float v = at >= 0 && at < held ? history[static_cast<size_t>(at * channels + channel)] / 32768.0f : 0.0f;
         values[i] = v * window[i];
     }
     Fft(&values);
@@ -87,27 +66,63 @@ void DrawColumn(const RunSound& sound, int channel, int64_t centre, const std::v
 
 }  // namespace
 
-bool WriteSpectrogram(const std::string& path, const RunSound& sound, double seconds, SpectrogramLayout* layout) {
-    if (sound.samples == nullptr || sound.samples->empty() || seconds <= 0) return false;
-    PaletteImage image;
+void SpectrogramBuilder::Begin(int rateHz, int channels, double seconds) {
+    *this = SpectrogramBuilder();
+    rateHz_ = rateHz;
+    channels_ = channels > 1 ? 2 : 1;
+    seconds_ = seconds;
+    if (seconds <= 0 || rateHz <= 0) return;
     int columns = static_cast<int>(ceil(seconds / ColumnSeconds));
-    image.width = columns < 1 ? 1 : columns > MAX_COLUMNS ? MAX_COLUMNS : columns;
-    int panels = sound.channels > 1 ? 2 : 1;
-    image.height = panels * PANEL_ROWS + (panels - 1) * PANEL_GAP;
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
-    MakePalette(&image);
-    std::vector<float> window(FFT_SIZE);
-    for (int i = 0; i < FFT_SIZE; ++i) window[i] = static_cast<float>(0.5 - 0.5 * cos(2 * Pi * i / (FFT_SIZE - 1)));
-    for (int column = 0; column < image.width; ++column) {
-        double at = (column + 0.5) * seconds / image.width;
-        int64_t centre = llround(at * sound.rateHz);
-        for (int p = 0; p < panels; ++p) DrawColumn(sound, p, centre, window, column, p * (PANEL_ROWS + PANEL_GAP), &image);
+    image_.width = columns < 1 ? 1 : columns > MAX_COLUMNS ? MAX_COLUMNS : columns;
+    image_.height = channels_ * PANEL_ROWS + (channels_ - 1) * PANEL_GAP;
+    image_.pixels.assign(static_cast<size_t>(image_.width) * image_.height, 0);
+    MakePalette(&image_);
+    window_.resize(FFT_SIZE);
+    for (int i = 0; i < FFT_SIZE; ++i) window_[i] = static_cast<float>(0.5 - 0.5 * cos(2 * Pi * i / (FFT_SIZE - 1)));
+}
+
+// The first frame of a column's FFT: its moment in the middle.
+int64_t SpectrogramBuilder::ColumnStart(int column) const {
+    double at = (column + 0.5) * seconds_ / image_.width;
+    return llround(at * rateHz_) - FFT_SIZE / 2;
+}
+
+void SpectrogramBuilder::DrawReady(bool all) {
+    int64_t held = historyFrom_ + static_cast<int64_t>(history_.size()) / channels_;
+    for (; nextColumn_ < image_.width; ++nextColumn_) {
+        int64_t start = ColumnStart(nextColumn_);
+        if (!all && start + FFT_SIZE > held) break;
+        for (int p = 0; p < channels_; ++p) {
+            DrawColumn(history_, historyFrom_, channels_, p, start, window_, nextColumn_, p * (PANEL_ROWS + PANEL_GAP),
+                       &image_);
+        }
     }
-    layout->width = image.width;
-    layout->height = image.height;
+}
+
+void SpectrogramBuilder::Add(const int16_t* samples, size_t frames, int sourceChannels) {
+    if (image_.width == 0 || frames == 0) return;
+    for (size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels_; ++c) history_.push_back(samples[i * sourceChannels + (c < sourceChannels ? c : 0)]);
+    }
+    DrawReady(false);
+    // What the next column can still need: from its first frame on.
+    int64_t keepFrom = nextColumn_ < image_.width ? ColumnStart(nextColumn_) : historyFrom_ + static_cast<int64_t>(history_.size()) / channels_;
+    int64_t drop = keepFrom - historyFrom_;
+    if (drop > static_cast<int64_t>(history_.size()) / channels_) drop = static_cast<int64_t>(history_.size()) / channels_;
+    if (drop > 0) {
+        history_.erase(history_.begin(), history_.begin() + static_cast<long>(drop * channels_));
+        historyFrom_ += drop;
+    }
+}
+
+bool SpectrogramBuilder::Write(const std::string& path, SpectrogramLayout* layout) {
+    if (image_.width == 0) return false;
+    DrawReady(true);
+    layout->width = image_.width;
+    layout->height = image_.height;
     layout->panelRows = PANEL_ROWS;
-    layout->seconds = seconds;
-    return WritePng(path, image);
+    layout->seconds = seconds_;
+    return WritePng(path, image_);
 }
 
 }  // namespace panelhost

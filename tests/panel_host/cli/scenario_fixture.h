@@ -28,12 +28,14 @@ class ScenarioFixture : public ::testing::Test {
 protected:
     void SetUp() override { SetEnvironmentVariableA("APPDATA", folder.Path("appdata").c_str()); }
 
-    // Quiet, straight into the first frame, rendered only.
-    static panelhost::RunOptions Quick() {
+    // Quiet, straight into the first frame, rendered only; keeping what a
+    // long run drops (the samples, the host's every call) where the test asks.
+    panelhost::RunOptions Quick() const {
         panelhost::RunOptions options;
         options.quiet = true;
         options.warmupMs = 0;
         options.noDevice = true;
+        options.keepAll = keepAll;
         return options;
     }
     std::string Header() const { return "module " + BinPath("kx4_sound.gau") + "\nini sound.ini\n"; }
@@ -42,11 +44,13 @@ protected:
         *error = "";
         return panelhost::ParseScenarioText(Header() + text, "s.scn", folder.Root() + "\\", scenario, error);
     }
-    panelhost::RunResult Fly(const std::string& text, panelhost::RunOptions options = Quick()) {
+    panelhost::RunResult Fly(const std::string& text, const panelhost::RunOptions& options) {
         panelhost::Scenario scenario;
         std::string error;
         EXPECT_TRUE(Read(text, &scenario, &error)) << error;
         return panelhost::RunScenario(scenario, options);
     }
+    panelhost::RunResult Fly(const std::string& text) { return Fly(text, Quick()); }
     TempFolder folder;
+    bool keepAll = false;
 };

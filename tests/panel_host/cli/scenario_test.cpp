@@ -95,6 +95,7 @@ class ScenarioRunTest : public ScenarioFixture {
 protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
+        keepAll = true;  // the samples and the writes compared below
         WriteTone(0.5);
         WriteIni(0);
     }
@@ -189,12 +190,13 @@ TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheRenderOnTheScenariosTim
     EXPECT_EQ(0u, failures[1].find("s.scn:10: expect silence from 0.04s to 0.06s: 1 of 2 windows"))
         << failures[1];
 
-    ASSERT_EQ(22050, replay.soundRateHz) << "the module's primary format";
+    ASSERT_EQ(48000, replay.soundRateHz) << "the device's rate, whatever the module's primary format";
     ASSERT_EQ(2, replay.soundChannels);
     int64_t firstSound = 0;
     while (firstSound < static_cast<int64_t>(replay.sound.size()) / 2 && replay.sound[2 * firstSound] == 0) ++firstSound;
-    // The tone's first sample is 0, at frame 5's time (0.05 s is 1102.5 render frames); its second is not.
-    EXPECT_EQ(1103 + 1, firstSound);
+    // The tone starts at frame 5's time, 0.05 s: render frame 2400. Its first
+    // sample is 0, and the band-limited filter's sum around it rounds to 0 too.
+    EXPECT_EQ(2400 + 1, firstSound);
 }
 
 // The same scenario gives the same variables and the same sound to the

@@ -154,6 +154,7 @@ class StepTimingRunTest : public ScenarioFixture {
 protected:
     void SetUp() override {
         ScenarioFixture::SetUp();
+        keepAll = true;  // the samples, to see where the sound starts
         folder.Write("tone.wav", wav::PcmWave(1, 22050, 16, wav::Tone16(22050, 22050, 1000, 0.5)));
         folder.Write("sound.ini", "[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav\n[LVars]\nLvar00=engine\n");
     }
@@ -180,13 +181,13 @@ TEST_F(StepTimingRunTest, AStepBetweenFramesActsFromTheNextFrameOnAndSaysBothTim
     EXPECT_EQ("s.scn:6: expect engine == 7: engine is 2 (at 0.30 s, frame 6, the first frame at or after 0.26 s)",
               FailureText(replay.expectations[0]));
 
-    // The render: nothing sounds before frame 6's time, 0.30 s (6615 frames at 22050 Hz).
-    ASSERT_EQ(22050, replay.soundRateHz);
+    // The render: nothing sounds before frame 6's time, 0.30 s (14400 frames at 48000 Hz).
+    ASSERT_EQ(48000, replay.soundRateHz);
     int64_t first = 0;
     const int64_t frames = static_cast<int64_t>(replay.sound.size()) / replay.soundChannels;
     while (first < frames && replay.sound[static_cast<size_t>(first * replay.soundChannels)] == 0) ++first;
-    EXPECT_GE(first, 6615) << "the loop sounded before its frame";
-    EXPECT_LE(first, 6617) << "the tone's first sample is 0, its second is not";
+    EXPECT_GE(first, 14400) << "the loop sounded before its frame";
+    EXPECT_LE(first, 14402) << "the tone's first sample is 0, its second is not";
 
     std::string steps = FileText(folder.Path("out\\steps.txt"));
     EXPECT_NE(std::string::npos, steps.find("0.300 s (frame 6, written 0.26 s) line 5: at 0.26s set engine 2")) << steps;

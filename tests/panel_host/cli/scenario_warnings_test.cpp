@@ -25,8 +25,8 @@ protected:
                                   "[Volume_Variables]\nLvar00=engine_volume\n");
     }
     // The warnings of one flight on the host's clock, 20 frames a second.
-    std::vector<RunWarning> WarningsOf(const std::string& text, RunOptions options = Quick()) {
-        RunResult result = Fly("rate 20\nclock host\n" + text + "at 1s\n", options);
+    std::vector<RunWarning> WarningsOf(const std::string& text) {
+        RunResult result = Fly("rate 20\nclock host\n" + text + "at 1s\n");
         EXPECT_EQ(1u, result.replays.size()) << result.error;
         return result.replays.empty() ? std::vector<RunWarning>() : result.replays[0].warnings;
     }

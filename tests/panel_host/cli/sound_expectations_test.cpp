@@ -53,7 +53,7 @@ void ExpectJudged(const Replay& replay, const std::vector<Judged>& cases) {
         SCOPED_TRACE(result->text);
         EXPECT_EQ(c.met, result->met) << result->found;
         EXPECT_EQ(c.found, result->found);
-        EXPECT_NEAR(c.failedAtSeconds, result->failedAtSeconds, 1e-6);
+        EXPECT_NEAR(c.failedAtSeconds, result->failedAtSeconds, 1e-4);  // a one-shot ends on a sample
     }
 }
 
@@ -100,6 +100,7 @@ TEST_F(SoundExpectationTest, AFailedSoundSaysSo) {
 // The pitch heard in the render follows it: the 1000 Hz tone at half its rate
 // is a 500 Hz tone.
 TEST_F(SoundExpectationTest, TheRateIsTheBuffersFromItsCallsAndIsHeard) {
+    keepAll = true;  // the samples, to hear the pitch
     Replay replay = FlyReplay("at 0.01s expect rate engine == 22050\n"            // 5: not made yet
                               "at 0.02s set engine 2\n"                           // 6
                               "at 0.1s set engine_rate 11025\n"                   // 7

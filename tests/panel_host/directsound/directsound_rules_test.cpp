@@ -248,3 +248,35 @@ TEST_F(DirectSoundPair, PlayStatesAndTheEndOfAOneShotAgree) {
     EXPECT_EQ(0u, play[1]);
     Release(b);
 }
+
+// How a buffer's placement shows: its caps name software mixing whatever
+// placement it asked for, a deferred one's status says so while it plays,
+// and SetPan judges its range before the control it needs.
+TEST_F(DirectSoundPair, PlacementAndThePansRangeAnswerAlike) {
+    WAVEFORMATEXTENSIBLE block = Block(Mono16);
+    const DWORD flagSets[] = {0xE0, 0xE8, 0xE0 | DSBCAPS_LOCDEFER, DSBCAPS_CTRLVOLUME, 0};
+    for (DWORD flags : flagSets) {
+        SCOPED_TRACE("flags 0x" + std::to_string(flags));
+        DSBUFFERDESC description = {sizeof(DSBUFFERDESC), flags, 4410, 0, &block.Format, GUID()};
+        IDirectSoundBuffer* b[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(DS_OK, devices[i]->CreateSoundBuffer(&description, &b[i], nullptr));
+        DSBCAPS caps[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            caps[i].dwSize = sizeof(DSBCAPS);
+            ASSERT_EQ(DS_OK, b[i]->GetCaps(&caps[i]));
+        }
+        EXPECT_EQ(caps[0].dwFlags, caps[1].dwFlags) << "caps";
+        for (DWORD play : {0ul, static_cast<unsigned long>(DSBPLAY_LOOPING)}) {
+            DWORD status[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_EQ(DS_OK, b[i]->Play(0, 0, play));
+                b[i]->GetStatus(&status[i]);
+            }
+            EXPECT_EQ(status[0], status[1]) << "status playing with 0x" << std::hex << play;
+        }
+        for (LONG pan : {20000L, -10001L, 500L}) {
+            EXPECT_EQ(b[0]->SetPan(pan), b[1]->SetPan(pan)) << "pan " << pan;
+        }
+        Release(b);
+    }
+}

@@ -4,8 +4,9 @@
 // its level; what it refuses fails the load as in the simulator; a one-shot
 // ends, and its variable returns to 0, on the render's clock; volume, pan and
 // rate follow DirectSound's laws (and match what Wine's own mixer makes of
-// the same calls); voices sum and clip; a lost buffer is silent until it is
-// restored and refilled; a released one falls silent.
+// the same calls: one-shots, and a resampled loop whose rate changes in
+// play); voices sum and clip; a lost buffer is silent until it is restored
+// and refilled; a released one falls silent.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -15,13 +16,13 @@
 #include <vector>
 
 #include "render/sound_render.h"
-#include "running_sound_fixture.h"
+#include "rendered_sound_fixture.h"
+#include "spectrum.h"
 
 using namespace panelhost;
 
 namespace {
 
-const double FrameSeconds = 0.055;
 const double ToneHz = 1000;
 const double SineRms = 1.0 / sqrt(2.0);
 
@@ -79,49 +80,6 @@ std::string ToneFile(const FormatCase& f, uint32_t rateHz, double seconds, doubl
 }
 
 }  // namespace
-
-// The module on the rendered DirectSound; each Step is one frame of 55 ms
-// and the render of its span.
-class RenderedSoundTest : public RunningSoundTest {
-protected:
-    void SetUp() override {
-        RunningSoundTest::SetUp();
-        ASSERT_TRUE(UseFakeDirectSound(module.Handle(), DsPlayback::Render));
-        ResetRender();
-    }
-    void TearDown() override {
-        RunningSoundTest::TearDown();
-        SetDsPlayback(DsPlayback::Device);
-    }
-
-    // The module started with the INI's sounds, its clock and the render's at 0.
-    void Start(const std::string& iniText) {
-        StartRunning(iniText);
-        ASSERT_TRUE(Warnings().empty()) << Warnings()[0];
-        ResetRender();
-        frames_ = 0;
-    }
-    void Step(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            module.Frame();
-            ++frames_;
-            RenderTo(frames_ * FrameSeconds);
-        }
-    }
-    // What the render holds from `seconds` on, as the capture's floats.
-    static std::vector<float> RenderedFrom(double seconds) {
-        const std::vector<int16_t>& all = RenderedSamples();
-        size_t from = static_cast<size_t>(llround(seconds * CurrentRenderFormat().rateHz)) * 2;
-        std::vector<int16_t> part(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
-        return AsFloats(part);
-    }
-    static Heard ListenToRender(double fromSeconds = 0) {
-        return Listen(RenderedFrom(fromSeconds), CurrentRenderFormat().rateHz);
-    }
-    double Now() const { return frames_ * FrameSeconds; }
-
-    int frames_ = 0;
-};
 
 TEST_F(RenderedSoundTest, EveryFormatDirectSoundPlaysIsRenderedAtItsLevel) {
     const double c = 0.70710678;  // a centre speaker's share of each side
@@ -389,8 +347,9 @@ TEST_F(FollowedSoundTest, WinesMixerAndTheRenderMakeTheSameToneOfTheSameCalls) {
         RenderTo(now);
         double from = now;
         SetVar("tone", 1);
-        // Frames until Wine's mixer has played the whole tone; the render
-        // moves 55 ms a frame, ahead of it, and so plays its tone whole first.
+        // Frames until Wine's mixer has played the whole tone, the render
+        // moving 55 ms a frame; Wine's mixer is not paced, so the render is
+        // then moved on until it has played its tone whole too.
         Heard real;
         for (int frame = 0; frame < MAX_WAIT_FRAMES; ++frame) {
             WaitingFrame();
@@ -398,16 +357,164 @@ TEST_F(FollowedSoundTest, WinesMixerAndTheRenderMakeTheSameToneOfTheSameCalls) {
             real = Listen(CaptureFrom(CapturePath(), mark));
             if (real.start >= 0 && real.frames - real.end > CAPTURE_RATE_HZ / 4) break;
         }
+        RenderTo(now += 1.0);
         const std::vector<int16_t>& all = RenderedSamples();
-        std::vector<int16_t> part(all.begin() + 2 * llround(from * 22050), all.end());
-        Heard rendered = Listen(AsFloats(part), 22050);
+        const int rateHz = static_cast<int>(CurrentRenderFormat().rateHz);
+        std::vector<int16_t> part(all.begin() + 2 * llround(from * rateHz), all.end());
+        Heard rendered = Listen(AsFloats(part), rateHz);
         ASSERT_GE(real.start, 0);
         ASSERT_GE(rendered.start, 0);
         double realSeconds = (real.end - real.start + 1) / double(CAPTURE_RATE_HZ);
-        double renderedSeconds = (rendered.end - rendered.start + 1) / 22050.0;
+        double renderedSeconds = (rendered.end - rendered.start + 1) / static_cast<double>(rateHz);
         EXPECT_NEAR(realSeconds, renderedSeconds, 0.02 * realSeconds) << "length";
         EXPECT_NEAR(real.hz, rendered.hz, 0.01 * real.hz) << "pitch";
         EXPECT_NEAR(real.rms[0], rendered.rms[0], 0.02 * 0.5 * SineRms) << "left level";
         EXPECT_NEAR(real.rms[1], rendered.rms[1], 0.02 * 0.5 * SineRms) << "right level";
+    }
+}
+
+namespace {
+
+// Each 10 ms window's RMS, per channel, of interleaved stereo samples.
+std::vector<double> Envelope(const std::vector<float>& samples, int channel, double rateHz) {
+    const size_t window = static_cast<size_t>(rateHz / 100);
+    std::vector<double> levels;
+    for (size_t from = 0; (from + window) * 2 <= samples.size(); from += window) {
+        double sum = 0;
+        for (size_t i = from; i < from + window; ++i) sum += samples[2 * i + channel] * samples[2 * i + channel];
+        levels.push_back(sqrt(sum / window));
+    }
+    return levels;
+}
+
+double Rms(const std::vector<float>& samples, int channel, size_t from, size_t frames) {
+    double sum = 0;
+    for (size_t i = from; i < from + frames && 2 * i + 1 < samples.size(); ++i) {
+        sum += samples[2 * i + channel] * samples[2 * i + channel];
+    }
+    return sqrt(sum / static_cast<double>(frames));
+}
+
+// Pearson's correlation of a[i] and b[i + lag] over `count` windows from `first`.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b, long first, long count, long lag) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    long n = 0;
+    for (long i = first; i < first + count; ++i) {
+        if (i < 0 || i + lag < 0 || i >= static_cast<long>(a.size()) || i + lag >= static_cast<long>(b.size())) continue;
+        double x = a[i], y = b[i + lag];
+        sa += x, sb += y, saa += x * x, sbb += y * y, sab += x * y;
+        ++n;
+    }
+    if (n < 2) return 0;
+    double cov = sab - sa * sb / n;
+    double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? cov / sqrt(va * vb) : 0;
+}
+
+}  // namespace
+
+// A 44.1 kHz loop with content up to 13 kHz and an envelope of its own,
+// played above the output's rate (every wrap a step of more than a frame),
+// its rate changed in play, up past where its top is removed and down
+// again, its pan moved: Wine's mixer and the render, the render's clock
+// following what Wine's mixer has played, give the same envelope on each
+// side (correlation at least 0.95 once aligned) and the same pitch in each stretch.
+TEST_F(FollowedSoundTest, WinesMixerAndTheRenderAgreeOnAResampledLoopWhoseRateChangesInPlay) {
+    const uint32_t fileRate = 44100;
+    const uint32_t frames = 13230;  // 0.3 s: a wrap every 0.2 s at 66150 Hz
+    std::string samples;
+    for (uint32_t i = 0; i < frames; ++i) {
+        double t = static_cast<double>(i) / fileRate;
+        double envelope = 0.15 + 0.35 * (0.5 + 0.5 * sin(2 * 3.14159265358979323846 * 5 * t));
+        double v = envelope * (0.6 * sin(2 * 3.14159265358979323846 * 3000 * t) +
+                               0.4 * sin(2 * 3.14159265358979323846 * 12000 * t));
+        samples += wav::Le16(static_cast<uint16_t>(static_cast<int16_t>(lround(v * 32767))));
+    }
+    folder.Write("loop.wav", wav::PcmWave(1, fileRate, 16, samples));
+    StartRunning("[Config]\nMaxSounds=1\n[Sounds]\nSound00=loop.wav\n[LVars]\nLvar00=loop\n"
+                 "[Pan_Variables]\nLvar00=loop_pan\n[Frequency_Variables]\nLvar00=loop_rate\n");
+    SetVar("loop", 12);
+    module.Frame();
+    const struct {
+        uint32_t rateHz;
+        int pan;
+        double seconds;  // of Wine's output
+    } stretches[] = {{66150, 0, 1.0}, {100000, -2000, 1.0}, {33075, 1500, 1.0}, {52000, 0, 1.0}};
+    SetVar("loop_rate", stretches[0].rateHz);
+    module.Frame();
+    int64_t mark = 0;
+    ASSERT_TRUE(CaptureMark(&mark));
+    const double outHz = CAPTURE_RATE_HZ;
+    const double renderFrom = RenderedSeconds();
+    // A frame whose calls reach the render where Wine's output stands: the
+    // render is first moved to it. Returns the seconds of Wine's output.
+    auto FollowingFrame = [&]() {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, FRAME_WAIT_MS, QS_ALLINPUT);
+        double now = (CaptureBytes(CapturePath()) - mark) / static_cast<double>(CAPTURE_FRAME_BYTES) / outHz;
+        RenderTo(renderFrom + now);
+        module.Frame();
+        return now;
+    };
+    SetVar("loop", 2);
+    std::vector<double> changedAt;  // seconds of Wine's output since the mark
+    double played = 0;
+    for (const auto& stretch : stretches) {
+        SetVar("loop_rate", stretch.rateHz);
+        SetVar("loop_pan", stretch.pan);
+        changedAt.push_back(played);
+        double until = played + stretch.seconds;
+        for (int frame = 0; frame < MAX_WAIT_FRAMES && played < until; ++frame) played = FollowingFrame();
+    }
+    changedAt.push_back(played);
+    // Played on past the last stretch, so that Wine's output, later than the
+    // render's, holds the whole of it too.
+    for (int frame = 0; frame < MAX_WAIT_FRAMES && played < changedAt.back() + 0.6; ++frame) played = FollowingFrame();
+    SetVar("loop", 0);
+    module.Frame();
+    std::vector<float> real = CaptureFrom(CapturePath(), mark);
+    std::vector<float> rendered = AsFloats(std::vector<int16_t>(
+        RenderedSamples().begin() + 2 * llround(renderFrom * outHz), RenderedSamples().end()));
+    ASSERT_GT(rendered.size(), outHz * 2);
+
+    std::vector<double> envelopes[2][2];  // Wine's, the render's; left, right
+    for (int c = 0; c < 2; ++c) {
+        envelopes[0][c] = Envelope(real, c, outHz);
+        envelopes[1][c] = Envelope(rendered, c, outHz);
+    }
+    // Wine's mixer works ahead of what reached the capture file: a call
+    // takes effect there that much later than in the render, which follows
+    // the file. The loop's onset out of silence gives that lag.
+    // Wine's mixer works ahead of what has reached the capture file, which
+    // the render follows: a call takes effect there later than in the
+    // render, by as much as the machine lets it (up to half a second on a
+    // busy one). Each stretch is aligned on its own.
+    double best = -4;
+    // Each stretch from 0.3 s after its change to 0.2 s before the next: on a
+    // busy machine Wine's mixer takes a change a few tenths of a second late.
+    for (size_t s = 0; s < sizeof(stretches) / sizeof(stretches[0]); ++s) {
+        SCOPED_TRACE("the stretch at " + std::to_string(stretches[s].rateHz) + " Hz");
+        long first = static_cast<long>(changedAt[s] * 100) + 30;
+        long count = static_cast<long>(changedAt[s + 1] * 100) - first - 20;
+        long lag = 0;
+        best = -4;
+        for (long l = 0; l <= 50; ++l) {
+            double r = Correlation(envelopes[1][0], envelopes[0][0], first, count, l) +
+                       Correlation(envelopes[1][1], envelopes[0][1], first, count, l);
+            if (r > best) best = r, lag = l;
+        }
+        for (int c = 0; c < 2; ++c) {
+            double r = Correlation(envelopes[1][c], envelopes[0][c], first, count, lag);
+            EXPECT_GE(r, 0.95) << (c == 0 ? "left" : "right") << ", aligned by " << lag * 10 << " ms";
+            size_t from = static_cast<size_t>(first) * 480;
+            size_t frames = static_cast<size_t>(count) * 480;
+            double levels[2] = {Rms(rendered, c, from, frames), Rms(real, c, from + lag * 480, frames)};
+            EXPECT_NEAR(20 * log10(levels[1]), 20 * log10(levels[0]), 0.5) << (c == 0 ? "left" : "right") << " level";
+        }
+        // The pitch: the strongest component, 3 kHz times the rate's ratio.
+        size_t middle = static_cast<size_t>((changedAt[s] + changedAt[s + 1]) / 2 * outHz) - 4096;
+        Spectrum heard[2] = {MeasureSpectrum(rendered, 0, middle, 8192, outHz),
+                             MeasureSpectrum(real, 0, middle + lag * 480, 8192, outHz)};
+        EXPECT_NEAR(3000.0 * stretches[s].rateHz / fileRate, heard[0].peakHz, 6) << "the render's pitch";
+        EXPECT_NEAR(heard[1].peakHz, heard[0].peakHz, 6) << "Wine's pitch against the render's";
     }
 }

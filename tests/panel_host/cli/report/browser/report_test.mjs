@@ -1,15 +1,16 @@
 // Opens a run's report.html in the machine's Chromium, headless, as a builder
 // would open it from disk, and checks what they would look at:
 //   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--span LINE]
-//                        [--warning LINE] [--screenshot PNG]
+//                        [--warning LINE] [--rate HZ] [--screenshot PNG]
 // the run.json beside the page holds to SCHEMA (run.schema.json, checked by
 // Ajv) and is the data the page carries; the page draws without a console
 // error, holds one lane per sound of the INI (LANES), of which only the
 // sound INDEX shows it failed, shows a red mark for the expectation at LINE
 // and lists it first (a span with a tick where it first failed), draws the
 // expectation at the span LINE as a span, lists the warning of LINE (and no
-// other) with its mark on the axis, and moves its cursor when the player's
-// position is set. Prints how long the page took to draw. Exit 0 when all held.
+// other) with its mark on the axis, names the render's rate HZ (48000 unless
+// given), and moves its cursor when the player's position is set. Prints how
+// long the page took to draw. Exit 0 when all held.
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -24,6 +25,7 @@ const failedLane = option("--failed");
 const screenshot = option("--screenshot");
 const spanLine = option("--span");
 const warningLine = option("--warning");
+const rateHz = option("--rate") || "48000";
 const schemaPath = option("--schema");
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
@@ -95,6 +97,8 @@ try {
   } else {
     check(listed.length === 0, `warnings listed on a run that had none: ${JSON.stringify(listed)}`);
   }
+  const footer = await page.locator("#footer").innerText();
+  check(footer.includes(`sound rendered at ${rateHz} Hz`), `the page does not name the render's rate ${rateHz} Hz: ${footer}`);
 
   // The player's position moves the cursor to that time on the axis.
   await page.waitForFunction(() => { const p = document.getElementById("player"); return p && p.readyState >= 1; });
