@@ -7,6 +7,7 @@
 
 #include <math.h>  // floor
 
+#include <algorithm>  // std::upper_bound
 #include <map>
 
 #include "../directsound/fake_dsound.h"
@@ -152,6 +153,14 @@ void ApplyCall(const DsCallRecord& call, bool firstCall, SoundTimeline* timeline
     }
 }
 
+// The last change at or before the moment (changes are in order of time), or null.
+template <typename Change>
+const Change* ChangeAt(const std::vector<Change>& changes, double seconds) {
+    auto after = std::upper_bound(changes.begin(), changes.end(), seconds,
+                                  [](double t, const Change& change) { return t < change.seconds; });
+    return after == changes.begin() ? nullptr : &*(after - 1);
+}
+
 }  // namespace
 
 const char* StateName(SoundState state) {
@@ -196,12 +205,8 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
 }
 
 SoundState StateAt(const SoundTimeline& sound, double seconds) {
-    SoundState state = SoundState::Rest;
-    for (const StateChange& change : sound.states) {
-        if (change.seconds > seconds) break;
-        state = change.state;
-    }
-    return state;
+    const StateChange* change = ChangeAt(sound.states, seconds);
+    return change ? change->state : SoundState::Rest;
 }
 
 bool FailedAt(const SoundTimeline& sound, double seconds) {
@@ -212,11 +217,9 @@ bool FailedAt(const SoundTimeline& sound, double seconds) {
 }
 
 bool RateAt(const SoundTimeline& sound, double seconds, double* rateHz) {
-    if (sound.rate.empty() || sound.rate.front().seconds > seconds) return false;
-    for (const ValueChange& change : sound.rate) {
-        if (change.seconds > seconds) break;
-        *rateHz = change.value;
-    }
+    const ValueChange* change = ChangeAt(sound.rate, seconds);
+    if (change == nullptr) return false;
+    *rateHz = change->value;
     return true;
 }
 
