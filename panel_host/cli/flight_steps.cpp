@@ -52,7 +52,7 @@ void ApplyStep(Flight* flight, const Step& step) {
             simconnect::SendSystemEvent(step.name, step.data);
             break;
         case StepKind::Print:
-            if (!flight->options.quiet) PrintWatched(flight->trace);
+            if (!flight->options.quiet) PrintWatched(flight->trace, &flight->scenario, &step);
             break;
         case StepKind::Stop: StopModule(flight); break;
         case StepKind::Start:

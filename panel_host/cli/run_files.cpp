@@ -187,8 +187,14 @@ void WriteReport(const Scenario& scenario, Replay* replay, const FlightTrace& tr
 
 }  // namespace
 
-void PrintWatched(const FlightTrace& trace) {
-    printf("frame %d:", trace.Frames());
+void PrintWatched(const FlightTrace& trace, const Scenario* scenario, const Step* step) {
+    printf("frame %d", trace.Frames());
+    // A print step says where the timeline put it: its frame's time and the time written.
+    if (scenario != nullptr && step != nullptr) {
+        printf(" (%.3f s; line %d, written %s s)", scenario->TimeOf(trace.Frames()), step->line,
+               SecondsText(step->writtenSeconds).c_str());
+    }
+    printf(":");
     for (const std::string& name : trace.watch) printf(" %s=%g", name.c_str(), GetVar(name));
     printf("\n");
 }
