@@ -73,14 +73,20 @@ struct Reach {
 };
 Reach ReachNow();
 
+// The candidate fewest edits (insertions, deletions, replacements, in any
+// letter case) away from the name, if no more than mostEdits; empty: none.
+std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates,
+                        size_t mostEdits = static_cast<size_t>(-1));
+
 // A warning kept and said on the terminal, once a kind and subject: a
 // later one of the same adds its line to the first.
 void Warn(Flight* flight, RunWarning warning);
 // Before the first frame: the files the scenario's settings name that are not there.
 void WarnOfFiles(Flight* flight);
 // A SimConnect step (sysevent, simevent) while the module has no open
-// connection, unless the scenario said `simconnect off`.
-void WarnOfSimConnectStep(Flight* flight, const Step& step);
+// connection, unless the scenario said `simconnect off`; a system event no
+// client subscribed to (from what it reached, taken before it).
+void WarnOfSimConnectStep(Flight* flight, const Step& step, const Reach& before);
 // A key step that no handler took, from what it reached (taken before it).
 void WarnOfKey(Flight* flight, const Step& step, const Reach& before);
 // After the run: each `set` of a variable the module never registered,

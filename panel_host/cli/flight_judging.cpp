@@ -75,11 +75,18 @@ bool Holds(const std::string& op, double value, double target, double tolerance)
                         : value >= target - tolerance;
 }
 
+// "there is no panel variable NAME", with the one a misspelling meant: a
+// name a few edits from one the run made.
+std::string NoSuchVariable(const std::string& name) {
+    std::string text = "there is no panel variable " + name;
+    std::string closest = ClosestName(name, VarNames(), name.size() / 4 + 1);
+    return closest.empty() ? text : text + " (the closest is " + closest + ")";
+}
+
 void JudgeValue(const Step& step, ExpectationResult* result) {
     bool known = step.simVar ? HasSimVar(step.name) : HasVar(step.name);
     if (!known) {
-        result->found = std::string("there is no ") + (step.simVar ? "simulator variable " : "panel variable ") +
-                        step.name;
+        result->found = step.simVar ? "there is no simulator variable " + step.name : NoSuchVariable(step.name);
         return;
     }
     double value = step.simVar ? GetSimVar(step.name) : GetVar(step.name);
@@ -142,7 +149,7 @@ void JudgeValueSpan(const Flight& flight, const Step& step, ExpectationResult* r
                  scenario.TimeOf(frame), frame);
         result->failedAtSeconds = scenario.TimeOf(frame);
         result->found = exists ? step.name + " is " + Format("%.10g", row.values[index])
-                               : "there is no panel variable " + step.name;
+                               : NoSuchVariable(step.name);
         result->found += where;
         return;
     }

@@ -43,14 +43,18 @@ void ApplyStep(Flight* flight, const Step& step) {
             simconnect::SendSystemEvent("Pause", step.flag ? 1 : 0);
             break;
         case StepKind::SimVar: SetSimVar(step.name, step.value); break;
-        case StepKind::SimEvent:
-            WarnOfSimConnectStep(flight, step);
+        case StepKind::SimEvent: {
+            Reach before = ReachNow();
             simconnect::RaiseSimEvent(step.name, step.data);
+            WarnOfSimConnectStep(flight, step, before);
             break;
-        case StepKind::SysEvent:
-            WarnOfSimConnectStep(flight, step);
+        }
+        case StepKind::SysEvent: {
+            Reach before = ReachNow();
             simconnect::SendSystemEvent(step.name, step.data);
+            WarnOfSimConnectStep(flight, step, before);
             break;
+        }
         case StepKind::Print:
             if (!flight->options.quiet) PrintWatched(flight->trace, &flight->scenario, &step);
             break;

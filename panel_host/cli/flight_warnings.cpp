@@ -45,6 +45,16 @@ RunWarning AtSetting(const Flight& flight, const char* kind, const std::string& 
     return warning;
 }
 
+// The step as written without the `at TIME` before it.
+std::string StepText(const Step& step) {
+    const std::string& text = step.text;
+    if (text.compare(0, 3, "at ") != 0) return text;
+    size_t time = text.find_first_not_of(' ', 3);
+    size_t after = time == std::string::npos ? std::string::npos : text.find(' ', time);
+    size_t first = after == std::string::npos ? std::string::npos : text.find_first_not_of(' ', after);
+    return first == std::string::npos ? text : text.substr(first);
+}
+
 RunWarning AtStep(const Flight& flight, const char* kind, const std::string& subject, const Step& step,
                   const std::string& text) {
     RunWarning warning = AtSetting(flight, kind, subject, step.line, text);
@@ -70,6 +80,17 @@ std::string WhyNotConnected() {
 }
 
 bool Connected() { return simconnect::OpenConnectionCount() > 0; }
+
+// "the module subscribed to Pause, Sound, ...", from its SimConnect calls.
+std::string Subscriptions() {
+    std::string names;
+    for (const simconnect::Call& call : simconnect::CallsOf("SimConnect_SubscribeToSystemEvent")) {
+        size_t open = call.args.find('"'), close = call.args.rfind('"');
+        if (open == std::string::npos || close <= open || FAILED(call.result)) continue;
+        names += (names.empty() ? "" : ", ") + call.args.substr(open + 1, close - open - 1);
+    }
+    return names.empty() ? "the module subscribed to none" : "the module subscribed to " + names;
+}
 
 // [SECTION] Keys
 
@@ -105,15 +126,8 @@ size_t Distance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
-std::string Closest(const std::string& name, const std::vector<std::string>& candidates) {
-    std::string best;
-    size_t bestDistance = 0;
-    for (const std::string& candidate : candidates) {
-        size_t d = Distance(name, candidate);
-        if (!candidate.empty() && (best.empty() || d < bestDistance)) best = candidate, bestDistance = d;
-    }
-    return best;
-}
+
+
 
 // The variables the INI binds: each sound's control, volume, pan and rate variable.
 std::vector<std::string> IniVariables(const ConfigSounds& config) {
@@ -128,17 +142,27 @@ std::vector<std::string> IniVariables(const ConfigSounds& config) {
 std::string UnusedText(const Flight& flight, const std::string& name) {
     std::string text = "set " + name + ": the module never registered, checked or read " + name +
                        " during the run, so the write reached nothing";
-    std::string closest = Closest(name, IniVariables(flight.iniSounds));
+    std::string closest = ClosestName(name, IniVariables(flight.iniSounds));
     if (!closest.empty()) return text + "; the INI's closest variable is " + closest;
     std::vector<std::string> used;
     for (const std::string& variable : VarNames()) {
         if (UsedByModule(variable)) used.push_back(variable);
     }
-    closest = Closest(name, used);
+    closest = ClosestName(name, used);
     return closest.empty() ? text : text + "; the closest variable the module used is " + closest;
 }
 
 }  // namespace
+
+std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates, size_t mostEdits) {
+    std::string best;
+    size_t bestDistance = 0;
+    for (const std::string& candidate : candidates) {
+        size_t d = Distance(name, candidate);
+        if (!candidate.empty() && d <= mostEdits && (best.empty() || d < bestDistance)) best = candidate, bestDistance = d;
+    }
+    return best;
+}
 
 Reach ReachNow() {
     Reach reach;
@@ -185,12 +209,20 @@ void WarnOfFiles(Flight* flight) {
                            "and takes its defaults"));
 }
 
-void WarnOfSimConnectStep(Flight* flight, const Step& step) {
-    if (flight->scenario.simConnect == 0 || Connected()) return;
+void WarnOfSimConnectStep(Flight* flight, const Step& step, const Reach& before) {
+    if (flight->scenario.simConnect == 0) return;
+    if (Connected()) {
+        if (step.kind == StepKind::SysEvent && ReachNow().queuedMessages == before.queuedMessages) {
+            Warn(flight, AtStep(*flight, "simconnect", "sysevent " + Lower(step.name), step,
+                                StepText(step) + ": no SimConnect client subscribed to \"" + step.name + "\" (" +
+                                    Subscriptions() + ")"));
+        }
+        return;
+    }
     char when[64];
     snprintf(when, sizeof(when), " at %.2f s (frame %d)", flight->scenario.TimeOf(step.frame), step.frame);
     Warn(flight, AtStep(*flight, "simconnect", "", step,
-                        step.text + ": no SimConnect client hears it: " + WhyNotConnected() + when +
+                        StepText(step) + ": no SimConnect client hears it: " + WhyNotConnected() + when +
                             " (a run meant to go without SimConnect says 'simconnect off')"));
 }
 

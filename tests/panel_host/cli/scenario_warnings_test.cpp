@@ -47,6 +47,9 @@ const WarningCase CASES[] = {
      "sysevent View 1: no SimConnect client hears it: the module has not opened SimConnect at 0.00 s (frame 0)"},
     {"autostart\n", "simconnect", 5, "autostart: no SimConnect client hears it"},
     {"at 5 sysevent View 1\n", nullptr, 0, ""},
+    {"at 5 sysevent Sond 1\n", "simconnect", 5,
+     "sysevent Sond 1: no SimConnect client subscribed to \"Sond\" (the module subscribed to Pause, Sound, View, "
+     "SimStart, SimStop)"},
     {"simconnect off\nsysevent View 1\n", nullptr, 0, ""},
     {"at 2 set enginee 2\n", "variable", 5,
      "set enginee: the module never registered, checked or read enginee during the run, so the write reached "

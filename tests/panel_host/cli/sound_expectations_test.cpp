@@ -194,7 +194,8 @@ TEST_F(SoundExpectationTest, AValueOverASpanHoldsInEveryFrame) {
                               "expect nothing == 0 from 0.1s to 0.2s\n"              // 10
                               "expect engine != 5 within 4 from 0.03s to 0.2s\n"     // 11
                               "expect engine == 1 from 0.03s to 0.1s within 1\n"     // 12
-                              "expect engine <= 2 from 0s to 0.4s\n");               // 13
+                              "expect engine <= 2 from 0s to 0.4s\n"                // 13
+                              "expect Engin == 2 from 0.1s to 0.2s\n");              // 14
     ExpectJudged(replay, {
         {8, true, "", -1},
         {9, false, "engine is 0 at 0.20 s (frame 20), the first frame of the span where it does not hold", 0.2},
@@ -203,6 +204,8 @@ TEST_F(SoundExpectationTest, AValueOverASpanHoldsInEveryFrame) {
         {11, false, "engine is 2 at 0.03 s (frame 3), the first frame of the span where it does not hold", 0.03},
         {12, true, "", -1},
         {13, true, "", -1},
+        {14, false, "there is no panel variable Engin (the closest is engine) at 0.10 s (frame 10), the first frame of "
+                    "the span where it does not hold", 0.1},
     });
 }
 
