@@ -22,13 +22,14 @@ sound_module_apart=(resources)
 sound_module_outside=(host_sdk)
 sound_module_pairs=()
 
-# The cli room's own order follows directsound: the configuration as the
-# module takes it and the run's records at its bottom, the report page on
-# them, the reading of a scenario, one flight, the run, the check, the
-# program (cli/run_records.h says what each part holds).
+# The cli room's own order follows directsound: the program's home and its
+# copies, the module file a run names, the configuration as the module takes
+# it and the run's records at its bottom, the report page on them, the
+# reading of a scenario, one flight, the run, the check, the program
+# (cli/run_records.h says what each part holds).
 panel_host_layers=(gauge_host simconnect render directsound
-  cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.* cli/file_stamps.* cli/scenario_files.*
-  cli/sound_timeline.* cli/report
+  cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.*
+  cli/file_stamps.* cli/scenario_files.* cli/sound_timeline.* cli/report
   cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
   cli/scenario_parser.cpp
   cli/run_streams.* cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_warnings.cpp

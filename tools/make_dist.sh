@@ -4,9 +4,11 @@
 #   DIST/modules/32-bit/   kx4_sound.gau                 for 32-bit simulators (FSX ...)
 #   DIST/modules/64-bit/   Tarnwing.dll, kx4_sound.gau    for 64-bit simulators (Prepar3D v4 ...)
 #                          (kx4_sound.gau once the 64-bit build makes it)
-#   DIST/panelhost/32-bit/ panelhost.exe and its sibling versions, kx4_sound.gau beside it
-#   DIST/panelhost/64-bit/ panelhost.exe and its sibling versions, Tarnwing.dll and
-#                          our stand-in SimConnect.dll beside it (for trying, never for a simulator)
+#   DIST/panelhost/32-bit/ panelhost.exe (any simulator version: a scenario's `host`
+#                          line), kx4_sound.gau and our stand-in SimConnect.dll beside it
+#   DIST/panelhost/64-bit/ panelhost.exe, Tarnwing.dll, kx4_sound.gau and our stand-in
+#                          SimConnect.dll beside it
+#                          (the stand-in is for trying the modules in panelhost, never for a simulator)
 #   DIST/example_aircraft/ the demo aircraft: sound.ini, WAV files, scenarios
 #   DIST/INSTALL.md, DIST/sound-ini.md, DIST/scenarios.md, DIST/run.schema.json (what run.json holds)
 set -euo pipefail
@@ -30,10 +32,11 @@ fi
 
 for arch in i686 x86_64; do
   width=32-bit; [ $arch = x86_64 ] && width=64-bit
-  cp "$build/$arch/bin"/panelhost*.exe "$dist/panelhost/$width/"
+  need "$build/$arch/bin/panelhost.exe"
+  need "$build/$arch/bin/SimConnect.dll"
+  cp "$build/$arch/bin/panelhost.exe" "$build/$arch/bin/SimConnect.dll" "$dist/panelhost/$width/"
   cp "$dist/modules/$width"/* "$dist/panelhost/$width/"
 done
-cp "$build/x86_64/bin/SimConnect.dll" "$dist/panelhost/64-bit/"
 
 cp "$top/examples/demo_aircraft"/* "$dist/example_aircraft/"
 cp "$top/docs/INSTALL.md" "$dist/INSTALL.md"

@@ -37,11 +37,7 @@ void ApplyStep(Flight* flight, const Step& step) {
             WarnOfKey(flight, step, before);
             break;
         }
-        case StepKind::Pause:
-            // The simulator pauses its clock and tells its SimConnect clients.
-            SetSimPaused(step.flag);
-            simconnect::SendSystemEvent("Pause", step.flag ? 1 : 0);
-            break;
+        case StepKind::Pause: PauseSimulation(step.flag); break;
         case StepKind::SimVar: SetSimVar(step.name, step.value); break;
         case StepKind::SimEvent: {
             Reach before = ReachNow();
@@ -51,7 +47,7 @@ void ApplyStep(Flight* flight, const Step& step) {
         }
         case StepKind::SysEvent: {
             Reach before = ReachNow();
-            simconnect::SendSystemEvent(step.name, step.data);
+            SendSimulatorEvent(step.name, step.data);
             WarnOfSimConnectStep(flight, step, before);
             break;
         }

@@ -8,6 +8,7 @@
 #include "../directsound/fake_dsound.h"  // UseFakeDirectSound
 #include "../gauge_host/panel_host.h"
 #include "../render/sound_render.h"      // ResetRender
+#include "../simconnect/simconnect_server.h"  // the module binds panelhost's SimConnect
 
 namespace panelhost {
 
@@ -53,6 +54,7 @@ void LeaveRendered() {
 Preload PreloadSounds(const std::string& modulePath, const std::string& ini, const std::vector<TakenSound>& sounds) {
     Preload preload;
     ResetHost();
+    simconnect::Reset();
     ResetFakeDirectSound();
     ResetRender();
     GaugeModule module;
@@ -60,6 +62,8 @@ Preload PreloadSounds(const std::string& modulePath, const std::string& ini, con
         preload.error = module.LoadError();
         return preload;
     }
+    // As in a run: the module binds panelhost's SimConnect, never one installed.
+    simconnect::ServeStandInAssembly(module.Handle());
     UseFakeDirectSound(module.Handle(), DsPlayback::Render);
     module.SetParameters(ini.c_str());
     module.Start();

@@ -1,6 +1,6 @@
 // The panelhost program: the stand-in simulator on the command line.
 //
-//   panelhost check [MODULE] INI [--no-device]
+//   panelhost check [MODULE] INI [--no-device] [--verbose]
 //       reads a sound configuration with the sound module's own loader and
 //       lists every key, every sound and its WAV file, and one line a
 //       finding; the module (MODULE, else kx4_sound.gau beside this program)
@@ -16,19 +16,26 @@
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
-//                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ]
+//                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]
+//                 [--verbose]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails (or, with --strict, the run warned of a step
 //       that reached nobody or a file that is not there), 2 for a scenario
-//       that does not parse or files that cannot be written (said with the
-//       file and why). The sound is rendered on the run's clock, at 48000 Hz
-//       as a usual device mixes (--render-rate: 8000 to 192000), and heard
-//       where a sound device exists (not with --no-device).
+//       that does not parse, files that cannot be written (said with the
+//       file and why), or a module that is not there or cannot run in this
+//       program (the places looked, or which program to use). The sound is
+//       rendered on the run's clock, at 48000 Hz as a usual device mixes
+//       (--render-rate: 8000 to 192000), and heard where a sound device
+//       exists (not with --no-device).
+//       --no-simconnect is `simconnect off`. Under Wine its own chatter
+//       (debug channels, ALSA's complaints about a missing sound card) stays
+//       off the terminal unless --verbose: the run goes on in a child
+//       without it (cli/host_relaunch.h). check too.
 //
-// A scenario that names a host version runs in the sibling program that
-// carries that version (panelhost_v9.exe ...), since the module reads it
-// from the program's file.
+// A scenario that names a host version (or --host) runs in a copy of this
+// program stamped with that version (cli/host_relaunch.h), since the module
+// reads it from the program's file; any A.B.C.D can be asked for.
 #include <windows.h>
 #include <dsound.h>  // DirectSoundEnumerateA: the devices sound.cfg can name
 
@@ -40,6 +47,7 @@
 #include <vector>
 
 #include "config_check.h"
+#include "host_relaunch.h"
 #include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
@@ -52,13 +60,14 @@ namespace {
 
 int Usage() {
     fprintf(stderr,
-            "usage: panelhost check [MODULE] INI [--no-device]\n"
+            "usage: panelhost check [MODULE] INI [--no-device] [--verbose]\n"
             "       panelhost devices\n"
             "       panelhost report DIR\n"
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ]\n");
+            "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]\n"
+            "                 [--verbose]\n");
     return 2;
 }
 
@@ -71,6 +80,8 @@ struct Arguments {
     int frames = 200;
     double frameMs = 0;
     bool hostClock = false;
+    bool noSimConnect = false;
+    bool verbose = false;      // Wine's own chatter left on
     std::string host;  // overrides the scenario's
     RunOptions run;
 };
@@ -97,6 +108,8 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         bool more = i + 1 < argc;
         if (arg == "--no-params") a->noParams = true;
         else if (arg == "--host-clock") a->hostClock = true;
+        else if (arg == "--no-simconnect") a->noSimConnect = true;
+        else if (arg == "--verbose") a->verbose = true;
         else if (arg == "--reload") a->run.reload = true;
         else if (arg == "--quiet") a->run.quiet = true;
         else if (arg == "--strict") a->run.strict = true;
@@ -128,67 +141,20 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
     return true;
 }
 
-std::string OwnVersion(const std::string& program) {
-    DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
-    if (size == 0) return "";
-    std::vector<char> block(size);
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!GetFileVersionInfoA(program.c_str(), 0, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || info == nullptr) {
-        return "";
+// The version a run needs a copy of this program for: empty when none (no
+// version asked, or this program's own); false when it does not parse.
+bool VersionToStamp(const std::string& version, std::string* stamp) {
+    stamp->clear();
+    if (version.empty()) return true;
+    uint16_t asked[4] = {};
+    if (!ParseVersion(version, asked)) {
+        fprintf(stderr, "panelhost: host %s: expected A.B.C.D, four numbers of 0 to 65535\n", version.c_str());
+        return false;
     }
-    char text[64];
-    snprintf(text, sizeof(text), "%lu.%lu.%lu.%lu", info->dwFileVersionMS >> 16, info->dwFileVersionMS & 0xFFFF,
-             info->dwFileVersionLS >> 16, info->dwFileVersionLS & 0xFFFF);
-    return text;
-}
-
-// Runs the same command line in the sibling program of that version; -1 when
-// there is none.
-int RunInHostOfVersion(const std::string& version) {
     char self[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string folder(self);
-    folder.resize(folder.find_last_of('\\') + 1);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "panelhost*.exe").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return -1;
-    std::string program;
-    std::vector<std::string> versions;
-    do {
-        std::string candidate = folder + found.cFileName;
-        std::string v = OwnVersion(candidate);
-        versions.push_back(v);
-        if (v == version && program.empty()) program = candidate;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    if (program.empty()) {
-        fprintf(stderr, "panelhost: no host program of version %s beside this one; there are:", version.c_str());
-        for (const std::string& v : versions) fprintf(stderr, " %s", v.c_str());
-        fprintf(stderr, "\n");
-        return 2;
-    }
-    const char* commandLine = GetCommandLineA();
-    // The program name ends the first word, quoted or not.
-    const char* rest = commandLine;
-    if (*rest == '"') rest = strchr(rest + 1, '"') ? strchr(rest + 1, '"') + 1 : rest + strlen(rest);
-    else while (*rest && *rest != ' ') ++rest;
-    std::string line = "\"" + program + "\"" + rest;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
-        return 1;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    if (ProgramVersion(self) != VersionText(asked)) *stamp = version;
+    return true;
 }
 
 // The sound module beside this program (as dist and the build lay it), or empty.
@@ -204,11 +170,14 @@ std::string ModuleBesideProgram() {
 int Check(int argc, char** argv) {
     std::vector<std::string> files;
     CheckOptions options;
+    bool verbose = false;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--no-device") == 0) options.tryDevice = false;
+        else if (strcmp(argv[i], "--verbose") == 0) verbose = true;
         else files.push_back(argv[i]);
     }
     if (files.empty() || files.size() > 2) return Usage();
+    if (!verbose && !IsChildRun() && WineWouldChatter()) return RunInChild("", true);
     EnsureMainWindow();
     // Without a module named, the one beside the program preloads the sounds.
     std::string module = files.size() == 2 ? files[0] : ModuleBesideProgram();
@@ -267,12 +236,15 @@ int Run(int argc, char** argv) {
     if (a.params) scenario.params = a.paramsText, scenario.hasParams = true, scenario.paramsNamed = true;
     if (a.noParams) scenario.hasParams = false;
     if (a.hostClock) scenario.hostClock = true;
+    if (a.noSimConnect) scenario.simConnect = 0;
     if (!a.host.empty()) scenario.host = a.host;
-    if (!scenario.host.empty()) {
-        char self[MAX_PATH] = "";
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        if (OwnVersion(self) != scenario.host) return RunInHostOfVersion(scenario.host);
-    }
+    // The module reads the simulator's version from this program's file: a
+    // run for another one goes on in a copy that carries it. Under Wine the
+    // run goes on in a child without Wine's own chatter, unless asked for.
+    std::string stamp;
+    if (!VersionToStamp(scenario.host, &stamp)) return 2;
+    bool quietWine = !a.verbose && WineWouldChatter();
+    if (!IsChildRun() && (!stamp.empty() || quietWine)) return RunInChild(stamp, quietWine);
     RunResult result = RunScenario(scenario, a.run);
     if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", result.error.c_str());
     return result.exitCode;

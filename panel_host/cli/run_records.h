@@ -199,8 +199,10 @@ bool Passed(const Replay& replay, bool strict = false);
 std::vector<std::string> FailureTexts(const Replay& replay);
 
 struct RunResult {
-    int exitCode = 0;          // 0 all expectations met; 1 unmet, the module failed or (strict) a warning;
-                               // 2 files not written
+    int exitCode = 0;          // 0 all expectations met; 1 unmet, the module failed or (strict) a
+                               // warning; 2 files not written, or the module refused: none named,
+                               // not there, of the other width (error says which
+                               // program), not loadable
     std::string error;         // why the module could not run
     bool heard = false;        // the render was fed to a sound device
     std::vector<Replay> replays;

@@ -82,7 +82,7 @@ struct Scenario {
     bool paramsNamed = false; // the file gave `params`, `ini` or `no-params`
     std::string iniFile;      // the configuration file named by `ini`, if any
     std::string host;         // simulator version "a.b.c.d"; empty: this program's own
-    int simConnect = -1;      // 1 present, 0 absent, -1 as installed
+    int simConnect = -1;      // 1 present, 0 absent, -1 not said (present: panelhost's stand-in)
     double frameMs = 55;      // one frame; `rate HZ` sets 1000 / HZ
     bool frameFixed = false;  // set before the file is read (--frame-ms): its `rate` gives way, so that
                               // every time of the file is placed on the frames the run has

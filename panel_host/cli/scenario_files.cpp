@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "host_relaunch.h"  // ProgramHome
 #include "module_config.h"  // ConfigFiles, ConfigPathFromParameters
 
 namespace panelhost {
@@ -11,21 +12,13 @@ namespace {
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string FolderOfProgram() {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
-}
-
 }  // namespace
 
 std::string ResolveModulePath(const std::string& module, const Scenario& scenario) {
     if (module.empty()) return "";
     bool absolute = module.find(':') != std::string::npos || module[0] == '\\' || module[0] == '/';
     if (absolute) return module;
-    for (const std::string& folder : {scenario.folder, FolderOfProgram()}) {
+    for (const std::string& folder : {scenario.folder, ProgramHome()}) {
         if (!folder.empty() && FileExists(folder + module)) return folder + module;
     }
     return module;

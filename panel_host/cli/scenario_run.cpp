@@ -9,9 +9,10 @@
 
 #include "../directsound/fake_dsound.h"  // UseFakeDirectSound
 #include "../gauge_host/panel_host.h"
-#include "../simconnect/simconnect_server.h"  // HideSimConnect
+#include "../simconnect/simconnect_server.h"  // HideSimConnect, ServeStandInAssembly
 #include "file_stamps.h"
 #include "flight.h"
+#include "module_file.h"  // ModuleRefusal
 #include "run_files.h"
 #include "scenario_files.h"  // ResolveModulePath, WatchedFiles
 
@@ -38,7 +39,9 @@ bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& m
         *error = modulePath + " has no gauge \"" + scenario.gauge + "\"";
         return false;
     }
+    // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
     if (scenario.simConnect == 0) simconnect::HideSimConnect(module->Handle());
+    else simconnect::ServeStandInAssembly(module->Handle());
     // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
     UseFakeDirectSound(module->Handle(), DsPlayback::Render);
     return true;
@@ -51,13 +54,20 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     std::string modulePath = ResolveModulePath(options.module.empty() ? scenario.module : options.module, scenario);
     if (modulePath.empty()) {
         result.error = "no module: name one with a 'module' line or on the command line";
-        result.exitCode = 1;
+        result.exitCode = 2;
+        return result;
+    }
+    // A module that is not there, or cannot run here, is refused before any of it runs.
+    result.error =
+        ModuleRefusal(options.module.empty() ? scenario.module : options.module, modulePath, scenario.folder);
+    if (!result.error.empty()) {
+        result.exitCode = 2;
         return result;
     }
     EnsureMainWindow();
     GaugeModule module;
     if (!Prepare(&module, scenario, modulePath, &result.error)) {
-        result.exitCode = 1;
+        result.exitCode = module.Loaded() ? 1 : 2;
         return result;
     }
     if (!options.quiet) {

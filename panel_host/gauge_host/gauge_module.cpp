@@ -99,11 +99,14 @@ void GaugeModule::Kill() {
     if (g->killRoutine) g->killRoutine();
 }
 
+// The simulation's clock moves before the gauges update, as in the
+// simulator: a frame paused before it starts shows its gauges the time of the
+// frame before, the same frame in which a SimConnect client hears "Pause".
 void GaugeModule::Frame() {
     PumpMessages();
     if (State().messageDelivery) State().messageDelivery();
-    Update();
     if (!State().paused) State().simTime += State().frameSeconds;
+    Update();
 }
 
 }  // namespace panelhost

@@ -50,6 +50,7 @@ struct HostState {
     double frameSeconds = 1.0 / 18.0;
     bool soundOn = true;
     FramePhase messageDelivery = nullptr;
+    SystemEventSink systemEvents = nullptr;
 };
 
 HostState& State();
@@ -57,6 +58,8 @@ void RecordCall(int entry, const std::string& text);
 // Applies a key event to the simulated state, as the simulator would.
 void ApplyKeyEvent(uint32_t id, uint32_t value);
 void DeliverKeyEvent(uint32_t id, uint32_t value);
+// Tells SimConnect clients, through the sink, of a system event.
+void TellSystemEvent(const char* name, uint32_t data);
 int FindVar(const std::string& name);  // index, or -1
 int AddVar(const std::string& name, double value);  // a new variable's index
 // The module registered, checked or read the variable (by name, its id or

@@ -14,8 +14,10 @@ HostState& State() {
 
 void ResetHost() {
     FramePhase delivery = State().messageDelivery;
+    SystemEventSink systemEvents = State().systemEvents;
     State() = HostState();
     State().messageDelivery = delivery;
+    State().systemEvents = systemEvents;
 }
 
 std::string FormatText(const char* format, ...) {

@@ -1,21 +1,32 @@
 // Key events: recorded, applied to the simulated state where the simulator
-// would act on them, and delivered to every registered handler.
+// would act on them (its sound switch told to SimConnect clients too), and
+// delivered to every registered handler.
 #include "host_internal.h"
 
 #include "../../host_sdk/key_events.h"
 
 namespace panelhost {
 
-void ApplyKeyEvent(uint32_t id, uint32_t value) {
+// The simulator's sound switch, as a sound key leaves it; false for any other key.
+static bool SwitchSound(uint32_t id, uint32_t value) {
     HostState& s = State();
     switch (id) {
-        case KEY_SOUND_TOGGLE: s.soundOn = !s.soundOn; return;
-        case KEY_SOUND_SET: s.soundOn = value != 0; return;
-        case KEY_SOUND_ON: s.soundOn = true; return;
-        case KEY_SOUND_OFF: s.soundOn = false; return;
-        case KEY_FUEL_SELECTOR_SET: s.simVars["FUEL TANK SELECTOR:1"] = value; return;
-        default: return;
+        case KEY_SOUND_TOGGLE: s.soundOn = !s.soundOn; return true;
+        case KEY_SOUND_SET: s.soundOn = value != 0; return true;
+        case KEY_SOUND_ON: s.soundOn = true; return true;
+        case KEY_SOUND_OFF: s.soundOn = false; return true;
+        default: return false;
     }
+}
+
+void ApplyKeyEvent(uint32_t id, uint32_t value) {
+    // The simulator tells its SimConnect clients of its sound switch, so that
+    // a module hears it the same whether it listens to the keys or to SimConnect.
+    if (SwitchSound(id, value)) {
+        TellSystemEvent("Sound", State().soundOn ? 1 : 0);
+        return;
+    }
+    if (id == KEY_FUEL_SELECTOR_SET) State().simVars["FUEL TANK SELECTOR:1"] = value;
 }
 
 void DeliverKeyEvent(uint32_t id, uint32_t value) {

@@ -87,6 +87,24 @@ void SetFrameSeconds(double seconds);
 // Simulator sound switch, as the sound key events leave it.
 bool SimSoundOn();
 
+// [SECTION] The simulator's own switches, told both ways ----------------------------
+
+// Where the simulator tells its SimConnect clients of a system event: the
+// SimConnect stand-in sets it in simconnect::Reset(), as it sets the frame's
+// message delivery; ResetHost() keeps it. None: nobody is told.
+typedef void (*SystemEventSink)(const char* name, uint32_t data);
+void SetSystemEventSink(SystemEventSink sink);
+
+// The simulation pauses or resumes, as its pause key or menu does: the
+// clock stops or runs, and SimConnect clients get "Pause" with 1 or 0.
+void PauseSimulation(bool paused);
+
+// A system event the simulator sends, with what the simulator does: "Sound"
+// is its sound switch (on when bit 0 of data is set), performed as the sound
+// keys perform it (KEY_SOUND_ON or KEY_SOUND_OFF, see RaiseKeyEvent); "Pause"
+// is PauseSimulation(data != 0); any other goes to SimConnect clients as it is.
+void SendSimulatorEvent(const std::string& name, uint32_t data);
+
 // [SECTION] Token variables ------------------------------------------------------
 
 // Look-ups of a record that initialize_var had not seen first.
@@ -123,7 +141,10 @@ struct KeyEventRecord {
 const std::vector<KeyEventRecord>& KeyEvents();  // every key event, module's and simulator's
 void ClearKeyEvents();
 // A key event as the simulator raises it (the user pressed a key): applied to
-// the simulated state and delivered to every registered handler.
+// the simulated state and delivered to every registered handler. A sound key
+// (KEY_SOUND_TOGGLE, _SET, _ON, _OFF), raised so or by a gauge's
+// trigger_key_event, also sends SimConnect clients "Sound" with the new
+// state (1 or 0), as the simulator does, whether the state changed or not.
 void RaiseKeyEvent(uint32_t id, uint32_t value);
 int KeyHandlerCount();
 
@@ -193,6 +214,23 @@ void PumpMessages();
 // The wall clock in milliseconds (QueryPerformanceCounter), for pacing and measuring.
 double WallClockMs();
 
+// [SECTION] The host program's version (host_version.cpp) ---------------------------
+
+// The module reads the simulator's version from the version block of the
+// program that loaded it; panelhost stands in for any version with a copy of
+// itself that carries that version's block.
+
+// "A.B.C.D", four numbers of 0 to 65535 (leading zeros allowed), into parts.
+bool ParseVersion(const std::string& text, uint16_t parts[4]);
+std::string VersionText(const uint16_t parts[4]);  // "a.b.c.d", without leading zeros
+// The file version of a program, "a.b.c.d"; empty when it carries none.
+std::string ProgramVersion(const std::string& path);
+// Makes the program file at `path` (a copy: a running program cannot be
+// written) carry a version block of `version` (file and product version, and
+// its FileVersion text) in place of its own. False, and why in `error`, when
+// the version does not parse or the file cannot be written.
+bool StampProgramVersion(const std::string& path, const std::string& version, std::string* error);
+
 // [SECTION] Main window ---------------------------------------------------------------
 
 HWND EnsureMainWindow();  // class "FS98MAIN"
@@ -242,8 +280,8 @@ public:
     // Service 6, the update routine, then every needle's value callback.
     void Update();
     void Kill();     // kill routine
-    // One frame: pump messages, deliver SimConnect messages, service 6 and
-    // update, advance the simulation clock.
+    // One frame: pump messages, deliver SimConnect messages, advance the
+    // simulation clock (unless paused), service 6 and update.
     void Frame();
 
 private:

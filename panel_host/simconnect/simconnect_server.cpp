@@ -387,6 +387,10 @@ static const SimConnectBridge BridgeTable = {
 #undef SERVER_ENTRY
 };
 
+// What the simulator's own switches (panelhost::PauseSimulation, the sound
+// keys) tell SimConnect clients.
+static void TellSubscribers(const char* name, uint32_t data) { SendSystemEvent(name, data); }
+
 void Reset() {
     char value[64];
     snprintf(value, sizeof(value), "%lu:%llx", GetCurrentProcessId(),
@@ -394,6 +398,7 @@ void Reset() {
     SetEnvironmentVariableA(KX4_SIMCONNECT_SERVER_VARIABLE, value);
     Server() = ServerState();
     SetMessageDeliveryPhase(DeliverMessages);
+    SetSystemEventSink(TellSubscribers);
 }
 
 // [SECTION] Records, failures, connections
@@ -514,60 +519,6 @@ void QueueMessageAtPageEnd(const void* bytes, DWORD sizeBytes) {
 
 void SetSystemState(const std::string& name, DWORD integer, float value, const std::string& text) {
     Server().systemStates[name] = {integer, value, text};
-}
-
-// [SECTION] Side-by-side assembly, and no SimConnect at all
-
-static HANDLE WINAPI MissingAssemblyA(const ACTCTXA*) {
-    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
-    return INVALID_HANDLE_VALUE;
-}
-
-static HANDLE WINAPI MissingAssemblyW(const ACTCTXW*) {
-    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
-    return INVALID_HANDLE_VALUE;
-}
-
-bool HideSimConnectAssembly(HMODULE module) {
-    bool a = PatchImport(module, "kernel32.dll", "CreateActCtxA", reinterpret_cast<void*>(MissingAssemblyA)) != nullptr;
-    bool w = PatchImport(module, "kernel32.dll", "CreateActCtxW", reinterpret_cast<void*>(MissingAssemblyW)) != nullptr;
-    return a || w;
-}
-
-template <typename Char>
-static bool NamesSimConnect(const Char* path) {
-    if (path == nullptr) return false;
-    const Char* file = path;
-    for (const Char* c = path; *c != 0; ++c) {
-        if (*c == '\\' || *c == '/') file = c + 1;
-    }
-    const char* name = "simconnect.dll";
-    for (; *file != 0 && *name != 0; ++file, ++name) {
-        Char lower = (*file >= 'A' && *file <= 'Z') ? static_cast<Char>(*file - 'A' + 'a') : *file;
-        if (lower != static_cast<Char>(*name)) return false;
-    }
-    return *file == 0 && *name == 0;
-}
-
-static HMODULE WINAPI LoadLibraryWithoutSimConnectA(LPCSTR path) {
-    if (!NamesSimConnect(path)) return LoadLibraryA(path);
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-}
-
-static HMODULE WINAPI LoadLibraryWithoutSimConnectW(LPCWSTR path) {
-    if (!NamesSimConnect(path)) return LoadLibraryW(path);
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-}
-
-bool HideSimConnect(HMODULE module) {
-    bool assembly = HideSimConnectAssembly(module);
-    bool a = PatchImport(module, "kernel32.dll", "LoadLibraryA", reinterpret_cast<void*>(LoadLibraryWithoutSimConnectA)) !=
-             nullptr;
-    bool w = PatchImport(module, "kernel32.dll", "LoadLibraryW", reinterpret_cast<void*>(LoadLibraryWithoutSimConnectW)) !=
-             nullptr;
-    return assembly || a || w;
 }
 
 }  // namespace simconnect

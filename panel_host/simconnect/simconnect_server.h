@@ -14,9 +14,12 @@
 //   * 64-bit: SimConnect.dll beside the module (build/x86_64/bin holds one
 //     beside Tarnwing.dll); a test copies the module into a folder of its own
 //     to load it without one;
-//   * 32-bit: the side-by-side assembly that tools/install_simconnect.sh puts
-//     into the Wine prefix (./run does it); HideSimConnectAssembly() makes a
-//     loaded module see the assembly as not installed.
+//   * 32-bit: the side-by-side assembly its manifest names. panelhost's
+//     programs serve the stand-in as that assembly (ServeStandInAssembly()),
+//     on any machine and whatever is installed; the tests of the binding
+//     itself find the assembly that tools/install_simconnect.sh puts into the
+//     Wine prefix (./run does it); HideSimConnectAssembly() makes a loaded
+//     module see the assembly as not installed.
 // HideSimConnect() makes a loaded module of either width find no SimConnect.
 // Without a server (Reset() never called in the process) every call fails
 // with E_FAIL, as SimConnect does when no simulator runs.
@@ -43,8 +46,10 @@ namespace simconnect {
 // [SECTION] Server ---------------------------------------------------------------
 
 // Publishes the server (first call), makes it the frame's message-delivery
-// phase (panelhost::SetMessageDeliveryPhase) and clears every connection,
-// record, failure and queued message. Call it after panelhost::ResetHost().
+// phase (panelhost::SetMessageDeliveryPhase) and where the simulator's own
+// switches are told (panelhost::SetSystemEventSink: its pause, its sound
+// keys), and clears every connection, record, failure and queued message.
+// Call it after panelhost::ResetHost().
 void Reset();
 
 // [SECTION] Record of calls --------------------------------------------------------
@@ -167,7 +172,21 @@ size_t PerformedCount(const std::string& name);
 // data differ from what was last sent to that request. NEVER (0) ends it.
 // SimConnect_SetDataOnSimObject writes the variables.
 
-// [SECTION] Hiding SimConnect from a module ---------------------------------------------
+// [SECTION] What a module's binding finds (module_binding.cpp) -------------------------
+
+// Makes the loaded module's side-by-side binding find the stand-in
+// SimConnect.dll beside this program, through the module's own code: its
+// imports of CreateActCtxA/W answer a description whose manifest (a resource
+// of the named file or module, or a manifest file) depends on the assembly
+// Microsoft.FlightSimulator.SimConnect, x86, token 67c7c14424d61b5b, of any
+// version, with a context made from the stand-in's own manifest, which lists
+// SimConnect.dll in the stand-in's folder and depends on no assembly: the
+// module's LoadLibraryA("SimConnect.dll") under it loads the stand-in, and a
+// SimConnect installed in the system is never looked at. Every other
+// description goes to Windows as it is. Without the stand-in beside the
+// program the answer is ERROR_SXS_CANT_GEN_ACTCTX, as for a missing assembly.
+// Nothing is installed. False when the module imports neither call.
+bool ServeStandInAssembly(HMODULE module);
 
 // Makes the loaded module see the SimConnect assembly as not installed: its
 // imports of CreateActCtxA/W fail with ERROR_SXS_CANT_GEN_ACTCTX (14001), as

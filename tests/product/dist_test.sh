@@ -12,18 +12,22 @@ fail=0
 need() { [ -f "$dist/$1" ] || { echo "missing: $1"; fail=1; }; }
 for f in modules/32-bit/kx4_sound.gau modules/64-bit/Tarnwing.dll panelhost/32-bit/panelhost.exe \
          panelhost/64-bit/panelhost.exe panelhost/32-bit/kx4_sound.gau panelhost/64-bit/Tarnwing.dll \
+         panelhost/32-bit/SimConnect.dll panelhost/64-bit/SimConnect.dll \
          example_aircraft/sound.ini example_aircraft/flight.scn example_aircraft/systems.scn \
          INSTALL.md sound-ini.md scenarios.md run.schema.json; do
   need "$f"
 done
 # The 64-bit sound module goes in once it is built.
 if [ -f "$build/x86_64/bin/kx4_sound.gau" ]; then need modules/64-bit/kx4_sound.gau; fi
+# One panelhost a width: it stands in for any simulator version itself.
+others=$(cd "$dist/panelhost" && ls */*.exe | grep -v '/panelhost.exe$')
+[ -z "$others" ] || { echo "more than one program a width: $others"; fail=1; }
 # Each module in the folder of its width: PE32 (0x10b) or PE32+ (0x20b).
 width() { od -An -j $(( $(od -An -tu4 -j60 -N4 "$1") + 24 )) -N2 -tx2 "$1" | tr -d ' '; }
-for f in "$dist"/modules/32-bit/* "$dist"/panelhost/32-bit/*.exe; do
+for f in "$dist"/modules/32-bit/* "$dist"/panelhost/32-bit/*.exe "$dist"/panelhost/32-bit/*.dll; do
   [ "$(width "$f")" = 010b ] || { echo "not 32-bit: $f"; fail=1; }
 done
-for f in "$dist"/modules/64-bit/* "$dist"/panelhost/64-bit/*.exe; do
+for f in "$dist"/modules/64-bit/* "$dist"/panelhost/64-bit/*.exe "$dist"/panelhost/64-bit/*.dll; do
   [ "$(width "$f")" = 020b ] || { echo "not 64-bit: $f"; fail=1; }
 done
 # Every WAV the example's INI names is there.

@@ -77,6 +77,20 @@ inline bool RecordActivationContexts(HMODULE module) {
     return patched;
 }
 
+// LoadLibraryA(name) with the context active; the context is released after.
+// Null when it cannot be activated or the library does not load.
+inline HMODULE LoadInContext(HANDLE context, const char* name) {
+    ULONG_PTR cookie = 0;
+    if (!ActivateActCtx(context, &cookie)) {
+        ReleaseActCtx(context);
+        return nullptr;
+    }
+    HMODULE library = LoadLibraryA(name);
+    DeactivateActCtx(0, cookie);
+    ReleaseActCtx(context);
+    return library;
+}
+
 // Whether a module of that file name (any folder) is loaded in this process.
 inline bool LibraryLoaded(const char* fileName) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);

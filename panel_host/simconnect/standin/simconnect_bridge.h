@@ -16,6 +16,11 @@
 
 enum : DWORD { SIMCONNECT_BRIDGE_VERSION = 1 };
 
+// The stand-in's manifest resource (type 24, standin.rc): it lists the
+// library itself and depends on nothing, so that a context made from it
+// loads this SimConnect.dll and never an installed one.
+#define STANDIN_MANIFEST_NAME "KX4_STANDIN"
+
 // One entry per exported function, with the exported function's own
 // signature: the DLL passes every call through unchanged.
 struct SimConnectBridge {

@@ -5,6 +5,7 @@
 // replays the scenario with an edited INI or WAV file.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "busy_cores.h"
@@ -171,6 +172,38 @@ TEST_F(ScenarioRunTest, SimConnectOffHidesItWhereverTheModuleLooks) {
     }
 }
 
+// A module that is not there or cannot run in this program is refused with
+// exit 2 before any of it runs: the places looked, or which program to use.
+TEST_F(ScenarioRunTest, AModuleThatCannotRunHereIsRefusedWithWhatWouldHelp) {
+    bool wide = sizeof(void*) == 8;
+    std::string other = BinPath(wide ? "..\\..\\i686\\bin\\kx4_sound.gau" : "..\\..\\x86_64\\bin\\kx4_sound.gau");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(other.c_str())) << "both widths are built: " << other;
+    const struct {
+        std::string module;
+        std::string error;  // its beginning
+    } cases[] = {
+        {"nothere.gau", "no module nothere.gau: looked for\n  " + folder.Path("nothere.gau") + "\n  " +
+                            BinPath("nothere.gau") + "\n  "},
+        {other, other + (wide ? " is a 32-bit module, for a 32-bit simulator: this panelhost is 64-bit; run it with "
+                              : " is a 64-bit module, for a 64-bit simulator: this panelhost is 32-bit; run it with ")},
+        {"sound.ini", folder.Path("sound.ini") + " is not a Windows module (no PE header of either width)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        Scenario scenario;
+        std::string error;
+        ASSERT_TRUE(ParseScenarioText("module " + c.module + "\nat 4 expect SimConnected == 1\n", "s.scn",
+                                      folder.Root() + "\\", &scenario, &error))
+            << error;
+        ClearCalls();
+        RunResult result = RunScenario(scenario, Quick());
+        EXPECT_EQ(2, result.exitCode);
+        EXPECT_EQ(0u, result.error.find(c.error)) << result.error;
+        EXPECT_TRUE(result.replays.empty());
+        EXPECT_TRUE(Calls().empty()) << "nothing of it ran";
+    }
+}
+
 // The render's timeline is the scenario's: the loop started by a write at
 // frame 5 sounds from 0.05 s, not a moment before or after, and a span that
 // holds it is judged as sound, one that holds none as silence.
@@ -235,6 +268,71 @@ TEST_F(ScenarioRunTest, ARunIsTheSameOnABusyMachineAndWithOrWithoutADevice) {
         EXPECT_EQ(idle.replays[0].frames, others[i].replays[0].frames);
         EXPECT_TRUE(idle.replays[0].sound == others[i].replays[0].sound) << "the same samples";
         EXPECT_EQ(idleWrites, otherWrites[i]);
+    }
+}
+
+// The simulator tells its sound switch and its pause both ways, to the key
+// handlers and clock and to SimConnect clients: a module gives the same
+// render and the same variables frame by frame whether it listens through
+// SimConnect or not, and a sound switched by key or by system event is the
+// same switch. What differs is the module's own doing: without SimConnect it
+// reads the pause off the clock after publishing FSSimIsPaused, which so
+// shows each change a frame later, and the sound key it raises at its load
+// writes FSSoundIsOn at once, a frame before its first tick publishes it.
+TEST_F(ScenarioRunTest, OneScenarioGivesOneResultWithAndWithoutSimConnect) {
+    typedef std::map<std::string, std::vector<double>> Trace;  // each variable, a value a frame
+    struct Way {
+        const char* simconnect;
+        const char* off;
+        const char* on;
+        Trace trace;
+        RunResult result;
+    } ways[] = {
+        {"on", "key KEY_SOUND_OFF", "key KEY_SOUND_ON"},
+        {"on", "sysevent Sound 0", "sysevent Sound 1"},
+        {"off", "key KEY_SOUND_OFF", "key KEY_SOUND_ON"},
+        {"off", "sysevent Sound 0", "sysevent Sound 1"},
+    };
+    for (Way& way : ways) {
+        RunOptions options = Quick();
+        options.beforeFrame = [&way](int, int) {
+            for (const std::string& name : VarNames()) way.trace[name].push_back(GetVar(name));
+        };
+        std::string connected = way.simconnect == std::string("on") ? "1" : "0";
+        way.result = Fly(std::string("clock host\nrate 20\nsimconnect ") + way.simconnect +
+                             "\nat 2 set engine 2\n"
+                             "at 20 " + way.off + "\nat 30 " + way.on + "\n"
+                             "at 40 pause on\nat 50 pause off\nat 60 sysevent Pause 1\nat 70 sysevent Pause 0\n"
+                             "at 80 expect SimConnected == " + connected + "\n"
+                             "expect sound from 0.2s to 1s\nexpect silence from 1.05s to 1.5s\n"
+                             "expect sound from 1.55s to 2s\nexpect silence from 2.05s to 2.5s\n"
+                             "expect sound from 2.55s to 3s\nexpect silence from 3.05s to 3.5s\n"
+                             "expect sound from 3.55s to 4s\n",
+                         options);
+        SCOPED_TRACE(std::string(way.simconnect) + ", " + way.off);
+        ASSERT_EQ(1u, way.result.replays.size()) << way.result.error;
+        EXPECT_TRUE(FailureTexts(way.result.replays[0]).empty()) << FailureTexts(way.result.replays[0])[0];
+    }
+    const Way& first = ways[0];
+    for (const Way& way : ways) {
+        SCOPED_TRACE(std::string(way.simconnect) + ", " + way.off);
+        EXPECT_TRUE(first.result.replays[0].sound == way.result.replays[0].sound) << "the same samples";
+        ASSERT_EQ(first.trace.size(), way.trace.size());
+        for (const auto& variable : first.trace) {
+            const std::vector<double>& values = way.trace.at(variable.first);
+            if (variable.first == "SimConnected") continue;
+            std::vector<double> expected = variable.second;
+            bool keys = way.simconnect == std::string("off");
+            if (keys && variable.first == "FSSimIsPaused") {
+                expected.insert(expected.begin(), values.front());  // a frame later
+                expected.pop_back();
+            }
+            if (keys && variable.first == "FSSoundIsOn") {
+                ASSERT_EQ(0.0, expected.at(1)) << "not yet published";
+                expected[1] = 1;  // the load's sound key
+            }
+            EXPECT_EQ(expected, values) << variable.first;
+        }
     }
 }
 

@@ -62,6 +62,8 @@ const WarningCase CASES[] = {
     {"simconnect off\nat 2 key 0x12345 1\n", "key", 6,
      "key 0x12345: no handler took it (the module's key handlers did nothing with it)"},
     {"simconnect off\nat 2 key KEY_SOUND_OFF\n", nullptr, 0, ""},  // the module's handler takes it
+    {"at 2 key KEY_SOUND_OFF\n", nullptr, 0, ""},      // the simulator tells its SimConnect clients
+    {"at 5 sysevent Sound 0\n", nullptr, 0, ""},
     {"at 2 key KEY_FUEL_SELECTOR_SET 2\n", nullptr, 0, ""},        // the simulator itself takes it
 };
 

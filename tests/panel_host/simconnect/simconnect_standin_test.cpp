@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "activation_context_record.h"
 #include "gauge_host/panel_host.h"
 #include "simconnect/simconnect_server.h"
 #include "test_paths.h"
@@ -415,11 +416,7 @@ TEST_F(SimConnectAssembly, InstalledAssemblySuppliesSimConnect) {
         GTEST_SKIP() << "the SimConnect assembly is not installed in this prefix (tools/install_simconnect.sh)";
     }
     ASSERT_NE(INVALID_HANDLE_VALUE, context) << GetLastError();
-    ULONG_PTR cookie = 0;
-    ASSERT_TRUE(ActivateActCtx(context, &cookie));
-    HMODULE library = LoadLibraryA("SimConnect.dll");
-    DeactivateActCtx(0, cookie);
-    ReleaseActCtx(context);
+    HMODULE library = LoadInContext(context, "SimConnect.dll");
     ASSERT_NE(nullptr, library);
     char path[MAX_PATH] = {};
     GetModuleFileNameA(library, path, MAX_PATH);

@@ -59,7 +59,6 @@ TEST_F(MuteHoldTest, AVolumeCommandWhilePausedStaysSilentUntilTheSimulationRuns)
     EXPECT_EQ(2.0, GetVar("tone_control")) << "the command ran: the loop's play state";
 
     SetSimPaused(false);
-    module.Frame();  // the clock moves after this frame's update
-    module.Frame();
+    module.Frame();  // the clock moves before this frame's update
     EXPECT_EQ((std::vector<int64_t>{Silent, Silent, -2000}), VolumesSet());
 }

@@ -84,27 +84,23 @@ TEST_F(StatusTest, SoundEventsSwitchByTheirLowestBit) {
     }
 }
 
-// Without SimConnect a simulation clock that stands still is a pause: found
-// (and silenced) at the second tick with the same time, published a tick later.
+// Without SimConnect a simulation clock that stands still is a pause: the
+// clock stops in the first frame paused, whose tick finds the same time again
+// and silences (as a tick that hears "Pause" does), published a tick later.
 TEST_F(StatusTest, WithoutSimConnectAStillClockIsAPause) {
     ASSERT_NO_FATAL_FAILURE(StartLooping(false));
     SetSimPaused(true);
-    module.Frame();  // the time moved since the previous tick
-    EXPECT_TRUE(VolumesSet().empty());
-
-    module.Frame();  // the same time again
+    module.Frame();  // the same time as the previous tick
     EXPECT_EQ(std::vector<int64_t>{Silent}, VolumesSet());
     EXPECT_EQ(std::vector<double>{1}, Writes("SoundIsMuted"));
-    EXPECT_EQ((std::vector<double>{0, 0}), Writes("FSSimIsPaused"));
+    EXPECT_EQ((std::vector<double>{0}), Writes("FSSimIsPaused"));
 
     module.Frame();
-    EXPECT_EQ((std::vector<double>{0, 0, 1}), Writes("FSSimIsPaused"));
+    EXPECT_EQ((std::vector<double>{0, 1}), Writes("FSSimIsPaused"));
     EXPECT_EQ(std::vector<int64_t>{Silent}, VolumesSet()) << "silenced once";
 
     SetSimPaused(false);
-    module.Frame();  // the clock moves at the end of this frame
-    EXPECT_EQ(std::vector<int64_t>{Silent}, VolumesSet());
-    module.Frame();
+    module.Frame();  // the clock moves before this frame's update
     EXPECT_EQ((std::vector<int64_t>{Silent, ToneVolume}), VolumesSet());
     module.Frame();
     EXPECT_EQ(0.0, Writes("FSSimIsPaused").back());

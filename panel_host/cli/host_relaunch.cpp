@@ -1,0 +1,173 @@
+// A run in a child process with this process's own command line: this
+// program itself, or a copy of it (made beside the stand-in SimConnect.dll
+// under the temporary folder, removed after) stamped with another simulator
+// version, or kept from Wine's ALSA driver where the system has no sound
+// card. Owns the copy's folder, and the copy's Wine setting, while it runs.
+#include "host_relaunch.h"
+
+#include <windows.h>
+
+#include <stdio.h>   // fprintf, snprintf
+#include <string.h>  // strcmp
+
+#include "../gauge_host/panel_host.h"
+
+namespace panelhost {
+
+namespace {
+
+// Tells a copy where its original lives (for "beside panelhost.exe").
+const char* HOME_VARIABLE = "KX4_PANELHOST_HOME";
+// Wine's settings for one program, by its file name.
+const char* WINE_PROGRAM_SETTINGS = "Software\\Wine\\AppDefaults\\";
+
+std::string OwnPath() {
+    char path[MAX_PATH] = "";
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? path : "";
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// ALSA, a library of the system below Wine, prints its complaints about a
+// missing sound card to the process's own error output, which neither
+// WINEDEBUG nor any handle or variable a Windows program gives its child
+// reaches. Where the system has no sound card (Wine shows the system's /proc
+// at Z:) and ALSA is not set up otherwise (ALSA_CONFIG_PATH), Wine's ALSA
+// driver could only complain and find nothing.
+bool AlsaWouldComplain() {
+    if (!UnderWine() || GetEnvironmentVariableA("ALSA_CONFIG_PATH", nullptr, 0) != 0) return false;
+    if (GetFileAttributesA("Z:\\proc\\self") == INVALID_FILE_ATTRIBUTES) return false;  // not seen: unknown
+    return GetFileAttributesA("Z:\\proc\\asound\\card0") == INVALID_FILE_ATTRIBUTES;
+}
+
+// Wine's debug channels are off only with WINEDEBUG=-all (Debian's wine sets
+// a WINEDEBUG of its own that leaves its errors on).
+bool WineDebugOff() {
+    char value[16] = "";
+    DWORD length = GetEnvironmentVariableA("WINEDEBUG", value, sizeof(value));
+    return length > 0 && length < sizeof(value) && strcmp(value, "-all") == 0;
+}
+
+struct Copy {
+    std::string folder, name, program, simConnect, settings;
+
+    ~Copy() {
+        if (!settings.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, settings.c_str());
+        if (!program.empty()) DeleteFileA(program.c_str());
+        if (!simConnect.empty()) DeleteFileA(simConnect.c_str());
+        if (!folder.empty()) RemoveDirectoryA(folder.c_str());
+    }
+
+    // A copy named for this process alone, so that Wine's setting for it is its own.
+    bool Make(std::string* error) {
+        char temp[MAX_PATH] = "";
+        DWORD length = GetTempPathA(MAX_PATH, temp);
+        if (length == 0 || length >= MAX_PATH) return Fail("no temporary folder", error);
+        char text[MAX_PATH];
+        snprintf(text, sizeof(text), "%skx4_panelhost_%lu_%llu", temp, GetCurrentProcessId(),
+                 static_cast<unsigned long long>(GetTickCount64()));
+        if (!CreateDirectoryA(text, nullptr)) return Fail(std::string("cannot make ") + text, error);
+        folder = text;
+        snprintf(text, sizeof(text), "panelhost_%lu.exe", GetCurrentProcessId());
+        name = text;
+        std::string own = OwnPath();
+        if (!CopyFileA(own.c_str(), (folder + "\\" + name).c_str(), TRUE)) {
+            return Fail("cannot copy " + own + " into " + folder, error);
+        }
+        program = folder + "\\" + name;
+        // The stand-in beside the copy, as beside this program: what the modules bind.
+        std::string standIn = FolderOf(own) + "SimConnect.dll";
+        if (CopyFileA(standIn.c_str(), (folder + "\\SimConnect.dll").c_str(), TRUE)) {
+            simConnect = folder + "\\SimConnect.dll";
+        }
+        return true;
+    }
+
+    // Wine's ALSA driver left out of this copy alone, for as long as it lives.
+    void WithoutAlsa() {
+        std::string key = WINE_PROGRAM_SETTINGS + name + "\\DllOverrides";
+        HKEY overrides = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &overrides,
+                            nullptr) != ERROR_SUCCESS) {
+            return;
+        }
+        settings = WINE_PROGRAM_SETTINGS + name;
+        RegSetValueExA(overrides, "winealsa.drv", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+        RegCloseKey(overrides);
+    }
+
+    static bool Fail(const std::string& why, std::string* error) {
+        *error = why + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+};
+
+// The child keeps the console's Ctrl-C; this process waits for it to end and
+// then removes its copy.
+BOOL WINAPI OutliveTheChild(DWORD) { return TRUE; }
+
+// The child inherits this process's environment, console and handles; with
+// quietWine, Wine's debug channels are off in it.
+int RunProgram(const std::string& program, bool quietWine) {
+    SetEnvironmentVariableA(HOME_VARIABLE, ProgramHome().c_str());
+    if (quietWine) SetEnvironmentVariableA("WINEDEBUG", "-all");
+    std::string line = GetCommandLineA();
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
+        return 2;
+    }
+    SetConsoleCtrlHandler(OutliveTheChild, TRUE);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    SetConsoleCtrlHandler(OutliveTheChild, FALSE);
+    return static_cast<int>(code);
+}
+
+}  // namespace
+
+bool WineWouldChatter() { return UnderWine() && (!WineDebugOff() || AlsaWouldComplain()); }
+
+bool IsChildRun() { return GetEnvironmentVariableA(HOME_VARIABLE, nullptr, 0) != 0; }
+
+int RunInChild(const std::string& version, bool quietWine) {
+    // A child never runs on in another: whatever it was given, it runs.
+    if (IsChildRun()) {
+        fprintf(stderr, "panelhost: a run in a copy of panelhost asked for another copy\n");
+        return 2;
+    }
+    bool withoutAlsa = quietWine && AlsaWouldComplain();
+    if (version.empty() && !withoutAlsa) return RunProgram(OwnPath(), quietWine);
+    Copy copy;
+    std::string error;
+    if (!copy.Make(&error) || (!version.empty() && !StampProgramVersion(copy.program, version, &error))) {
+        fprintf(stderr, "panelhost: cannot run on in a copy of this program%s: %s\n",
+                version.empty() ? "" : (" for version " + version).c_str(), error.c_str());
+        return 2;
+    }
+    if (withoutAlsa) copy.WithoutAlsa();
+    return RunProgram(copy.program, quietWine);
+}
+
+std::string ProgramHome() {
+    char home[MAX_PATH] = "";
+    DWORD length = GetEnvironmentVariableA(HOME_VARIABLE, home, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return home;
+    return FolderOf(OwnPath());
+}
+
+}  // namespace panelhost

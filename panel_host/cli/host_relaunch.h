@@ -1,0 +1,35 @@
+// A run that goes on in a child process: for another simulator version,
+// which the module reads from the version block of the program that loaded
+// it, a copy of this program that carries that version; under Wine, a child
+// kept free of Wine's own chatter. Owns no state; a copy lives while it runs.
+#pragma once
+
+#include <string>
+
+namespace panelhost {
+
+// Runs this process's command line, unchanged, in a child process and
+// returns its exit code: this program itself, or a copy of it, made in a
+// folder of its own under the temporary folder with the stand-in
+// SimConnect.dll beside it, as beside this program, and removed after. The
+// copy carries `version` (A.B.C.D; empty: this program's own). With quietWine
+// the child runs without Wine's own chatter: WINEDEBUG=-all for its debug
+// channels, and where the system has no sound card, a copy that Wine runs
+// without its ALSA driver (a setting of Wine's for that copy's name alone,
+// removed with it), whose complaints about the missing card nothing else
+// keeps off the terminal. 2 (and why, on stderr) when the copy cannot be
+// made or stamped.
+int RunInChild(const std::string& version, bool quietWine);
+
+// Whether this process is such a child: it runs the command line itself.
+bool IsChildRun();
+
+// Whether Wine would print its own chatter on this run's terminal: under
+// Wine, unless WINEDEBUG is -all and ALSA has a sound card or its own setup.
+bool WineWouldChatter();
+
+// The folder the user started panelhost from, with a trailing separator: in
+// a copy made by RunAsHostOfVersion, its original's.
+std::string ProgramHome();
+
+}  // namespace panelhost
