@@ -1,7 +1,7 @@
 // The warnings of a flight: a step that reached nobody (a SimConnect step
-// while the module has no connection, a key no handler took, a `set` of a
-// variable the module never used) and a setting that names a file that is
-// not there. Each is a RunWarning in the flight's replay, said once a kind
+// while the module has no connection, a system event no client subscribed
+// to, a key no handler took, a `set` of a variable the module never used)
+// and a setting that names a file that is not there. Each is a RunWarning in the flight's replay, said once a kind
 // and subject on the terminal. Holds no state beyond the flight's.
 #include "flight.h"
 
@@ -125,9 +125,6 @@ size_t Distance(const std::string& a, const std::string& b) {
     }
     return row[b.size()];
 }
-
-
-
 
 // The variables the INI binds: each sound's control, volume, pan and rate variable.
 std::vector<std::string> IniVariables(const ConfigSounds& config) {
