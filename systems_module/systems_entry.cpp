@@ -1,19 +1,17 @@
 // The module's face to the simulator: the library entry point, the exported
 // ImportTable and Linkage records, the gauge "QM_Tarnwing_SystemWatch" with
-// its element tree and empty mouse-area list, the forwarding gauge routines
-// and SystemWatchCallback. Owns the module instance.
+// its element tree and empty mouse-area list, and SystemWatchCallback (what
+// both modules write alike: host_sdk/gauge_module.h). Owns the module instance.
 #include <windows.h>
 
-#include "../host_sdk/gauge_sdk.h"
+#include "../host_sdk/gauge_module.h"
 #include "systems_connection.h"
 #include "systems_globals.h"
 #include "systems_logic.h"
 
 HINSTANCE ModuleInstance = nullptr;
 
-extern "C" {
-__declspec(dllexport) MODULE_IMPORT ImportTable = {{PANELS_FUNCTION_TABLE_ID, nullptr}, {0, nullptr}};
-}
+KX4_EXPORT_IMPORT_TABLE()
 
 extern GAUGEHDR SystemWatchGauge;
 
@@ -45,17 +43,7 @@ static MOUSERECT MouseAreas[] = {
     {MOUSE_RECT_EOL, 0, 0, 0, 0, -1, 0, 0, 0, nullptr, nullptr},
 };
 
-// [SECTION] Gauge routines and callback
-
-static PELEMENT_HEADER ElementHead() { return *SystemWatchGauge.elementsList; }
-
-static void FSAPI SystemWatchQuery() { element_list_query(ElementHead()); }
-static void FSAPI SystemWatchInstall(void* resource) { element_list_install(ElementHead(), resource); }
-static void FSAPI SystemWatchInitialize() { element_list_initialize(ElementHead()); }
-static void FSAPI SystemWatchUpdate() { element_list_update(ElementHead()); }
-static void FSAPI SystemWatchGenerate(UINT32 phase) { element_list_generate(ElementHead(), phase); }
-static void FSAPI SystemWatchDraw() { element_list_plot(ElementHead()); }
-static void FSAPI SystemWatchKill() { element_list_kill(ElementHead()); }
+// [SECTION] Gauge header and callback
 
 // Only the service before each update does anything.
 static void FSAPI SystemWatchCallback(PGAUGEHDR /*gauge*/, SINT32 service, UINT_PTR /*extra*/) {
@@ -65,45 +53,14 @@ static void FSAPI SystemWatchCallback(PGAUGEHDR /*gauge*/, SINT32 service, UINT_
     UpdateGMeter();
 }
 
-GAUGEHDR SystemWatchGauge = {
-    800,  // header version
-    "QM_Tarnwing_SystemWatch",
-    &ElementList,
-    SystemWatchQuery,
-    SystemWatchInstall,
-    SystemWatchInitialize,
-    SystemWatchUpdate,
-    SystemWatchGenerate,
-    SystemWatchDraw,
-    SystemWatchKill,
-    nullptr,
-    98,  // default width, millimetres
-    0,
-    0.0f,
-    0.0f,
-    nullptr,
-    nullptr,
-    {0, 0},
-    nullptr,
-    MouseAreas,
-    SystemWatchCallback,
-    0,
-    nullptr,  // parameter string: the host fills it
-    nullptr,
-    0,
-    nullptr,
-    {0, 0},
-    {},
-    0,
-    nullptr,
-};
+GAUGEHDR SystemWatchGauge =
+    GaugeHeader<&SystemWatchGauge>("QM_Tarnwing_SystemWatch", &ElementList, 98 /* mm */, MouseAreas, SystemWatchCallback);
 
-extern "C" {
-__declspec(dllexport) GAUGESLINKAGE Linkage = {GAUGE_MODULE_ID, SystemWatchInit, SystemWatchDeinit, 0, 0, 0x900,
-                                               {&SystemWatchGauge, nullptr}};
-}
+KX4_EXPORT_LINKAGE(SystemWatchGauge, SystemWatchInit, SystemWatchDeinit)
 
-// Records the instance for every reason it is called with.
+// Records the instance for every reason it is called with, where the sound
+// module's records it on process attach only: the two modules' entry points
+// are contracted so, and the difference is kept on purpose.
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     ModuleInstance = instance;
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);

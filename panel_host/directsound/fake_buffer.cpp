@@ -108,36 +108,36 @@ public:
         if (write) *write = ahead;
         return DS_OK;
     }
-    HRESULT WINAPI GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override {
-        if (real_) return real_->GetFormat(format, size, written);
+    HRESULT WINAPI GetFormat(LPWAVEFORMATEX format, DWORD sizeBytes, LPDWORD written) override {
+        if (real_) return real_->GetFormat(format, sizeBytes, written);
         const BYTE* block = voice_ ? voice_->format.data() : reinterpret_cast<const BYTE*>(&primaryFormat_);
         DWORD bytes = voice_ ? static_cast<DWORD>(voice_->format.size()) : sizeof(primaryFormat_);
         if (written) *written = bytes;
         if (format == nullptr) return written ? DS_OK : DSERR_INVALIDPARAM;
-        if (size < bytes) return DSERR_INVALIDPARAM;
+        if (sizeBytes < bytes) return DSERR_INVALIDPARAM;
         memcpy(format, block, bytes);
         return DS_OK;
     }
-    HRESULT WINAPI GetVolume(LPLONG volume) override {
+    HRESULT WINAPI GetVolume(LPLONG volumeHundredthsDb) override {
         return Answered(Run(DsCall::GetVolume, 0, [&]() -> HRESULT {
-                            if (real_) return real_->GetVolume(volume);
-                            return Read(volume, voice_ ? voice_->volume : 0, DSBCAPS_CTRLVOLUME);
+                            if (real_) return real_->GetVolume(volumeHundredthsDb);
+                            return Read(volumeHundredthsDb, voice_ ? voice_->volume : 0, DSBCAPS_CTRLVOLUME);
                         }),
-                        volume);
+                        volumeHundredthsDb);
     }
-    HRESULT WINAPI GetPan(LPLONG pan) override {
+    HRESULT WINAPI GetPan(LPLONG panHundredthsDb) override {
         return Answered(Run(DsCall::GetPan, 0, [&]() -> HRESULT {
-                            if (real_) return real_->GetPan(pan);
-                            return Read(pan, voice_ ? voice_->pan : 0, DSBCAPS_CTRLPAN);
+                            if (real_) return real_->GetPan(panHundredthsDb);
+                            return Read(panHundredthsDb, voice_ ? voice_->pan : 0, DSBCAPS_CTRLPAN);
                         }),
-                        pan);
+                        panHundredthsDb);
     }
-    HRESULT WINAPI GetFrequency(LPDWORD rate) override {
+    HRESULT WINAPI GetFrequency(LPDWORD rateHz) override {
         return Answered(Run(DsCall::GetFrequency, 0, [&]() -> HRESULT {
-                            if (real_) return real_->GetFrequency(rate);
-                            return Read(rate, voice_ ? voice_->rateHz : 0, DSBCAPS_CTRLFREQUENCY);
+                            if (real_) return real_->GetFrequency(rateHz);
+                            return Read(rateHz, voice_ ? voice_->rateHz : 0, DSBCAPS_CTRLFREQUENCY);
                         }),
-                        rate);
+                        rateHz);
     }
     HRESULT WINAPI GetStatus(LPDWORD status) override {
         return Answered(Run(DsCall::GetStatus, 0, [&]() -> HRESULT {
@@ -188,26 +188,29 @@ public:
             return result;
         });
     }
-    HRESULT WINAPI SetVolume(LONG volume) override {
-        return Run(DsCall::SetVolume, volume, [&]() -> HRESULT {
-            HRESULT result = real_ ? real_->SetVolume(volume) : Judged(JudgeVolume(volume), DSBCAPS_CTRLVOLUME);
-            if (SUCCEEDED(result) && voice_) voice_->volume = volume;
+    HRESULT WINAPI SetVolume(LONG volumeHundredthsDb) override {
+        return Run(DsCall::SetVolume, volumeHundredthsDb, [&]() -> HRESULT {
+            HRESULT result = real_ ? real_->SetVolume(volumeHundredthsDb)
+                                   : Judged(JudgeVolume(volumeHundredthsDb), DSBCAPS_CTRLVOLUME);
+            if (SUCCEEDED(result) && voice_) voice_->volume = volumeHundredthsDb;
             return result;
         });
     }
-    HRESULT WINAPI SetPan(LONG pan) override {
-        return Run(DsCall::SetPan, pan, [&]() -> HRESULT {
+    HRESULT WINAPI SetPan(LONG panHundredthsDb) override {
+        return Run(DsCall::SetPan, panHundredthsDb, [&]() -> HRESULT {
             // The range is judged before the control, as Wine's DirectSound does.
-            HRESULT judged = JudgePan(pan);
-            HRESULT result = real_ ? real_->SetPan(pan) : FAILED(judged) ? judged : Judged(judged, DSBCAPS_CTRLPAN);
-            if (SUCCEEDED(result) && voice_) voice_->pan = pan;
+            HRESULT judged = JudgePan(panHundredthsDb);
+            HRESULT result = real_ ? real_->SetPan(panHundredthsDb)
+                                   : FAILED(judged) ? judged : Judged(judged, DSBCAPS_CTRLPAN);
+            if (SUCCEEDED(result) && voice_) voice_->pan = panHundredthsDb;
             return result;
         });
     }
-    HRESULT WINAPI SetFrequency(DWORD rate) override {
-        return Run(DsCall::SetFrequency, rate, [&]() -> HRESULT {
-            HRESULT result = real_ ? real_->SetFrequency(rate) : Judged(JudgeFrequency(rate), DSBCAPS_CTRLFREQUENCY);
-            if (SUCCEEDED(result) && voice_) voice_->rateHz = RateTaken(rate, voice_->ownRateHz);
+    HRESULT WINAPI SetFrequency(DWORD rateHz) override {
+        return Run(DsCall::SetFrequency, rateHz, [&]() -> HRESULT {
+            HRESULT result =
+                real_ ? real_->SetFrequency(rateHz) : Judged(JudgeFrequency(rateHz), DSBCAPS_CTRLFREQUENCY);
+            if (SUCCEEDED(result) && voice_) voice_->rateHz = RateTaken(rateHz, voice_->ownRateHz);
             return result;
         });
     }
@@ -290,11 +293,11 @@ private:
                       LPDWORD secondBytes, DWORD flags) {
         if (first == nullptr || firstBytes == nullptr) return DSERR_INVALIDPARAM;
         if (!voice_) return DSERR_PRIOLEVELNEEDED;  // a primary buffer's memory is the device's own
-        DWORD size = voice_->sizeBytes;
+        DWORD sizeBytes = voice_->sizeBytes;
         if (flags & DSBLOCK_FROMWRITECURSOR) GetCurrentPosition(nullptr, &offset);
-        if (flags & DSBLOCK_ENTIREBUFFER) offset = 0, bytes = size;
-        if (offset >= size || bytes > size) return DSERR_INVALIDPARAM;
-        DWORD head = bytes <= size - offset ? bytes : size - offset;
+        if (flags & DSBLOCK_ENTIREBUFFER) offset = 0, bytes = sizeBytes;
+        if (offset >= sizeBytes || bytes > sizeBytes) return DSERR_INVALIDPARAM;
+        DWORD head = bytes <= sizeBytes - offset ? bytes : sizeBytes - offset;
         *first = voice_->memory.get() + offset;
         *firstBytes = head;
         if (second) *second = head < bytes ? voice_->memory.get() : nullptr;

@@ -43,11 +43,11 @@ static TimerRecord* FindTimer(UINT_PTR id) {
 }
 
 // A real timer's procedure, called by the message loop: counted, then the module's own.
-static VOID CALLBACK CountedTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time) {
+static VOID CALLBACK CountedTimerProc(HWND window, UINT message, UINT_PTR id, DWORD nowMs) {
     TimerRecord* timer = FindTimer(id);
     if (timer == nullptr) return;
     ++timer->fires;
-    timer->proc(window, message, id, time);
+    timer->proc(window, message, id, nowMs);
 }
 
 static UINT_PTR WINAPI CountedSetTimer(HWND window, UINT_PTR id, UINT intervalMs, TIMERPROC proc) {

@@ -24,7 +24,7 @@ void ClearSleeps() { State().sleeps.clear(); }
 
 size_t CountSleeps(DWORD milliseconds) {
     size_t count = 0;
-    for (DWORD sleep : State().sleeps) count += sleep == milliseconds ? 1 : 0;
+    for (DWORD sleepMs : State().sleeps) count += sleepMs == milliseconds ? 1 : 0;
     return count;
 }
 

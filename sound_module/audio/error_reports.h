@@ -1,5 +1,5 @@
 // The audio layer's message boxes: the device and file box, the sound action
-// box and the load box, and the fixed multimedia error names.
+// box and the load box (their codes' texts: state/system_text.h).
 #pragma once
 
 #include <windows.h>
@@ -7,4 +7,3 @@
 void ReportDeviceError(const wchar_t* fileName, HRESULT code, int location);
 void ReportSoundError();  // LastSoundResult, entry at currentIndex
 void ReportLoadFailure(const char* fileName);
-const char* MultimediaErrorName(UINT code);

@@ -237,11 +237,11 @@ HRESULT FillSound(cSoundBuffer* sound) {
         return result;
     }
     // Never more than the buffer, nor more than the region holds.
-    UINT count = sound->reader.dataChunk.cksize;
-    if (count > sound->sizeBytes) count = sound->sizeBytes;
-    if (count > regionBytes) count = regionBytes;
+    UINT countBytes = sound->reader.dataChunk.cksize;
+    if (countBytes > sound->sizeBytes) countBytes = sound->sizeBytes;
+    if (countBytes > regionBytes) countBytes = regionBytes;
     UINT bytesRead = 0;
-    result = ReadWaveData(&sound->reader, count, static_cast<BYTE*>(region), &bytesRead);
+    result = ReadWaveData(&sound->reader, countBytes, static_cast<BYTE*>(region), &bytesRead);
     sound->buffer->Unlock(region, bytesRead, nullptr, 0);
     RewindWave(&sound->reader);  // the next fill, if this one failed, starts at the data too
     if (result != 0) {
@@ -342,18 +342,18 @@ int GetSoundPlayState(cSoundBuffer* sound) {
 // While the module has silenced its output a sound stays silent whatever
 // volume is asked for (a command, a panel's volume variable): the request is
 // remembered and comes back with UnmuteAllSounds.
-HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume) {
+HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volumeHundredthsDb) {
     if (sound->buffer == nullptr) return E_FAIL;
-    int32_t applied = OutputMuted == 1 ? MIN_VOLUME : Limit(volume, MIN_VOLUME, MAX_VOLUME);
+    int32_t applied = OutputMuted == 1 ? MIN_VOLUME : Limit(volumeHundredthsDb, MIN_VOLUME, MAX_VOLUME);
     HRESULT result = Checked(sound, sound->buffer->SetVolume(applied));
     // A silenced sound whose silence could not be set is remembered silent.
-    sound->volume = OutputMuted == 1 && result != 0 ? MIN_VOLUME : volume;
+    sound->volume = OutputMuted == 1 && result != 0 ? MIN_VOLUME : volumeHundredthsDb;
     return result;
 }
 
-HRESULT SetSoundPan(cSoundBuffer* sound, int32_t pan) {
+HRESULT SetSoundPan(cSoundBuffer* sound, int32_t panHundredthsDb) {
     if (sound->buffer == nullptr) return E_FAIL;
-    return Checked(sound, sound->buffer->SetPan(Limit(pan, -MAX_PAN, MAX_PAN)));
+    return Checked(sound, sound->buffer->SetPan(Limit(panHundredthsDb, -MAX_PAN, MAX_PAN)));
 }
 
 // 0 keeps the file's own rate; any other rate is held within the device's
@@ -371,25 +371,25 @@ HRESULT SetSoundFrequency(cSoundBuffer* sound, uint32_t rateHz) {
 
 HRESULT ReadSoundVolume(cSoundBuffer* sound) {
     if (sound->buffer == nullptr) return E_FAIL;
-    LONG volume = LastReadVolume;
-    HRESULT result = Checked(sound, sound->buffer->GetVolume(&volume));
-    LastReadVolume = volume;
+    LONG volumeHundredthsDb = LastReadVolume;
+    HRESULT result = Checked(sound, sound->buffer->GetVolume(&volumeHundredthsDb));
+    LastReadVolume = volumeHundredthsDb;
     return result;
 }
 
 HRESULT ReadSoundPan(cSoundBuffer* sound) {
     if (sound->buffer == nullptr) return E_FAIL;
-    LONG pan = LastReadPan;
-    HRESULT result = Checked(sound, sound->buffer->GetPan(&pan));
-    LastReadPan = pan;
+    LONG panHundredthsDb = LastReadPan;
+    HRESULT result = Checked(sound, sound->buffer->GetPan(&panHundredthsDb));
+    LastReadPan = panHundredthsDb;
     return result;
 }
 
 HRESULT ReadSoundFrequency(cSoundBuffer* sound, uint32_t* rateHz) {
     if (sound->buffer == nullptr) return E_FAIL;
-    DWORD rate = *rateHz;
-    HRESULT result = Checked(sound, sound->buffer->GetFrequency(&rate));
-    *rateHz = rate;
+    DWORD readRateHz = *rateHz;
+    HRESULT result = Checked(sound, sound->buffer->GetFrequency(&readRateHz));
+    *rateHz = readRateHz;
     return result;
 }
 

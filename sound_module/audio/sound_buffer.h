@@ -57,8 +57,8 @@ HRESULT RestoreSound(cSoundBuffer* sound);
 HRESULT FillSound(cSoundBuffer* sound);
 
 // Parameters
-HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volume);
-HRESULT SetSoundPan(cSoundBuffer* sound, int32_t pan);
+HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volumeHundredthsDb);
+HRESULT SetSoundPan(cSoundBuffer* sound, int32_t panHundredthsDb);
 HRESULT SetSoundFrequency(cSoundBuffer* sound, uint32_t rateHz);
 HRESULT ReadSoundVolume(cSoundBuffer* sound);  // into LastReadVolume
 HRESULT ReadSoundPan(cSoundBuffer* sound);     // into LastReadPan

@@ -8,7 +8,7 @@
 // What the old buffer was doing, so that the new one goes on from there.
 struct BufferState {
     DWORD status;
-    LONG pan;
+    LONG panHundredthsDb;
     DWORD rateHz;
     DWORD ownRateHz;  // the old file's
 };
@@ -19,7 +19,7 @@ static BufferState StateOf(cSoundBuffer* sound) {
     state.rateHz = state.ownRateHz;
     if (sound->buffer == nullptr) return state;
     sound->buffer->GetStatus(&state.status);
-    sound->buffer->GetPan(&state.pan);
+    sound->buffer->GetPan(&state.panHundredthsDb);
     sound->buffer->GetFrequency(&state.rateHz);
     return state;
 }
@@ -46,7 +46,7 @@ static void PutInPlace(cSoundBuffer* sound, cSoundBuffer* fresh, const BufferSta
     sound->stoppedAtStart = (old.status & DSBSTATUS_PLAYING) ? 0 : 1;  // a new buffer not played is at its start
 
     SetSoundVolume(sound, sound->volume);  // silent still while the module silences its output
-    SetSoundPan(sound, old.pan);
+    SetSoundPan(sound, old.panHundredthsDb);
     if (old.rateHz != old.ownRateHz) SetSoundFrequency(sound, old.rateHz);
     if (old.status & DSBSTATUS_PLAYING) {
         sound->buffer->Play(0, 0, (old.status & DSBSTATUS_LOOPING) ? DSBPLAY_LOOPING : 0);

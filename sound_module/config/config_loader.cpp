@@ -177,28 +177,28 @@ static bool PlainNumber(const char* text, int* number) {
     return true;
 }
 
-bool VolumeOfText(const char* text, int* volume) {
+bool VolumeOfText(const char* text, int* volumeHundredthsDb) {
     int number;
     if (PlainNumber(text, &number)) {  // what strtod and strtol both read it as
-        *volume = number <= 0 ? number : PercentToVolume(number);
+        *volumeHundredthsDb = number <= 0 ? number : PercentToVolume(number);
         return number > 0;
     }
     double percent = strtod(text, nullptr);
     if (percent > 0.0) {
-        *volume = PercentToVolume(percent);
+        *volumeHundredthsDb = PercentToVolume(percent);
         return true;
     }
-    *volume = static_cast<int>(strtol(text, nullptr, 10));
+    *volumeHundredthsDb = static_cast<int>(strtol(text, nullptr, 10));
     return false;
 }
 
 // A percentage switches the exchanged volumes to percentages.
 static int VolumeFromText(const char* text) {
-    int volume;
-    if (!VolumeOfText(text, &volume)) return volume;
+    int volumeHundredthsDb;
+    if (!VolumeOfText(text, &volumeHundredthsDb)) return volumeHundredthsDb;
     OldVolumeMode = 1;
     SlotOldVolumeControl.Write(1);
-    return volume;
+    return volumeHundredthsDb;
 }
 
 // a, b and c one after the other in out (TEXT_SIZE bytes); false, and out

@@ -43,4 +43,4 @@ bool ComposeConfigCandidate(const char* parameters, char* out);
 // The volume of the text after a sound's comma, in hundredths of a decibel:
 // true when the text is a percentage (a positive number), which switches
 // the exchanged volumes of the whole file to percentages.
-bool VolumeOfText(const char* text, int* volume);
+bool VolumeOfText(const char* text, int* volumeHundredthsDb);

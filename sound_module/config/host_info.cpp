@@ -12,6 +12,7 @@
 #include <stdlib.h>   // calloc, free
 
 #include "../state/module_globals.h"
+#include "../state/system_text.h"
 
 char ModulePath[TEXT_SIZE] = "";
 char ModulePathCaption[TEXT_SIZE] = "";
@@ -57,12 +58,7 @@ static void FolderOf(const char* path, char* folder) {
     if (folder[0] != 0) PathRemoveFileSpecA(folder);
 }
 
-static void SetSystemErrorText(DWORD code) {
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), SystemErrorText, TEXT_SIZE,
-                                  nullptr);
-    if (length == 0) SystemErrorText[0] = 0;
-}
+static void SetSystemErrorText(DWORD code) { SystemTextInto(code, SystemErrorText, TEXT_SIZE); }
 
 // ModulePath and SystemErrorText: the module's own path, asked again of the
 // process's module list when the first look-up gives nothing.

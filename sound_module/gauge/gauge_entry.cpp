@@ -1,9 +1,9 @@
 // The module's face to the simulator: the library entry point, the exported
-// ImportTable and Linkage records, the gauge "Sound" with its one element,
-// the forwarding gauge routines and GaugeCallback.
+// ImportTable and Linkage records and the gauge "Sound" with its one element
+// and GaugeCallback (what both modules write alike: host_sdk/gauge_module.h).
 #include <windows.h>
 
-#include "../../host_sdk/gauge_sdk.h"
+#include "../../host_sdk/gauge_module.h"
 #include "lifecycle.h"
 #include "../state/module_globals.h"
 #include "sound_tick.h"
@@ -13,9 +13,7 @@ enum { SOUND_BITMAP_ID = 256 };
 
 HINSTANCE ModuleInstance = nullptr;
 
-extern "C" {
-__declspec(dllexport) MODULE_IMPORT ImportTable = {{PANELS_FUNCTION_TABLE_ID, nullptr}, {0, nullptr}};
-}
+KX4_EXPORT_IMPORT_TABLE()
 
 extern GAUGEHDR SoundGauge;
 
@@ -25,16 +23,6 @@ static ELEMENT_STATIC_IMAGE SoundElement = {
     {}};
 
 static PELEMENT_HEADER SoundElementList = &SoundElement.header;
-
-static PELEMENT_HEADER ElementHead() { return *SoundGauge.elementsList; }
-
-static void FSAPI SoundQuery() { element_list_query(ElementHead()); }
-static void FSAPI SoundInstall(void* resource) { element_list_install(ElementHead(), resource); }
-static void FSAPI SoundInitialize() { element_list_initialize(ElementHead()); }
-static void FSAPI SoundUpdate() { element_list_update(ElementHead()); }
-static void FSAPI SoundGenerate(UINT32 phase) { element_list_generate(ElementHead(), phase); }
-static void FSAPI SoundDraw() { element_list_plot(ElementHead()); }
-static void FSAPI SoundKill() { element_list_kill(ElementHead()); }
 
 static void FSAPI GaugeCallback(PGAUGEHDR gauge, SINT32 service, UINT_PTR /*extra*/) {
     switch (service) {
@@ -60,44 +48,13 @@ static void FSAPI GaugeCallback(PGAUGEHDR gauge, SINT32 service, UINT_PTR /*extr
     }
 }
 
-GAUGEHDR SoundGauge = {
-    800,              // header version
-    "Sound",          //
-    &SoundElementList,
-    SoundQuery,
-    SoundInstall,
-    SoundInitialize,
-    SoundUpdate,
-    SoundGenerate,
-    SoundDraw,
-    SoundKill,
-    nullptr,
-    10,  // default width, millimetres
-    0,
-    0.0f,
-    0.0f,
-    nullptr,
-    nullptr,
-    {0, 0},
-    nullptr,
-    nullptr,  // no mouse rectangles
-    GaugeCallback,
-    0,
-    nullptr,  // parameter string: the host fills it
-    nullptr,
-    0,
-    nullptr,
-    {0, 0},
-    {},
-    0,
-    nullptr,
-};
+GAUGEHDR SoundGauge = GaugeHeader<&SoundGauge>("Sound", &SoundElementList, 10 /* mm */, nullptr, GaugeCallback);
 
-extern "C" {
-__declspec(dllexport) GAUGESLINKAGE Linkage = {GAUGE_MODULE_ID, ModuleInit, ModuleDeinit, 0, 0, 0x900,
-                                               {&SoundGauge, nullptr}};
-}
+KX4_EXPORT_LINKAGE(SoundGauge, ModuleInit, ModuleDeinit)
 
+// Records the instance on process attach only, and other reasons do nothing,
+// where Tarnwing's records it for every reason it is called with: the two
+// modules' entry points are contracted so, and the difference is kept on purpose.
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
     ModuleInstance = instance;

@@ -55,14 +55,14 @@ static double ReadSimTime() {
 }
 
 static void CheckPauseByClock() {
-    double now = ReadSimTime();
-    if (now == PreviousSimTime) {
+    double nowSeconds = ReadSimTime();
+    if (nowSeconds == PreviousSimTime) {
         SilenceWanted = 1;
         SimPaused = 1;
     } else {
         SimPaused = 0;
     }
-    PreviousSimTime = now;
+    PreviousSimTime = nowSeconds;
 }
 
 void PublishSimStatus() {

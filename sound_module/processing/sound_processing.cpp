@@ -45,8 +45,8 @@ static double ReadVariable(cSoundEntry& e, SoundSlot which) {
 
 static int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
-static double VolumeForPanel(int volume) {
-    return OldVolumeMode == 1 ? VolumeToPercent(volume) : static_cast<double>(volume);
+static double VolumeForPanel(int volumeHundredthsDb) {
+    return OldVolumeMode == 1 ? VolumeToPercent(volumeHundredthsDb) : static_cast<double>(volumeHundredthsDb);
 }
 
 // A volume from a panel variable, in the unit the mode says.
@@ -54,12 +54,12 @@ static int VolumeFromPanel(double value) {
     return OldVolumeMode == 1 ? PercentToVolume(value) : TruncateToInt(value);
 }
 
-// Whether VolumeFromPanel(value) gives `volume`, found by comparing alone (see
+// Whether VolumeFromPanel(value) gives `volumeHundredthsDb`, found by comparing alone (see
 // TruncatesTo); false where it cannot tell, and the caller converts.
-static bool GivesVolume(double value, const int32_t& volume) {
-    if (OldVolumeMode != 1) return TruncatesTo(value, volume);
-    if (volume > 0 || volume % 100 != 0) return false;  // no percentage gives it
-    int percent = volume / 100 + 100;
+static bool GivesVolume(double value, const int32_t& volumeHundredthsDb) {
+    if (OldVolumeMode != 1) return TruncatesTo(value, volumeHundredthsDb);
+    if (volumeHundredthsDb > 0 || volumeHundredthsDb % 100 != 0) return false;  // no percentage gives it
+    int percent = volumeHundredthsDb / 100 + 100;
     return percent == 100 ? value >= 100.0 : TruncatesTo(value, percent);
 }
 
@@ -105,16 +105,16 @@ static bool PublishStart(cSoundEntry& e) {
 // Pan and volume for commands 7 and 8, from the values last fetched into
 // PanVarIn and VolumeVarIn (not fetched again here).
 static bool ApplyInputs(cSoundEntry& e, int command) {
-    int pan = Clamp(TruncateToInt(ConfigVariables[VarPanIn].value), -10000, 10000);
-    LastReadPan = pan;
-    e.pan = pan;
-    if (!Reported(e, SetSoundPan(e.sound, pan))) return false;
+    int panHundredthsDb = Clamp(TruncateToInt(ConfigVariables[VarPanIn].value), -10000, 10000);
+    LastReadPan = panHundredthsDb;
+    e.pan = panHundredthsDb;
+    if (!Reported(e, SetSoundPan(e.sound, panHundredthsDb))) return false;
 
-    int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].value), -10000, 0);
-    if (OldVolumeMode == 0) LastReadVolume = volume;
-    HRESULT result = SetSoundVolume(e.sound, volume);
+    int volumeHundredthsDb = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].value), -10000, 0);
+    if (OldVolumeMode == 0) LastReadVolume = volumeHundredthsDb;
+    HRESULT result = SetSoundVolume(e.sound, volumeHundredthsDb);
     LastSoundResult = result;
-    e.volume = volume;
+    e.volume = volumeHundredthsDb;
     if (result == 0) return true;
     ReportSoundError();
     if (command == PlayLoopWithInputs) {
@@ -172,10 +172,10 @@ static void RunPlay(cSoundEntry& e, int command) {
 
 static void RunApplyVolume(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
-    int volume = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), -10000, 0);
-    if (OldVolumeMode == 0) LastReadVolume = volume;
-    HRESULT result = SetSoundVolume(e.sound, volume);
-    e.volume = volume;
+    int volumeHundredthsDb = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), -10000, 0);
+    if (OldVolumeMode == 0) LastReadVolume = volumeHundredthsDb;
+    HRESULT result = SetSoundVolume(e.sound, volumeHundredthsDb);
+    e.volume = volumeHundredthsDb;
     if (!Reported(e, result)) return;
     WriteSoundSlot(e, CONTROL_SLOT, e.playMode);
 }
@@ -189,10 +189,10 @@ static void RunReadVolume(cSoundEntry& e) {
 
 static void RunApplyPan(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
-    int pan = Clamp(TruncateToInt(ConfigVariables[VarPanIn].Read()), -10000, 10000);
-    LastReadPan = pan;
-    e.pan = pan;
-    if (!Reported(e, SetSoundPan(e.sound, pan))) return;
+    int panHundredthsDb = Clamp(TruncateToInt(ConfigVariables[VarPanIn].Read()), -10000, 10000);
+    LastReadPan = panHundredthsDb;
+    e.pan = panHundredthsDb;
+    if (!Reported(e, SetSoundPan(e.sound, panHundredthsDb))) return;
     WriteSoundSlot(e, CONTROL_SLOT, e.playMode);
 }
 
@@ -283,10 +283,10 @@ static void FollowContinuous(cSoundEntry& e) {
     if ((variables & HAS_VOLUME_VAR) && SoundOn != 0 && SimPaused == 0) {
         double value = ReadVariable(e, VOLUME_SLOT);
         if (sound != nullptr && !GivesVolume(value, e.volume)) {
-            int volume = VolumeFromPanel(value);
-            if (volume != e.volume) {
-                e.volume = volume;
-                SetSoundVolume(sound, volume);
+            int volumeHundredthsDb = VolumeFromPanel(value);
+            if (volumeHundredthsDb != e.volume) {
+                e.volume = volumeHundredthsDb;
+                SetSoundVolume(sound, volumeHundredthsDb);
             }
         }
     }

@@ -19,7 +19,7 @@ int PercentToVolume(double percent) {
     return volume < INT32_MIN ? INT32_MIN : static_cast<int>(volume);
 }
 
-double VolumeToPercent(int volume) { return static_cast<double>(volume) / 100.0 + 100.0; }
+double VolumeToPercent(int volumeHundredthsDb) { return static_cast<double>(volumeHundredthsDb) / 100.0 + 100.0; }
 
 bool AllocateSoundTable(int count) {
     size_t entries = static_cast<size_t>(count) + 1;

@@ -72,7 +72,7 @@ extern int currentIndex;
 extern LVarSlot ConfigVariables[ConfigVariableCount];
 
 int PercentToVolume(double percent);
-double VolumeToPercent(int volume);
+double VolumeToPercent(int volumeHundredthsDb);
 
 // A zeroed table of count + 1 entries and their details, in one block;
 // false (and no table) when it cannot be allocated.

@@ -256,6 +256,28 @@ inline Series SeriesFrom(const char* seedVariable, unsigned long long seed, cons
     return {EnvNumber(seedVariable, seed), EnvNumber(casesVariable, cases)};
 }
 
+// A slice of a series, for shards run side by side: shard i of N goes
+// through the files n with n mod N == i, so that the N shards together go
+// through the very files one whole run would. The variable holds "i/N";
+// unset, the slice is the whole series (0/1); malformed, it has no shards.
+struct Slice {
+    unsigned shard = 0;
+    unsigned shards = 1;
+    bool Valid() const { return shards > 0 && shard < shards; }
+    unsigned long long FilesOf(unsigned long long cases) const {
+        return Valid() && cases > shard ? (cases - shard + shards - 1) / shards : 0;
+    }
+};
+
+inline Slice SliceFrom(const char* variable) {
+    Slice slice;
+    const char* text = getenv(variable);
+    if (text == nullptr || text[0] == 0) return slice;
+    char rest = 0;
+    if (sscanf(text, "%u/%u%c", &slice.shard, &slice.shards, &rest) != 2) slice.shards = 0;
+    return slice;
+}
+
 // File n of a seed's series.
 inline std::string GeneratedIni(unsigned long long seed, unsigned long long n) {
     Random random{seed * 0x100000001B3ULL + n};

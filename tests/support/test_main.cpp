@@ -1,6 +1,8 @@
 // Test programs' entry point: the host's main window exists before any test,
 // as the simulator's does. A crash on any thread ends the program at once
 // with its code, rather than waiting in Wine's debugger until ctest's timeout.
+// A run that passed but skipped a test exits with KX4_SKIPPED_EXIT_CODE, which
+// ctest shows as skipped (kx4_test sets it as the test's SKIP_RETURN_CODE).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -19,5 +21,11 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(EndOnCrash);
     testing::InitGoogleTest(&argc, argv);
     panelhost::EnsureMainWindow();
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    if (result != 0) return result;
+    const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+    if (run.skipped_test_count() == 0) return 0;
+    printf("%d of %d tests skipped: the program did not pass whole\n", run.skipped_test_count(),
+           run.test_to_run_count());
+    return KX4_SKIPPED_EXIT_CODE;
 }

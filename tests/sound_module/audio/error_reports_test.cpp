@@ -1,5 +1,5 @@
 // The audio layer's boxes, word for word: the device and file box, the sound
-// action box, the load box and the fixed multimedia error names.
+// action box and the load box.
 #include <gtest/gtest.h>
 
 #include "audio_fixture.h"
@@ -28,35 +28,6 @@ protected:
         return MessageBoxes().empty() ? none : MessageBoxes()[0];
     }
 };
-
-TEST(MultimediaErrorNameTest, KnownCodesHaveTheirNamesAndOthersTheDefault) {
-    struct Case {
-        UINT code;
-        const char* text;
-    } cases[] = {
-        {1, "MMSYSERR_ERROR: unspecified error"},
-        {12, "MMSYSERR_HANDLEBUSY: handle being used simultaneously on another thread eg callback"},
-        {13, "MMSYSERR_INVALIDALIAS: specified alias not found"},
-        {14, "MMSYSERR_INVALIDALIAS: bad registry database"},
-        {21, "MMSYSERR_MOREDATA: more data to be returned"},
-        {33, "WAVERR_STILLPLAYING: still something playing"},
-        {71, "MIDIERR_DONT_CONTINUE: thru device 'eating' a message"},
-        {97, "TIMERR_NOCANDO: request not completed"},
-        {129, "TIMERR_STRUCT: time struct size"},
-        {167, "JOYERR_UNPLUGGED: joystick is unplugged"},
-        {257, "MMIOERR_FILENOTFOUND: file not found"},
-        {266, "MMIOERR_UNBUFFERED"},
-        {272, "MMIOERR_INVALIDFILE: default file error"},
-        {1024, "MIXERR_INVALLINE"},
-        {1026, "MIXERR_INVALVALUE"},
-        {0, "MMSystem - Unspecified Error"},
-        {32, "MMSystem - Unspecified Error"},
-        {22, "MMSystem - Unspecified Error"},
-        {273, "MMSystem - Unspecified Error"},
-        {0x88780096, "MMSystem - Unspecified Error"},
-    };
-    for (const Case& c : cases) EXPECT_STREQ(c.text, MultimediaErrorName(c.code)) << c.code;
-}
 
 // [SECTION] The device and file box ------------------------------------------------------
 
