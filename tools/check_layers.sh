@@ -28,12 +28,12 @@ sound_module_pairs=()
 # reading of a scenario, one flight, the run, the check, the program
 # (cli/run_records.h says what each part holds).
 panel_host_layers=(gauge_host simconnect render directsound
-  cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.* cli/file_stamps.* cli/scenario_files.*
-  cli/sound_baseline.*
-  cli/report
+  cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.*
+  cli/file_stamps.* cli/scenario_files.* cli/sound_timeline.* cli/sound_baseline.* cli/report
   cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
   cli/scenario_parser.cpp
-  cli/run_streams.* cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_steps.cpp cli/flight_frames.cpp
+  cli/run_streams.* cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_warnings.cpp
+  cli/flight_steps.cpp cli/flight_frames.cpp
   cli/scenario_run.*
   cli/check_report.* cli/wave_check.* cli/module_preload.* cli/config_check.*
   cli/suite/json_reader.* cli/suite/suite_records.h cli/suite/suite_files.* cli/suite/suite_finding.*

@@ -11,6 +11,8 @@
 #include "../render/render_monitor.h"
 #include "../render/sound_render.h"
 #include "../simconnect/simconnect_server.h"
+#include "scenario_files.h"  // ScenarioIni
+#include "sound_timeline.h"
 
 namespace panelhost {
 
@@ -134,13 +136,25 @@ void KeepSound(Replay* replay) {
     replay->soundSeconds = RenderedSeconds();
 }
 
+// The INI's sounds as the module played them over the flight.
+void ReadSounds(Flight* flight) {
+    const Scenario& scenario = flight->scenario;
+    std::string ini = ScenarioIni(scenario, flight->modulePath);
+    flight->iniSounds = ini.empty() ? ConfigSounds() : ReadConfigSounds(ini);
+    flight->replay.sounds = SoundTimelines(flight->iniSounds, flight->trace, scenario);
+}
+
 void FlyStarted(Flight* flight) {
     WarmUp(*flight);
     Frames(flight);
     StopModule(flight);
     // Between flights the device plays nothing, not the end of this one again.
     CloseMonitor();
-    if (!flight->replay.interrupted) JudgeAfterTheRun(flight);
+    if (!flight->replay.interrupted) {
+        ReadSounds(flight);
+        JudgeAfterTheRun(flight);
+        WarnAfterTheRun(flight);
+    }
     KeepSound(&flight->replay);
 }
 
@@ -174,6 +188,7 @@ void Fly(Flight* flight) {
     flight->trace.watch = flight->scenario.watch;
     flight->trace.watch.insert(flight->trace.watch.end(), flight->options.watch.begin(), flight->options.watch.end());
     flight->trace.modulePath = flight->modulePath;
+    WarnOfFiles(flight);
     OpenFlightStreams(&flight->streams, flight->options, flight->scenario.TimeOf(flight->scenario.endFrame),
                       flight->options.keepAll ? &flight->replay.sound : nullptr);
     if (StartModule(flight)) FlyStarted(flight);

@@ -16,16 +16,18 @@
 //   panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
-//                 [--watch NAME]... [--quiet] [--render-rate HZ] [--no-simconnect] [--verbose]
-//                 [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]
+//                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]
+//                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
-//       or the module fails, 2 for a scenario that does not parse, files
-//       that cannot be written (said with the file and why), or a module
-//       that is not there or cannot run in this program (the places looked,
-//       or which program to use). The sound is rendered on the run's clock,
-//       at 48000 Hz as a usual device mixes (--render-rate: 8000 to 192000),
-//       and heard where a sound device exists (not with --no-device).
+//       or the module fails (or, with --strict, the run warned of a step
+//       that reached nobody or a file that is not there), 2 for a scenario
+//       that does not parse, files that cannot be written (said with the
+//       file and why), or a module that is not there or cannot run in this
+//       program (the places looked, or which program to use). The sound is
+//       rendered on the run's clock, at 48000 Hz as a usual device mixes
+//       (--render-rate: 8000 to 192000), and heard where a sound device
+//       exists (not with --no-device).
 //       --no-simconnect is `simconnect off`. Under Wine its own chatter
 //       (debug channels, ALSA's complaints about a missing sound card) stays
 //       off the terminal unless --verbose: the run goes on in a child
@@ -75,8 +77,8 @@ int Usage() {
             "       panelhost run [MODULE] [--scenario FILE] [--out DIR] [--no-device]\n"
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
-            "                 [--watch NAME]... [--quiet] [--render-rate HZ] [--no-simconnect] [--verbose]\n"
-            "                 [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]\n"
+            "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]\n"
+            "                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]\n"
             "       panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]\n"
             "                 [--out DIR] [--update-baselines] [--baseline-tolerance DB]\n"
             "                 [--require-coverage] [--host A.B.C.D]\n");
@@ -124,6 +126,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--verbose") a->verbose = true;
         else if (arg == "--reload") a->run.reload = true;
         else if (arg == "--quiet") a->run.quiet = true;
+        else if (arg == "--strict") a->run.strict = true;
         else if (arg == "--no-device") a->run.noDevice = true;
         else if (arg == "--params" && more) a->params = true, a->paramsText = argv[++i];
         else if (arg == "--frames" && more) a->frames = atoi(argv[++i]);
@@ -142,6 +145,16 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         } else return false;
     }
     a->run.module = a->module;
+    // As a scenario's `rate` (1 to 1000 frames a second) and its longest run.
+    if (a->frameMs != 0 && (a->frameMs < 1 || a->frameMs > 1000)) {
+        fprintf(stderr, "panelhost: --frame-ms %g: from 1 to 1000 ms\n", a->frameMs);
+        return false;
+    }
+    double frameMs = a->frameMs > 0 ? a->frameMs : Scenario().frameMs;
+    if (a->frames < 0 || a->frames * frameMs / 1000.0 > MAX_SCENARIO_SECONDS) {
+        fprintf(stderr, "panelhost: --frames %d: from 0 to %.0f s of frames\n", a->frames, MAX_SCENARIO_SECONDS);
+        return false;
+    }
     return true;
 }
 
@@ -227,15 +240,18 @@ int Run(int argc, char** argv) {
     Arguments a;
     if (!ParseRun(argc, argv, &a)) return Usage();
     Scenario scenario;
+    // The frame's length first: the scenario's times are placed on the run's frames as it is read.
+    if (a.frameMs > 0) scenario.frameMs = a.frameMs, scenario.frameFixed = true;
     std::string error;
     if (!a.scenario.empty() && !ParseScenarioFile(a.scenario, &scenario, &error)) {
         fprintf(stderr, "panelhost: %s\n", error.c_str());
         return 2;
     }
     if (a.scenario.empty()) scenario.endFrame = a.frames;
+    // The command line's parameter text stands in for the scenario's `ini` or `params`.
+    if (a.params || a.noParams) scenario.iniFile.clear(), scenario.paramsLine = 0;
     if (a.params) scenario.params = a.paramsText, scenario.hasParams = true, scenario.paramsNamed = true;
     if (a.noParams) scenario.hasParams = false;
-    if (a.frameMs > 0) scenario.frameMs = a.frameMs;
     if (a.hostClock) scenario.hostClock = true;
     if (a.noSimConnect) scenario.simConnect = 0;
     if (!a.host.empty()) scenario.host = a.host;

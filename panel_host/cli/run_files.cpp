@@ -15,7 +15,6 @@
 #include "report/spectrogram.h"
 #include "run_sound.h"
 #include "run_streams.h"
-#include "scenario_files.h"  // ScenarioIni
 
 namespace panelhost {
 
@@ -61,6 +60,9 @@ void ReportExpectations(const Scenario& scenario, const Replay& replay) {
         for (const ExpectationResult& result : replay.expectations) {
             if (!result.met) printf("  unmet: %s\n", FailureText(result).c_str());
         }
+    }
+    if (!replay.warnings.empty()) {
+        printf("\nwarnings: %zu (each said above, once; --strict fails the run on any)\n", replay.warnings.size());
     }
     if (replay.problems.empty()) return;
     printf("\nproblems (%zu):\n", replay.problems.size());
@@ -132,10 +134,12 @@ void WriteSimConnect(FILE* file) {
     }
 }
 
+// Each step at the frame it was done in and that frame's time, after the
+// time it was written at: the first frame at or after it.
 void WriteSteps(FILE* file, const Scenario& scenario, const FlightTrace& trace) {
     for (const StepMark& mark : trace.steps) {
-        fprintf(file, "%.2f s (frame %d) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame, mark.step->line,
-                mark.step->text.c_str());
+        fprintf(file, "%.3f s (frame %d, written %s s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
+                SecondsText(mark.step->writtenSeconds).c_str(), mark.step->line, mark.step->text.c_str());
     }
 }
 
@@ -172,10 +176,7 @@ void WriteReport(const Scenario& scenario, Replay* replay, const FlightTrace& tr
         if (streams->picture.Write(path, &layout)) picture = "sound.png";
         else replay->unwritten.push_back(Unwritten(path));
     }
-    // The lanes are the INI's sounds as the module reads them.
-    std::string ini = ScenarioIni(scenario, trace.modulePath);
-    ConfigSounds iniSounds = ini.empty() ? ConfigSounds() : ReadConfigSounds(ini);
-    std::string json = ReportJson(scenario, *replay, trace, iniSounds, picture);
+    std::string json = ReportJson(scenario, *replay, trace, picture);
     size_t before = replay->unwritten.size();
     WriteFile(Join(folder, "run.json"), "wb", &replay->unwritten,
               [&](FILE* file) { fwrite(json.data(), 1, json.size(), file); });
@@ -186,8 +187,14 @@ void WriteReport(const Scenario& scenario, Replay* replay, const FlightTrace& tr
 
 }  // namespace
 
-void PrintWatched(const FlightTrace& trace) {
-    printf("frame %d:", trace.Frames());
+void PrintWatched(const FlightTrace& trace, const Scenario* scenario, const Step* step) {
+    printf("frame %d", trace.Frames());
+    // A print step says where the timeline put it: its frame's time and the time written.
+    if (scenario != nullptr && step != nullptr) {
+        printf(" (%.3f s; line %d, written %s s)", scenario->TimeOf(trace.Frames()), step->line,
+               SecondsText(step->writtenSeconds).c_str());
+    }
+    printf(":");
     for (const std::string& name : trace.watch) printf(" %s=%g", name.c_str(), GetVar(name));
     printf("\n");
 }

@@ -18,7 +18,8 @@ void WriteRunFiles(const RunOptions& options, const Scenario& scenario, Replay* 
 // The terminal's report of a flight: variables, boxes, key events,
 // SimConnect calls, the expectations as judged and where the files are.
 void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options);
-// "frame N: NAME=VALUE ..." of the watched variables.
-void PrintWatched(const FlightTrace& trace);
+// "frame N: NAME=VALUE ..." of the watched variables; for a print step
+// "frame N (T s; line L, written W s): ...".
+void PrintWatched(const FlightTrace& trace, const Scenario* scenario = nullptr, const Step* step = nullptr);
 
 }  // namespace panelhost

@@ -1,17 +1,40 @@
-// What is read from the run's records: an unmet expectation's failure text
-// and a flight's counts and outcome. Holds no state.
+// What is read from the run's records: an unmet expectation's failure text,
+// a warning's text and a flight's counts and outcome. Holds no state.
 #include "run_records.h"
 
+#include <math.h>   // fabs
 #include <stdio.h>  // snprintf
 
 namespace panelhost {
+
+std::string SecondsText(double seconds) {
+    char text[48];
+    snprintf(text, sizeof(text), "%.4f", seconds);
+    std::string written = text;
+    while (written.back() == '0') written.pop_back();
+    if (written.back() == '.') written.pop_back();
+    return written;
+}
 
 std::string FailureText(const ExpectationResult& result) {
     std::string text = result.file + ":" + std::to_string(result.line) + ": " + result.text + ": " + result.found;
     if (!result.moment) return text;
     char when[64];
-    snprintf(when, sizeof(when), " (at %.2f s, frame %d)", result.atSeconds, result.frame);
-    return text + when;
+    snprintf(when, sizeof(when), " (at %.2f s, frame %d", result.atSeconds, result.frame);
+    // A written time between frames is done at the first frame after it: say both.
+    std::string written;
+    if (fabs(result.atSeconds - result.writtenSeconds) > 1e-6) {
+        written = ", the first frame at or after " + SecondsText(result.writtenSeconds) + " s";
+    }
+    return text + when + written + ")";
+}
+
+std::string WarningText(const RunWarning& warning) {
+    std::string text = warning.file + ":" + std::to_string(warning.line) + ": warning: " + warning.text;
+    if (warning.alsoLines.empty()) return text;
+    text += warning.alsoLines.size() == 1 ? " (also line " : " (also lines ";
+    for (size_t i = 0; i < warning.alsoLines.size(); ++i) text += (i ? ", " : "") + std::to_string(warning.alsoLines[i]);
+    return text + ")";
 }
 
 size_t MetCount(const Replay& replay) {
@@ -22,7 +45,9 @@ size_t MetCount(const Replay& replay) {
 
 size_t UnmetCount(const Replay& replay) { return replay.expectations.size() - MetCount(replay); }
 
-bool Passed(const Replay& replay) { return UnmetCount(replay) == 0 && replay.problems.empty(); }
+bool Passed(const Replay& replay, bool strict) {
+    return UnmetCount(replay) == 0 && replay.problems.empty() && (!strict || replay.warnings.empty());
+}
 
 std::vector<std::string> FailureTexts(const Replay& replay) {
     std::vector<std::string> texts;

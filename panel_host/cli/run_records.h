@@ -1,7 +1,8 @@
 // The run's records, at the bottom of the cli room with the scenario they
 // are about: what a run is asked (RunOptions), what a flight recorded frame
 // by frame (FlightTrace), each expectation as judged (ExpectationResult, its
-// only verdict), what a flight left (Replay) and the run's outcome
+// only verdict), each warning (RunWarning), each sound of the INI over the
+// flight (SoundTimeline), what a flight left (Replay) and the run's outcome
 // (RunResult). Plain records; no state.
 //
 // The cli room from the bottom up; tools/check_layers.sh lists the same order
@@ -10,18 +11,20 @@
 //   module_config   the configuration as the module's own loader takes it
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records
-//   run_sound, file_stamps, scenario_files, sound_baseline
+//   run_sound, file_stamps, scenario_files, sound_timeline, sound_baseline
 //                   a span's loudness from the render's levels and the steps'
 //                   track; what a reload watches; the files a scenario names;
-//                   a render's fingerprint and its comparison with a baseline
+//                   each sound's timeline as the module played it; a render's
+//                   fingerprint and its comparison with a baseline
 //   report/         the run's page, from these records and the host's, nothing above
 //   scenario_parsing, then scenario_settings, scenario_steps,
 //   scenario_expectations, scenario_parser
 //                   reading a scenario: the shared context, a part a kind of line
-//   run_streams, flight.h, run_files, then flight_judging, flight_steps, flight_frames
+//   run_streams, flight.h, run_files, then flight_judging, flight_warnings,
+//   flight_steps, flight_frames
 //                   one flight: what it writes as the sound is rendered, its
-//                   state, what it leaves, and the judging, the step dispatch
-//                   and the frame loop
+//                   state, what it leaves, and the judging, the warnings, the
+//                   step dispatch and the frame loop
 //   scenario_run    a run: the module loaded, its flights and replays
 //   check_report, wave_check, module_preload, config_check
 //                   `panelhost check`, which nothing of a run includes
@@ -49,7 +52,8 @@ struct RunOptions {
     bool noDevice = false;             // rendered only, not fed to a sound device
     unsigned renderRateHz = 0;         // the render's output rate; 0: the device's usual 48000 Hz
     int warmupMs = 300;                // the module's timer before the first frame
-    bool quiet = false;                // no report, no progress
+    bool quiet = false;                // no report, no progress, no warnings on the terminal
+    bool strict = false;               // a warning fails the run as an unmet expectation does
     bool reload = false;
     int maxReplays = 0;                // with reload: stop after this many (0: until interrupted)
     std::string baselineFile;          // a sound baseline to compare the render with; empty: none
@@ -94,24 +98,93 @@ struct ExpectationResult {
     std::string file;            // the scenario, as named
     int line = 0;
     std::string text;            // the step as written
-    std::string kind;            // as run.json names it: value, box, nobox, sound, silence
+    std::string kind;            // as run.json names it: value, box, nobox, sound, silence, playing,
+                                 // looping, stopped, level, rate
     std::string channel = "both";  // left, right or both
+    std::string sound;           // the INI's key of the sound it is about; empty: none
     bool met = false;
     std::string found;           // what was found, when not met
     int frame = 0;               // the frame it stands at
+    double writtenSeconds = 0;   // the time it stands at as written; frame is the first at or after it
     double atSeconds = 0;        // when it was judged (a span: its start)
     double fromSeconds = 0;      // what it covers: a span, or the moment it was judged (both atSeconds)
     double toSeconds = 0;
     bool moment = true;          // judged at one frame: its failure text says when
+    double failedAtSeconds = -1; // an unmet span: where in it it first failed (-1: nowhere to point at)
 };
-// "FILE:LINE: STEP: FOUND (at T s, frame N)"; a span's text leaves the moment
-// out, since the step names its span.
+// Seconds as a scenario writes them: to the tenth of a millisecond, without
+// trailing zeros ("1", "2.5", "0.26").
+std::string SecondsText(double seconds);
+// "FILE:LINE: STEP: FOUND (at T s, frame N)", with the written time when the
+// frame's is later; a span's text leaves the moment out, since the step
+// names its span and FOUND says where in it it failed.
 std::string FailureText(const ExpectationResult& result);
+
+// Something in the scenario that reached nobody or names what is not there:
+// the run goes on, and its exit status stays (unless --strict). Said once a
+// kind and subject; later lines of the same are counted on the first.
+struct RunWarning {
+    std::string kind;     // as run.json names it: simconnect, variable, key, file
+    std::string subject;  // what it is about (a variable, a key, a file); empty: the kind alone
+    std::string file;     // the scenario, as named
+    int line = 0;
+    std::string text;
+    bool moment = false;  // it happened at a frame (a step), not before the run (a setting)
+    int frame = 0;
+    double atSeconds = 0;
+    std::vector<int> alsoLines;  // further lines of the same kind and subject
+};
+// "FILE:LINE: warning: TEXT (also lines A, B)".
+std::string WarningText(const RunWarning& warning);
+
+// [SECTION] A sound of the INI over a flight (sound_timeline.h derives them;
+// a buffer speaks for every sound whose file it was made for)
+
+enum class SoundState { Rest, Once, Loop };
+
+struct StateChange {
+    double seconds;
+    SoundState state;
+};
+struct ValueChange {
+    double seconds;
+    double value;
+};
+struct TimeSpan {
+    double from, to;
+};
+
+// What a flight did with a sound: what a suite of scenarios counts to say
+// which of a sound's behaviours its scenarios went through.
+struct SoundCoverage {
+    bool playedOnce = false;
+    bool looped = false;
+    bool stopped = false;       // stopped while it played (a Stop of a buffer that played)
+    bool failed = false;
+    uint32_t commands = 0;      // bit N: the panel wrote command N (3 to 12) to its control variable
+    bool volumeMoved = false;   // the panel wrote its volume, pan or rate variable
+    bool panMoved = false;
+    bool rateMoved = false;
+};
+
+struct SoundTimeline {
+    ConfigSound sound;
+    // Each a change: the first always, of two at one moment the later, never
+    // the same value twice in a row.
+    std::vector<StateChange> states;           // from Rest at 0 s
+    std::vector<ValueChange> volume, pan;      // hundredths of a dB; -10000 left .. 10000 right
+    std::vector<ValueChange> rate;             // Hz: the buffer's own when it is made, then each change
+    std::vector<TimeSpan> failed;              // its control variable shows the error flag
+    double firstBufferSeconds = -1;            // its first buffer's first call; -1: it had none
+    SoundCoverage coverage;
+};
 
 struct Replay {
     int frames = 0;            // frames it ran
     bool interrupted = false;  // a watched file changed before its end
     std::vector<ExpectationResult> expectations;  // every one judged, in the order of the run
+    std::vector<RunWarning> warnings;   // in the order they were found
+    std::vector<SoundTimeline> sounds;  // the INI's sounds over the flight, in the INI's order
     std::vector<std::string> problems;  // what kept the flight from its steps: "MODULE: why it did not start"
     // The flight's render, for a module that made a sound device: its levels
     // window by window from its 0 s (what its sound is judged and drawn
@@ -126,14 +199,14 @@ struct Replay {
 };
 size_t MetCount(const Replay& replay);
 size_t UnmetCount(const Replay& replay);
-// Every expectation met and nothing in the way.
-bool Passed(const Replay& replay);
+// Every expectation met and nothing in the way; strict: and no warning.
+bool Passed(const Replay& replay, bool strict = false);
 // The failure text of each unmet expectation in the order of the run, then the problems.
 std::vector<std::string> FailureTexts(const Replay& replay);
 
 struct RunResult {
-    int exitCode = 0;          // 0 all expectations met; 1 unmet or the module failed;
-                               // 2 files not written, or the module refused: none named,
+    int exitCode = 0;          // 0 all expectations met; 1 unmet, the module failed or (strict) a
+                               // warning; 2 files not written, or the module refused: none named,
                                // not there, of the other width (error says which
                                // program), not loadable
     std::string error;         // why the module could not run

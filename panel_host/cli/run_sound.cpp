@@ -10,27 +10,72 @@
 
 namespace panelhost {
 
+namespace {
+
+// The whole windows of the 10 ms grid within [from, to), clipped to what was
+// rendered; a hair of tolerance: a span written in whole hundredths starts
+// and ends on the grid.
+bool WindowsOf(const SoundLevels& levels, double fromSeconds, double toSeconds, int* first, int* last) {
+    if (levels.windowFrames <= 0 || fromSeconds < 0) return false;
+    *first = static_cast<int>(ceil(fromSeconds * LEVEL_WINDOWS_PER_SECOND - 1e-6));
+    *last = static_cast<int>(floor(toSeconds * LEVEL_WINDOWS_PER_SECOND + 1e-6));
+    *last = std::min(*last, static_cast<int>(levels.frames / levels.windowFrames));
+    return true;
+}
+
+// A mono run's one channel is both sides.
+bool Counts(const SoundLevels& levels, int channel, int c) {
+    return channel == CHANNEL_BOTH || levels.channels == 1 || channel == c;
+}
+
+double Dbfs(double power) { return power > 0 ? 10.0 * log10(power) : -200.0; }
+
+}  // namespace
+
 SpanLoudness MeasureSpan(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel) {
     SpanLoudness span;
-    if (levels.windowFrames <= 0 || fromSeconds < 0) return span;
-    // A hair of tolerance: a span written in whole hundredths starts and ends on the grid.
-    int first = static_cast<int>(ceil(fromSeconds * LEVEL_WINDOWS_PER_SECOND - 1e-6));
-    int last = static_cast<int>(floor(toSeconds * LEVEL_WINDOWS_PER_SECOND + 1e-6));
-    int whole = static_cast<int>(levels.frames / levels.windowFrames);
-    last = std::min(last, whole);
+    int first = 0, last = 0;
+    if (!WindowsOf(levels, fromSeconds, toSeconds, &first, &last)) return span;
     for (int w = first; w < last; ++w) {
         double loudest = 0;
         for (int c = 0; c < levels.channels; ++c) {
-            // A mono run's one channel is both sides.
-            if (channel != CHANNEL_BOTH && levels.channels > 1 && channel != c) continue;
-            loudest = std::max(loudest, WindowRms(levels, w, c));
+            if (Counts(levels, channel, c)) loudest = std::max(loudest, WindowRms(levels, w, c));
         }
-        double dbfs = loudest > 0 ? 20.0 * log10(loudest) : -200.0;
+        double dbfs = Dbfs(loudest * loudest);
+        double seconds = static_cast<double>(w) / LEVEL_WINDOWS_PER_SECOND;
         ++span.windows;
         if (dbfs > LOUD_DBFS) ++span.loudWindows;
+        if (dbfs > LOUD_DBFS && span.firstLoudSeconds < 0) span.firstLoudSeconds = seconds;
+        if (dbfs <= LOUD_DBFS && span.firstQuietSeconds < 0) span.firstQuietSeconds = seconds;
         if (dbfs > span.peakDbfs) span.peakDbfs = dbfs;
     }
     return span;
+}
+
+SpanLevel MeasureLevel(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel) {
+    SpanLevel level;
+    int first = 0, last = 0;
+    if (!WindowsOf(levels, fromSeconds, toSeconds, &first, &last)) return level;
+    double sum = 0;
+    for (int w = first; w < last; ++w) {
+        // The window's mean square over the channels it counts.
+        double power = 0;
+        int counted = 0;
+        for (int c = 0; c < levels.channels; ++c) {
+            if (!Counts(levels, channel, c)) continue;
+            double rms = WindowRms(levels, w, c);
+            power += rms * rms;
+            ++counted;
+        }
+        power /= counted > 0 ? counted : 1;
+        double dbfs = Dbfs(power), seconds = static_cast<double>(w) / LEVEL_WINDOWS_PER_SECOND;
+        if (level.windows == 0 || dbfs > level.loudestDbfs) level.loudestDbfs = dbfs, level.loudestSeconds = seconds;
+        if (level.windows == 0 || dbfs < level.quietestDbfs) level.quietestDbfs = dbfs, level.quietestSeconds = seconds;
+        ++level.windows;
+        sum += power;
+    }
+    if (level.windows > 0) level.rmsDbfs = Dbfs(sum / level.windows);
+    return level;
 }
 
 // A 20 ms square burst at each mark: a bright line in a spectrogram.

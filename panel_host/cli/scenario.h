@@ -1,10 +1,12 @@
 // A scenario for `panelhost run`: what to load and how (module, gauge,
 // parameter text, host version, SimConnect, frame rate) and a timeline of
-// steps, each placed at the frame it happens before. Parsed from a plain
-// text file; the script lines of earlier panelhost versions are scenario
-// lines too. The format is described in docs/scenarios.md.
+// steps, each placed at the first frame at or after its written time, which
+// it happens before. Parsed from a plain text file; the script lines of
+// earlier panelhost versions are scenario lines too. The format is
+// described in docs/scenarios.md.
 #pragma once
 
+#include <math.h>  // floor, ceil, fabs
 #include <stdint.h>
 
 #include <string>
@@ -23,17 +25,25 @@ enum class StepKind {
     Stop,         // the module's stop routine, as when the panel goes away
     Start,        // the module started and its gauge installed again
     Restart,      // Stop then Start: a panel reload
-    ExpectValue,  // name op value [within tolerance]
+    ExpectValue,  // name op value [within tolerance], at a moment or over a span (`span`)
     ExpectBox,    // a box whose text holds `name` was shown
-    ExpectNoBox,  // no box was shown
+    ExpectNoBox,  // no box was shown; with `name`, none whose text holds it
     ExpectSound,  // sound (flag) or silence over [fromSeconds, toSeconds]
+    ExpectState,  // a sound of the INI playing, looping or stopped (`state`) over the span
+    ExpectLevel,  // the span's RMS in dBFS compares so (op value [within tolerance])
+    ExpectRate,   // a sound's playback rate in Hz, at a moment or over a span
 };
 
 // The steps that are judged rather than done.
 inline bool IsExpectation(StepKind kind) {
     return kind == StepKind::ExpectValue || kind == StepKind::ExpectBox || kind == StepKind::ExpectNoBox ||
-           kind == StepKind::ExpectSound;
+           kind == StepKind::ExpectSound || kind == StepKind::ExpectState || kind == StepKind::ExpectLevel ||
+           kind == StepKind::ExpectRate;
 }
+
+// The longest a scenario runs: every time it names, and its timeline, stays
+// within it (a day of scenario time; the frame counter holds far more).
+constexpr double MAX_SCENARIO_SECONDS = 86400.0;
 
 enum { CHANNEL_BOTH = -1, CHANNEL_LEFT = 0, CHANNEL_RIGHT = 1 };
 
@@ -41,6 +51,7 @@ struct Step {
     int line = 0;          // in the scenario file
     std::string text;      // the line as written, trimmed
     int frame = 0;         // happens before this frame runs (frame 0: at the start)
+    double writtenSeconds = 0;  // where the timeline stood as written; frame is the first at or after it
     StepKind kind = StepKind::Print;
     std::string name;      // variable, event or box text
     bool simVar = false;   // ExpectValue: name is an A: variable
@@ -50,14 +61,21 @@ struct Step {
     std::string op;        // ExpectValue: == != < > <= >=
     double tolerance = 0;
     bool flag = false;     // Pause: on; ExpectSound: sound (not silence)
+    bool span = false;     // judged over [fromSeconds, toSeconds) rather than at its frame
     double fromSeconds = 0, toSeconds = 0;
     int channel = CHANNEL_BOTH;
+    std::string state;     // ExpectState: playing, looping or stopped
+    std::string sound;     // ExpectState, ExpectRate: the sound as written
+    std::string soundKey;  // and the INI's key it names ("Sound03")
 };
 
 struct Scenario {
     std::string file;         // as named; empty: none (plain frames)
     std::string folder;       // the file's folder, with a trailing separator
     std::string module;       // as resolved from the file's `module` line; empty: none named
+    int moduleLine = 0;       // the lines of the settings that name files (0: none)
+    int paramsLine = 0;       // `ini`, `params` or `no-params`
+    std::string paramsSetting;  // that line as written, for messages
     std::string gauge;        // empty: the module's first gauge
     std::string params;
     bool hasParams = true;    // false: the gauge header's parameter field stays null
@@ -66,6 +84,8 @@ struct Scenario {
     std::string host;         // simulator version "a.b.c.d"; empty: this program's own
     int simConnect = -1;      // 1 present, 0 absent, -1 not said (present: panelhost's stand-in)
     double frameMs = 55;      // one frame; `rate HZ` sets 1000 / HZ
+    bool frameFixed = false;  // set before the file is read (--frame-ms): its `rate` gives way, so that
+                              // every time of the file is placed on the frames the run has
     bool hostClock = false;   // `clock host`: the module's timer fired by the host
     std::vector<std::string> watch;
     std::vector<Step> steps;  // in order of their frames
@@ -73,6 +93,16 @@ struct Scenario {
 
     double FrameSeconds() const { return frameMs / 1000.0; }
     double TimeOf(int frame) const { return frame * FrameSeconds(); }
+    // The first frame whose time is at or after `seconds`: a step is never
+    // done before its time. A time within a millionth of a frame of a
+    // frame's own (1 s at rate 20: frame 20) is that frame, whatever the
+    // rounding of the frame's length.
+    int FirstFrameAt(double seconds) const {
+        double frames = seconds / FrameSeconds();
+        double nearest = floor(frames + 0.5);
+        if (fabs(frames - nearest) <= 1e-6) return static_cast<int>(nearest);
+        return static_cast<int>(ceil(frames));
+    }
 };
 
 // Reads the file; on a line that does not parse, false and `error` reads

@@ -117,7 +117,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         // A reload without end keeps the sound of its last flight only.
         if (options.reload && options.maxReplays == 0 && !result.replays.empty()) result.replays.back().sound.clear();
         result.replays.push_back(flight.replay);
-        result.exitCode = !flight.replay.unwritten.empty() ? 2 : Passed(flight.replay) ? 0 : 1;
+        result.exitCode = !flight.replay.unwritten.empty() ? 2 : Passed(flight.replay, options.strict) ? 0 : 1;
         if (!options.reload || (options.maxReplays > 0 && number >= options.maxReplays)) break;
         if (!flight.replay.interrupted) WaitForChange(flight.watched, options.quiet);
     }

@@ -36,6 +36,8 @@ bool Ini(ParseContext* c) {
     scenario.params = scenario.iniFile;
     scenario.hasParams = true;
     scenario.paramsNamed = true;
+    scenario.paramsLine = c->line;
+    scenario.paramsSetting = "ini " + rest;
     return true;
 }
 
@@ -67,17 +69,24 @@ bool ParseSetting(ParseContext* c, const std::string& word) {
     if (word == "module") {
         if (c->rest.empty()) return c->Expected("module PATH");
         scenario.module = c->rest;
+        scenario.moduleLine = c->line;
     } else if (word == "gauge") {
         if (words.size() != 2) return c->Expected("gauge NAME");
         scenario.gauge = words[1];
     } else if (word == "params") {
         scenario.params = c->rest;
+        scenario.iniFile.clear();
         scenario.hasParams = true;
         scenario.paramsNamed = true;
+        scenario.paramsLine = c->line;
+        scenario.paramsSetting = "params " + c->rest;
     } else if (word == "no-params") {
         if (words.size() != 1) return c->Expected("no-params alone");
+        scenario.iniFile.clear();
         scenario.hasParams = false;
         scenario.paramsNamed = true;
+        scenario.paramsLine = c->line;
+        scenario.paramsSetting = "no-params";
     } else if (word == "ini") {
         return Ini(c);
     } else if (word == "host") {
@@ -91,7 +100,7 @@ bool ParseSetting(ParseContext* c, const std::string& word) {
         if (words.size() != 2 || !ParseNumber(words[1], &hz) || hz < 1 || hz > 1000) {
             return c->Expected("rate HZ (frames a second, 1 to 1000)");
         }
-        scenario.frameMs = 1000.0 / hz;
+        if (!scenario.frameFixed) scenario.frameMs = 1000.0 / hz;
     } else if (word == "clock") {
         return Choice(c, "clock real|host", "host", "real", &scenario.hostClock);
     }

@@ -5,6 +5,8 @@
 #include "../../host_sdk/key_events.h"
 #include "scenario_parsing.h"
 
+#include <stdio.h>  // snprintf
+
 namespace panelhost {
 
 namespace {
@@ -29,25 +31,59 @@ const AircraftValue AIRCRAFT_VALUES[] = {
     {"fuel-selector", "FUEL TANK SELECTOR:1"},
 };
 
+// Two written times closer than this are the same: a time is read to far
+// finer than a microsecond, and sums of them (wait) round in the last digits.
+constexpr double TIME_SLACK_SECONDS = 1e-9;
+
+bool Beyond(ParseContext* c, double seconds, const std::string& word) {
+    if (seconds <= MAX_SCENARIO_SECONDS + TIME_SLACK_SECONDS) return false;
+    char limit[200];
+    snprintf(limit, sizeof(limit), "a timeline of at most %.0fs (24 hours, the longest a scenario runs); %s takes it "
+             "to %.3fs", MAX_SCENARIO_SECONDS, word.c_str(), seconds);
+    c->Expected(limit);
+    return true;
+}
+
+bool MoveToTime(ParseContext* c, double seconds, const std::string& word) {
+    if (Beyond(c, seconds, word)) return false;
+    c->seconds = seconds;
+    c->frame = c->scenario.FirstFrameAt(seconds);
+    return true;
+}
+
+// A frame number's time is the frame's own.
+bool MoveToFrame(ParseContext* c, double frame, const std::string& word) {
+    if (Beyond(c, frame * c->scenario.FrameSeconds(), word)) return false;
+    c->frame = static_cast<int>(frame);
+    c->seconds = c->scenario.TimeOf(c->frame);
+    return true;
+}
+
+// The timeline moves on: `frames N` and `wait N` by frames, `wait TIME` by
+// its time from where it stands as written, `at` and `end` to a time never
+// before it. It stands at the first frame at or after its written time.
 bool Advance(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     if (word == "frames") {
         uint32_t count = 0;
-        if (words.size() != 2 || !ParseUnsigned(words[1], &count) || count > 100000000) {
-            return c->Expected("frames N (a count of frames)");
-        }
-        c->frame += static_cast<int>(count);
-        return true;
+        bool digits = words.size() == 2 && words[1].find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || !ParseUnsigned(words[1], &count)) return c->Expected("frames N (a count of frames)");
+        return MoveToFrame(c, static_cast<double>(c->frame) + count, words[1]);
     }
-    int frames = 0;
     double seconds = 0;
-    if (words.size() != 2 || !c->ParseTime(words[1], &frames, &seconds)) {
-        return c->Expected(word + " TIME (2.5s, 250ms or a number of frames)");
+    int frame = 0;
+    if (words.size() != 2) return c->Expected(word + " TIME (2.5s, 250ms or a number of frames)");
+    if (!c->ReadTime(words[1], &seconds, &frame)) return false;
+    bool frames = words[1].back() != 's';
+    if (word == "wait") {
+        if (frames) return MoveToFrame(c, static_cast<double>(c->frame) + frame, words[1]);
+        return MoveToTime(c, c->seconds + seconds, words[1]);
     }
-    if (word == "wait") c->frame += frames;
-    else if (frames < c->frame) return c->Expected("a time not before the previous step's (" + words[1] + " is earlier)");
-    else c->frame = frames;
-    return true;
+    if (seconds < c->seconds - TIME_SLACK_SECONDS) {
+        return c->Expected("a time not before the previous step's (" + words[1] + " is earlier)");
+    }
+    if (frames) return MoveToFrame(c, frame, words[1]);
+    return MoveToTime(c, seconds, words[1]);
 }
 
 bool Key(ParseContext* c) {

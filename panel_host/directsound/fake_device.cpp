@@ -59,7 +59,7 @@ public:
                             JudgeSecondaryFormat(description->lpwfxFormat, description->dwBufferBytes, nullptr,
                                                  &layout) == DS_OK;
             *out = NewFakeBuffer(real, ++Fake().lastBuffer, number_, primary, description, followed ? &layout : nullptr);
-            if (!primary) Fake().bufferFiles[Fake().lastBuffer] = Fake().openedFile;
+            if (!primary) NoteOrigin(description);
             return *out != nullptr ? result : DSERR_OUTOFMEMORY;
         });
     }
@@ -100,6 +100,11 @@ public:
 private:
     // A primary buffer takes no memory and no format of its own; a secondary
     // one only what DirectSound plays.
+    // The secondary buffer just made: the file it is for and the rate it was made at.
+    static void NoteOrigin(LPCDSBUFFERDESC description) {
+        Fake().bufferFiles[Fake().lastBuffer] = Fake().openedFile;
+        Fake().bufferRates[Fake().lastBuffer] = description->lpwfxFormat ? description->lpwfxFormat->nSamplesPerSec : 0;
+    }
     HRESULT CreateRendered(LPCDSBUFFERDESC description, bool primary, LPLPDIRECTSOUNDBUFFER out) {
         if (primary) {
             if (description->dwBufferBytes != 0 || description->lpwfxFormat != nullptr) return DSERR_INVALIDPARAM;
@@ -110,7 +115,7 @@ private:
         HRESULT judged = JudgeSecondaryFormat(description->lpwfxFormat, description->dwBufferBytes, nullptr, &layout);
         if (judged != DS_OK) return judged;
         *out = NewFakeBuffer(nullptr, ++Fake().lastBuffer, number_, false, description, &layout);
-        Fake().bufferFiles[Fake().lastBuffer] = Fake().openedFile;
+        NoteOrigin(description);
         return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
     }
 

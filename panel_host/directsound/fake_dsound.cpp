@@ -137,6 +137,7 @@ void ResetFakeDirectSound() {
     Fake().random = RandomRule();
     Fake().calls.clear();
     Fake().bufferFiles.clear();
+    Fake().bufferRates.clear();
     Fake().keepRepeatedReads = true;
     Fake().lastReads.clear();
 }
@@ -160,6 +161,11 @@ void ForgetRepeatedRead() {
 std::string DsBufferFile(int number) {
     auto found = Fake().bufferFiles.find(number);
     return found == Fake().bufferFiles.end() ? "" : found->second;
+}
+
+DWORD DsBufferRateHz(int number) {
+    auto found = Fake().bufferRates.find(number);
+    return found == Fake().bufferRates.end() ? 0 : found->second;
 }
 
 std::vector<std::string> DsBufferFiles() {

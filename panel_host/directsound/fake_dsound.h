@@ -78,6 +78,9 @@ void UseRealDirectSound(HMODULE module);
 // (mmioOpenW, which UseFakeDirectSound follows) before it made the buffer;
 // empty when not known. Kept until ResetFakeDirectSound.
 std::string DsBufferFile(int number);
+// The rate of the format a secondary buffer was made with, which it plays
+// at until SetFrequency changes it (0: not known).
+DWORD DsBufferRateHz(int number);
 // The files of every secondary buffer made since ResetFakeDirectSound, in order.
 std::vector<std::string> DsBufferFiles();
 

@@ -54,6 +54,7 @@ struct FakeState {
     bool followInRender = false;  // Device playback: buffers are rendered too
     std::string openedFile;       // the last file the module opened with mmio
     std::map<int, std::string> bufferFiles;  // by buffer number: the file it was made for
+    std::map<int, DWORD> bufferRates;        // by buffer number: its format's rate (Hz)
     bool keepRepeatedReads = true;
     std::map<std::pair<int, int>, std::pair<int64_t, HRESULT>> lastReads;  // by object and call: what it gave
 };

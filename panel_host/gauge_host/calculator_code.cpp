@@ -32,6 +32,7 @@ static bool ReadReference(const std::string& text, double* value) {
     std::string name;
     if (!ParseReference(text, &kind, &name)) return false;
     if (kind == 'L') {
+        MarkUsedByModule(name);
         *value = GetVar(name);
         return true;
     }

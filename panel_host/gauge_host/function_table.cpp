@@ -61,6 +61,7 @@ static void FSAPI LookupVar(MODULE_VAR* var) {
 static ID FSAPI CheckNamedVariable(PCSTRINGZ name) {
     RecordCall(PANELS_CHECK_NAMED_VARIABLE, name ? name : "(null)");
     if (name == nullptr || name[0] == 0) return -1;
+    MarkUsedByModule(name);
     return VarId(name);
 }
 
@@ -68,6 +69,7 @@ static ID FSAPI RegisterNamedVariable(PCSTRINGZ name) {
     RecordCall(PANELS_REGISTER_NAMED_VARIABLE, name ? name : "(null)");
     if (name == nullptr || name[0] == 0) return -1;
     if (!HasVar(name)) AddVar(name, 0.0);
+    MarkUsedByModule(name);
     return VarId(name);
 }
 
@@ -75,7 +77,9 @@ static bool ValidId(ID id) { return id > 0 && id <= static_cast<ID>(State().vari
 
 static FLOAT64 FSAPI GetNamedVariableValue(ID id) {
     RecordCall(PANELS_GET_NAMED_VARIABLE_VALUE, FormatText("%d", id));
-    return ValidId(id) ? State().variables[id - 1].value : 0.0;
+    if (!ValidId(id)) return 0.0;
+    MarkUsedByModule(id - 1);
+    return State().variables[id - 1].value;
 }
 
 static void FSAPI SetNamedVariableValue(ID id, FLOAT64 value) {

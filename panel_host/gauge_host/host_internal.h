@@ -15,6 +15,7 @@ struct NamedVariable {
     std::string name;
     double value;
     std::vector<double> writes;
+    bool usedByModule = false;  // the module registered, checked or read it
 };
 
 struct KeyHandler {
@@ -30,6 +31,8 @@ struct HostState {
     std::unordered_map<std::string, int> variableIndex;
     std::map<std::string, double> simVars;
     std::vector<CallRecord> calls;
+    size_t callCount = 0;                  // the module's calls, recorded or not
+    std::set<std::string> checkedAbsent;   // names the module checked while no such variable was (in capitals)
     std::vector<KeyEventRecord> keyEvents;
     std::vector<KeyHandler> keyHandlers;
     std::vector<MessageBoxRecord> boxes;
@@ -59,6 +62,10 @@ void DeliverKeyEvent(uint32_t id, uint32_t value);
 void TellSystemEvent(const char* name, uint32_t data);
 int FindVar(const std::string& name);  // index, or -1
 int AddVar(const std::string& name, double value);  // a new variable's index
+// The module registered, checked or read the variable (by name, its id or
+// calculator code): a panel's write to it reaches the module.
+void MarkUsedByModule(const std::string& name);
+void MarkUsedByModule(int index);
 bool RunCalculatorCode(const char* code, double* floatResult, SINT32* intResult);
 void CaptureModuleImports(HMODULE module, TimerMode mode);
 // A token variable's current value (only the simulation time is simulated).

@@ -30,8 +30,11 @@ std::string FormatText(const char* format, ...) {
 }
 
 void RecordCall(int entry, const std::string& text) {
+    ++State().callCount;
     if (State().keepRecords) State().calls.push_back({entry, text});
 }
+
+size_t CallCount() { return State().callCount; }
 
 void KeepHostRecords(bool keep) { State().keepRecords = keep; }
 const std::vector<CallRecord>& Calls() { return State().calls; }
@@ -70,6 +73,22 @@ ID VarId(const std::string& name) {
 }
 
 bool HasVar(const std::string& name) { return FindVar(name) >= 0; }
+
+void MarkUsedByModule(int index) {
+    if (index >= 0 && index < static_cast<int>(State().variables.size())) State().variables[index].usedByModule = true;
+}
+
+void MarkUsedByModule(const std::string& name) {
+    int index = FindVar(name);
+    if (index >= 0) MarkUsedByModule(index);
+    else State().checkedAbsent.insert(NameKey(name));
+}
+
+bool UsedByModule(const std::string& name) {
+    int index = FindVar(name);
+    if (index >= 0 && State().variables[index].usedByModule) return true;
+    return State().checkedAbsent.count(NameKey(name)) != 0;
+}
 
 double GetVar(const std::string& name) {
     int index = FindVar(name);

@@ -42,6 +42,8 @@ struct CallRecord {
 };
 const std::vector<CallRecord>& Calls();
 void ClearCalls();
+// The module's calls of the function table since ResetHost, recorded or not.
+size_t CallCount();
 size_t CountCalls(int entry);
 // printf-style text of at most 1023 characters, for the records of calls
 // (the SimConnect server's records are written the same way).
@@ -54,6 +56,10 @@ bool HasVar(const std::string& name);
 double GetVar(const std::string& name);  // 0 when there is no such variable
 void SetVar(const std::string& name, double value);  // as a panel gauge writes: creates it
 std::vector<std::string> VarNames();  // in order of creation
+// Whether the module registered, checked or read a variable of that name
+// (any letter case) since ResetHost: by its name, its identifier or in
+// calculator code. A panel's write to one it never did reaches nothing.
+bool UsedByModule(const std::string& name);
 // Every value written to a variable through the set service, in order.
 std::vector<double> VarWrites(const std::string& name);
 void ClearVarWrites();

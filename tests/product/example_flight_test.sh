@@ -2,8 +2,8 @@
 # The example flight, rendered: every expectation met on a machine without a
 # sound device (no audio driver at all, as on a build server or a plain
 # Windows virtual machine) with the module's one start-up box and nothing
-# more, panelhost saying once that the run is not heard; and the same
-# samples from the 32-bit and the 64-bit panelhost. Both widths must be
+# more, no warning, panelhost saying once that the run is not heard; and the
+# same samples from the 32-bit and the 64-bit panelhost. Both widths must be
 # built: a missing panelhost or module fails the test. The count of
 # expectations is the scenario's own (one an "expect" line).
 #   example_flight_test.sh SOURCE BUILD
@@ -32,6 +32,7 @@ for arch in i686 x86_64; do
   bad() { echo "$arch: $1"; fail=1; }
   [ $rc = 0 ] || bad "exit status $rc"
   echo "$report" | grep -q "^expectations: $expected met, 0 unmet\$" || bad "not all $expected expectations were met"
+  echo "$report" | grep -q ': warning: ' && bad "a warning on the demo flight"
   echo "$report" | grep -q '^message boxes (1):$' || bad "boxes beyond the start-up notice"
   [ "$(echo "$report" | grep -c 'no sound device (DirectSoundCreate 0x[0-9A-F]*): the run.s sound is rendered, not heard')" = 1 ] ||
     bad "panelhost did not say once that there is no device"
@@ -41,5 +42,5 @@ done
 if [ -s "$out/i686/sound.wav" ] && [ -s "$out/x86_64/sound.wav" ]; then
   cmp -s "$out/i686/sound.wav" "$out/x86_64/sound.wav" || { echo "the two widths rendered different samples"; fail=1; }
 fi
-[ $fail = 0 ] && echo "the example flight: $expected met without a device, the same sound from both widths"
+[ $fail = 0 ] && echo "the example flight: $expected met without a device and no warning, the same sound from both widths"
 exit $fail

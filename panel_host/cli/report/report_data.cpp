@@ -4,33 +4,20 @@
 #include "report_data.h"
 
 #include <windows.h>
-#include <dsound.h>  // DSBPLAY_LOOPING
 
 #include <stdio.h>  // snprintf
 
-#include <map>
 #include <utility>
 #include <vector>
 
-#include "../../directsound/fake_dsound.h"
-#include "../../render/sound_render.h"
 #include "../../gauge_host/panel_host.h"
 #include "../../simconnect/simconnect_server.h"
+#include "../sound_timeline.h"  // StateName
 #include "json_writer.h"
 
 namespace panelhost {
 
 namespace {
-
-std::string FullPath(const std::string& path) {
-    char full[MAX_PATH] = "";
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? full : path;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && _stricmp(FullPath(a).c_str(), FullPath(b).c_str()) == 0;
-}
 
 int VariableIndex(const std::vector<std::string>& names, const std::string& name) {
     for (size_t i = 0; i < names.size(); ++i) {
@@ -59,92 +46,33 @@ private:
     std::vector<std::pair<JsonScalar, JsonScalar>> points_;
 };
 
-// What the module did with one sound's buffers, over the run.
-struct Lane {
-    Changes state, volume, pan, rate;
-    std::vector<std::pair<double, double>> failed;  // spans of the error flag in the control variable
-};
-
-void AddFailedSpans(const FlightTrace& trace, int controlIndex, int errorFlag, double endSeconds, Lane* lane) {
-    if (controlIndex < 0) return;
-    double from = -1;
-    for (const FrameRow& row : trace.rows) {
-        bool failed = controlIndex < static_cast<int>(row.values.size()) && row.values[controlIndex] == errorFlag;
-        if (failed && from < 0) from = row.seconds;
-        if (failed || from < 0) continue;
-        lane->failed.push_back({from, row.seconds});
-        from = -1;
-    }
-    if (from >= 0) lane->failed.push_back({from, endSeconds});
+// The timeline's changes as [t, value] points, to the written tenth of a millisecond.
+template <typename Change, typename ToScalar>
+void WriteChanges(const std::vector<Change>& changes, ToScalar scalar, JsonWriter* json) {
+    Changes points;
+    for (const Change& change : changes) points.Add(change.seconds, scalar(change));
+    points.Write(json);
 }
 
-// Each sound's lane from the DirectSound calls: every buffer made for a sound's file speaks for it.
-std::vector<Lane> SoundLanes(const ConfigSounds& config, double endSeconds) {
-    std::vector<Lane> lanes(config.sounds.size());
-    // Each buffer's sounds, looked up once: every sound whose file it was made for.
-    std::map<int, std::vector<size_t>> cache;
-    auto soundsOf = [&](int buffer) -> const std::vector<size_t>& {
-        auto found = cache.find(buffer);
-        if (found != cache.end()) return found->second;
-        std::vector<size_t>& sounds = cache[buffer];
-        std::string file = DsBufferFile(buffer);
-        for (size_t s = 0; s < config.sounds.size(); ++s) {
-            if (SameFile(file, config.sounds[s].path)) sounds.push_back(s);
-        }
-        return sounds;
-    };
-    const std::vector<VoiceEnd>& ends = VoiceEnds();
-    size_t nextEnd = 0;
-    auto endsUntil = [&](double seconds) {
-        for (; nextEnd < ends.size() && ends[nextEnd].seconds <= seconds; ++nextEnd) {
-            for (size_t s : soundsOf(ends[nextEnd].number)) lanes[s].state.Add(ends[nextEnd].seconds, JsonScalar::Text("rest"));
-        }
-    };
-    for (const DsCallRecord& call : DsCalls()) {
-        endsUntil(call.seconds);
-        bool bufferCall = call.call == DsCall::Play || call.call == DsCall::Stop || call.call == DsCall::SetVolume ||
-                          call.call == DsCall::SetPan || call.call == DsCall::SetFrequency;
-        if (!bufferCall || FAILED(call.result)) continue;
-        JsonScalar argument = JsonScalar::Number(static_cast<double>(call.argument));
-        for (size_t s : soundsOf(call.object)) {
-            Lane& lane = lanes[s];
-            switch (call.call) {
-                case DsCall::Play:
-                    lane.state.Add(call.seconds, JsonScalar::Text(call.argument & DSBPLAY_LOOPING ? "loop" : "once"));
-                    break;
-                case DsCall::Stop: lane.state.Add(call.seconds, JsonScalar::Text("rest")); break;
-                case DsCall::SetVolume: lane.volume.Add(call.seconds, argument); break;
-                case DsCall::SetPan: lane.pan.Add(call.seconds, argument); break;
-                case DsCall::SetFrequency: lane.rate.Add(call.seconds, argument); break;
-                default: break;
-            }
-        }
-    }
-    endsUntil(endSeconds + 1);
-    return lanes;
-}
-
-void WriteSounds(const ConfigSounds& config, const FlightTrace& trace, double endSeconds, JsonWriter* json) {
-    std::vector<Lane> lanes = SoundLanes(config, endSeconds);
-    std::vector<std::string> names = VarNames();
+void WriteSounds(const std::vector<SoundTimeline>& timelines, JsonWriter* json) {
+    auto number = [](const ValueChange& change) { return JsonScalar::Number(change.value); };
     json->BeginArray();
-    for (size_t s = 0; s < config.sounds.size(); ++s) {
-        const ConfigSound& sound = config.sounds[s];
-        Lane& lane = lanes[s];
-        AddFailedSpans(trace, VariableIndex(names, sound.control), config.errorFlag, endSeconds, &lane);
+    for (const SoundTimeline& timeline : timelines) {
+        const ConfigSound& sound = timeline.sound;
         json->BeginObject();
         json->Key("index").Integer(sound.index).Key("key").String(sound.key).Key("control").String(sound.control);
         json->Key("file").String(sound.file).Key("path").String(sound.path);
         json->Key("state");
-        lane.state.Write(json);
+        WriteChanges(timeline.states, [](const StateChange& change) { return JsonScalar::Text(StateName(change.state)); },
+                     json);
         json->Key("volume");
-        lane.volume.Write(json);
+        WriteChanges(timeline.volume, number, json);
         json->Key("pan");
-        lane.pan.Write(json);
+        WriteChanges(timeline.pan, number, json);
         json->Key("rate");
-        lane.rate.Write(json);
+        WriteChanges(timeline.rate, number, json);
         json->Key("failed").BeginArray();
-        for (const auto& span : lane.failed) json->BeginArray().Seconds(span.first).Seconds(span.second).End();
+        for (const TimeSpan& span : timeline.failed) json->BeginArray().Seconds(span.from).Seconds(span.to).End();
         json->End().End();
     }
     json->End();
@@ -167,12 +95,15 @@ void WriteVariables(const FlightTrace& trace, JsonWriter* json) {
     json->End();
 }
 
+// Each step at its frame's time, with the time it was written at.
 void WriteSteps(const Scenario& scenario, const FlightTrace& trace, JsonWriter* json) {
     json->BeginArray();
     for (const StepMark& mark : trace.steps) {
-        if (IsExpectation(mark.step->kind) || mark.step->kind == StepKind::Print) continue;
-        json->BeginObject().Key("line").Integer(mark.step->line).Key("at").Seconds(scenario.TimeOf(mark.frame));
-        json->Key("text").String(mark.step->text).End();
+        const Step& step = *mark.step;
+        if (IsExpectation(step.kind) || step.kind == StepKind::Print) continue;
+        json->BeginObject().Key("line").Integer(step.line).Key("at").Seconds(scenario.TimeOf(mark.frame));
+        json->Key("frame").Integer(mark.frame).Key("written").Seconds(step.writtenSeconds);
+        json->Key("text").String(step.text).End();
     }
     json->End();
 }
@@ -182,8 +113,27 @@ void WriteExpectations(const Replay& replay, JsonWriter* json) {
     for (const ExpectationResult& result : replay.expectations) {
         json->BeginObject().Key("line").Integer(result.line).Key("file").String(result.file);
         json->Key("text").String(result.text).Key("kind").String(result.kind).Key("channel").String(result.channel);
+        json->Key("sound").String(result.sound).Key("span").Bool(!result.moment);
         json->Key("from").Seconds(result.fromSeconds).Key("to").Seconds(result.toSeconds);
-        json->Key("met").Bool(result.met).Key("found").String(result.found).End();
+        json->Key("frame").Integer(result.frame).Key("written").Seconds(result.writtenSeconds);
+        json->Key("met").Bool(result.met).Key("found").String(result.found).Key("failedAt");
+        if (result.failedAtSeconds >= 0) json->Seconds(result.failedAtSeconds);
+        else json->Null();
+        json->End();
+    }
+    json->End();
+}
+
+void WriteWarnings(const Replay& replay, JsonWriter* json) {
+    json->BeginArray();
+    for (const RunWarning& warning : replay.warnings) {
+        json->BeginObject().Key("kind").String(warning.kind).Key("file").String(warning.file);
+        json->Key("line").Integer(warning.line).Key("also").BeginArray();
+        for (int line : warning.alsoLines) json->Integer(line);
+        json->End().Key("at");
+        if (warning.moment) json->Seconds(warning.atSeconds);
+        else json->Null();
+        json->Key("text").String(warning.text).End();
     }
     json->End();
 }
@@ -232,7 +182,7 @@ void WriteSound(const Replay& replay, const std::string& soundPicture, JsonWrite
 }  // namespace
 
 std::string ReportJson(const Scenario& scenario, const Replay& replay, const FlightTrace& trace,
-                       const ConfigSounds& iniSounds, const std::string& soundPicture) {
+                       const std::string& soundPicture) {
     double endSeconds = scenario.TimeOf(scenario.endFrame);
     JsonWriter json;
     json.BeginObject().Key("scenario").String(scenario.file).Key("module").String(trace.modulePath);
@@ -243,6 +193,8 @@ std::string ReportJson(const Scenario& scenario, const Replay& replay, const Fli
     json.Key("problems").BeginArray();
     for (const std::string& problem : replay.problems) json.String(problem);
     json.End();
+    json.Break().Key("warnings");
+    WriteWarnings(replay, &json);
     json.Break().Key("expectations");
     WriteExpectations(replay, &json);
     json.Break().Key("steps");
@@ -252,7 +204,7 @@ std::string ReportJson(const Scenario& scenario, const Replay& replay, const Fli
     json.Break().Key("variables");
     WriteVariables(trace, &json);
     json.Break().Key("sounds");
-    WriteSounds(iniSounds, trace, endSeconds, &json);
+    WriteSounds(replay.sounds, &json);
     json.Break().Key("simconnect");
     WriteSimConnect(&json);
     json.Break().Key("sound");

@@ -1,10 +1,9 @@
 // What a flight leaves for its report page: run.json, one JSON object with
-// the scenario, the expectations as judged, the steps, boxes, watched
-// variables, a lane per sound of the INI (its states, volume, pan and rate
-// over time, from the module's DirectSound calls and the render), the
-// SimConnect calls and the sound files. Its every field is described in
-// run.schema.json beside this file, the contract the page and its tests
-// read it by. `panelhost report DIR` makes the page again from it.
+// the scenario, the warnings, the expectations as judged, the steps, boxes,
+// watched variables, a lane per sound of the INI (its timeline: states,
+// volume, pan and rate over time), the SimConnect calls and the sound
+// files. Its every field is described in run.schema.json beside this file,
+// the contract the page and its tests read it by. `panelhost report DIR` makes the page again from it.
 #pragma once
 
 #include <string>
@@ -14,9 +13,9 @@
 namespace panelhost {
 
 // The JSON text of a flight just flown: read while the host still holds its
-// records (variables, boxes, DirectSound and SimConnect calls). iniSounds:
-// the INI's sounds, a lane each.
+// records (variables, boxes, SimConnect calls); a lane for each of the
+// replay's sounds.
 std::string ReportJson(const Scenario& scenario, const Replay& replay, const FlightTrace& trace,
-                       const ConfigSounds& iniSounds, const std::string& soundPicture);
+                       const std::string& soundPicture);
 
 }  // namespace panelhost

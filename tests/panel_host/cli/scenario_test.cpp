@@ -10,24 +10,14 @@
 
 #include "busy_cores.h"
 #include "captured_sound.h"
-#include "cli/scenario.h"
-#include "cli/scenario_run.h"
 #include "gauge_host/panel_host.h"
+#include "scenario_fixture.h"
 #include "simconnect/simconnect_server.h"
-#include "temp_folder.h"
-#include "test_paths.h"
 #include "wav_builder.h"
 
 using namespace panelhost;
 
 namespace {
-
-Scenario Parse(const std::string& text, std::string* error) {
-    Scenario scenario;
-    *error = "";
-    ParseScenarioText(text, "t.scn", "Z:\\aircraft\\", &scenario, error);
-    return scenario;
-}
 
 struct RefusedCase {
     const char* text;
@@ -39,9 +29,12 @@ const RefusedCase REFUSED[] = {
     {"# fine\nset engine loud\n", "t.scn:2: expected set NAME VALUE"},
     {"frames -3\n", "t.scn:1: expected frames N (a count of frames)"},
     {"at 2s set a 1\nat 1s set a 2\n", "t.scn:2: expected a time not before the previous step's (1s is earlier)"},
-    {"at soon\n", "t.scn:1: expected at TIME (2.5s, 250ms or a number of frames)"},
-    {"expect engine = 2\n", "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] (OP: == != < > <= >=)"},
-    {"expect engine == 2 within\n", "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] (OP: == != < > <= >=)"},
+    {"at soon\n", "t.scn:1: expected a time: 2.5s, 250ms or a frame number (digits, and a decimal point in s or ms; "
+                  "no sign, exponent or hexadecimal), not 'soon'"},
+    {"expect engine = 2\n",
+     "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME] (OP: == != < > <= >=)"},
+    {"expect engine == 2 within\n",
+     "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME] (OP: == != < > <= >=)"},
     {"expect box Config\n", "t.scn:1: expected expect box \"TEXT\""},
     {"expect sound from 2s to 1s\n", "t.scn:1: expected a span whose end comes after its start"},
     {"expect silence 1s 2s\n", "t.scn:1: expected expect sound|silence [left|right] from TIME to TIME"},
@@ -65,7 +58,7 @@ TEST(ScenarioParseTest, ABrokenLineIsRefusedWithFileLineAndWhatWasExpected) {
 
 TEST(ScenarioParseTest, StepsArePlacedAtTheirFramesAndTheRunCoversEverySpan) {
     std::string error;
-    Scenario s = Parse("module kx4_sound.gau\nini sound.ini\nrate 20\nhost 9.1.0.30612\nsimconnect off\n"
+    Scenario s = ParseAlone("module kx4_sound.gau\nini sound.ini\nrate 20\nhost 9.1.0.30612\nsimconnect off\n"
                        "at 0.5s set a 1\nset b 2\nwait 250ms\nkey KEY_SOUND_OFF\nat 30 expect a == 1 within 0.1\n"
                        "expect sound right from 2s to 3s\n",
                        &error);
@@ -85,7 +78,7 @@ TEST(ScenarioParseTest, StepsArePlacedAtTheirFramesAndTheRunCoversEverySpan) {
 
 TEST(ScenarioParseTest, AScriptOfEarlierVersionsStillReads) {
     std::string error;
-    Scenario s = Parse("# old\nframes 10\nprint\nset demo_engine 2\nkey 0x10010 1\npause on\n"
+    Scenario s = ParseAlone("# old\nframes 10\nprint\nset demo_engine 2\nkey 0x10010 1\npause on\n"
                        "simvar ELECTRICAL BATTERY VOLTAGE 17.5\nsimevent ENGINE_AUTO_START 0\nsysevent Pause 1\n"
                        "frames 5\npause off\n",
                        &error);
@@ -97,11 +90,13 @@ TEST(ScenarioParseTest, AScriptOfEarlierVersionsStillReads) {
     EXPECT_EQ(15, s.endFrame);
 }
 
-// The real module flying scenarios of the test's own, quietly.
-class ScenarioRunTest : public ::testing::Test {
+// The real module flying scenarios of the test's own, quietly: one sound,
+// a 1 s tone, on the control variable "engine".
+class ScenarioRunTest : public ScenarioFixture {
 protected:
     void SetUp() override {
-        SetEnvironmentVariableA("APPDATA", folder.Path("appdata").c_str());
+        ScenarioFixture::SetUp();
+        keepAll = true;  // the samples and the writes compared below
         WriteTone(0.5);
         WriteIni(0);
     }
@@ -112,29 +107,12 @@ protected:
         folder.Write("sound.ini", "[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav," + std::to_string(volume) +
                                       "\n[LVars]\nLvar00=engine\n");
     }
-    // Quiet, straight into the first frame, rendered only.
-    static RunOptions Quick() {
-        RunOptions options;
-        options.quiet = true;
-        options.warmupMs = 0;
-        options.noDevice = true;
-        options.keepAll = true;  // the samples and the writes compared below
-        return options;
-    }
-    RunResult Fly(const std::string& text, RunOptions options = Quick()) {
-        Scenario scenario;
-        std::string error;
-        std::string header = "module " + BinPath("kx4_sound.gau") + "\nini sound.ini\n";
-        EXPECT_TRUE(ParseScenarioText(header + text, "s.scn", folder.Root() + "\\", &scenario, &error)) << error;
-        return RunScenario(scenario, options);
-    }
     // Every panel variable the run made, with every value written to it.
     static std::vector<std::pair<std::string, std::vector<double>>> Written() {
         std::vector<std::pair<std::string, std::vector<double>>> written;
         for (const std::string& name : VarNames()) written.push_back({name, VarWrites(name)});
         return written;
     }
-    TempFolder folder;
 };
 
 TEST_F(ScenarioRunTest, UnmetExpectationsFailTheRunNamingTheirLines) {
@@ -241,7 +219,7 @@ TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheRenderOnTheScenariosTim
     const std::vector<std::string> failures = FailureTexts(replay);
     ASSERT_EQ(2u, failures.size());
     EXPECT_EQ("s.scn:9: expect silence from 0.3s to 0.5s: 20 of 20 windows of 10 ms louder than -40 dBFS "
-              "(loudest -9.0 dBFS)", failures[0]);
+              "(loudest -9.0 dBFS; the first loud at 0.30 s)", failures[0]);
     EXPECT_EQ(0u, failures[1].find("s.scn:10: expect silence from 0.04s to 0.06s: 1 of 2 windows"))
         << failures[1];
 

@@ -100,10 +100,14 @@ struct PageField {
 const PageField PAGE_READS[] = {
     {"/scenario", true}, {"/module", true}, {"/frameSeconds", true}, {"/endSeconds", true}, {"/frames", true},
     {"/met", true}, {"/unmet", true}, {"/problems", true},
+    {"/warnings", true}, {"/warnings/0/kind", true}, {"/warnings/0/file", true}, {"/warnings/0/line", true},
+    {"/warnings/0/also", true}, {"/warnings/0/at", true}, {"/warnings/0/text", true},
     {"/expectations", true}, {"/expectations/0/file", true}, {"/expectations/0/line", true},
     {"/expectations/0/text", true}, {"/expectations/0/kind", true}, {"/expectations/0/from", true},
     {"/expectations/0/to", true}, {"/expectations/0/met", true}, {"/expectations/0/found", true},
+    {"/expectations/0/span", true}, {"/expectations/11/failedAt", true},
     {"/steps", true}, {"/steps/0/at", true}, {"/steps/0/line", true}, {"/steps/0/text", true},
+    {"/steps/0/frame", true}, {"/steps/0/written", true},
     {"/boxes", true}, {"/boxes/0/at", true}, {"/boxes/0/caption", true}, {"/boxes/0/text", true},
     {"/variables", true}, {"/variables/0/name", true}, {"/variables/0/points", true},
     {"/variables/0/points/0/0", true}, {"/variables/0/points/0/1", true},
@@ -141,19 +145,25 @@ protected:
         schema = ParsedFile(std::string("Z:") + KX4_SOURCE_DIR + "/panel_host/cli/report/run.schema.json");
     }
 
-    // Every kind of expectation, met and unmet; a sound that fails for want of its file.
+    // Every kind of expectation, met and unmet; a sound that fails for want of
+    // its file; a warning (a variable the module never uses).
     json::Value FlyEverything() {
         const char* text =
             "module %s\nini sound.ini\nrate 50\nclock host\n"
             "watch engine engine_volume never_made\n"
             "at 2 set engine_volume -1000\nset engine_pan 2000\nset engine_rate 11025\nset engine 2\nset blip 1\n"
-            "simevent ENGINE_AUTO_START\n"
+            "set blipp 1\nsimevent ENGINE_AUTO_START\n"
             "at 10 expect engine == 2\nexpect engine == 7\nexpect box \"kx4_sound.gau\"\n"
-            "expect box \"no such box\"\nexpect no box\n"
+            "expect box \"no such box\"\nexpect no box\nexpect no box \"no such box\"\nexpect rate engine == 22050\n"
             "expect sound from 0.1s to 0.3s\nexpect silence left from 0.1s to 0.3s\n"
             "expect silence right from 0s to 0.03s\n"
+            "expect looping engine from 0.1s to 0.5s\nexpect stopped engine from 0.5s to 0.7s\n"
+            "expect playing blip from 0.04s to 0.1s\nexpect level == -200 from 0.1s to 0.3s\n"
+            // The rate set in the frame the sound loads: the load gives it the file's own.
+            "expect rate engine == 11025 from 0.1s to 0.5s\nexpect engine == 2 from 0.1s to 0.5s\n"
+            "expect engine == 2 from 0.5s to 0.7s\n"
             "at 12 set broken 2\nat 30 set engine 0\nat 40\n";
-        char scenarioText[1024];
+        char scenarioText[2048];
         snprintf(scenarioText, sizeof(scenarioText), text, BinPath("kx4_sound.gau").c_str());
         Scenario scenario;
         std::string error;
@@ -201,10 +211,13 @@ TEST_F(RunJsonSchemaTest, ARealRunsRunJsonHoldsToTheSchema) {
         (e.Member("met")->boolean ? met : unmet) += 1;
         kinds += e.Member("kind")->text + " ";
     }
-    EXPECT_EQ(4u, met);
-    EXPECT_EQ(4u, unmet);
-    EXPECT_EQ("value value box box nobox sound silence silence ", kinds);
-    EXPECT_EQ(4, run.Member("met")->number);
+    EXPECT_EQ(9u, met);
+    EXPECT_EQ(8u, unmet);
+    EXPECT_EQ("value value box box nobox nobox rate sound silence silence looping stopped playing level rate value value ",
+              kinds);
+    EXPECT_EQ(9, run.Member("met")->number);
+    ASSERT_EQ(1u, run.Member("warnings")->items.size());
+    EXPECT_EQ("variable", run.Member("warnings")->items[0].Member("kind")->text);
     EXPECT_EQ(json::Value::Type::Null, run.Member("variables")->items[2].Member("points")->items[0].items[1].type)
         << "a watched variable the run never made";
 }

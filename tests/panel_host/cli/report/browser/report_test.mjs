@@ -1,13 +1,16 @@
 // Opens a run's report.html in the machine's Chromium, headless, as a builder
 // would open it from disk, and checks what they would look at:
-//   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--rate HZ] [--screenshot PNG]
+//   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--span LINE]
+//                        [--warning LINE] [--rate HZ] [--screenshot PNG]
 // the run.json beside the page holds to SCHEMA (run.schema.json, checked by
 // Ajv) and is the data the page carries; the page draws without a console
 // error, holds one lane per sound of the INI (LANES), of which only the
 // sound INDEX shows it failed, shows a red mark for the expectation at LINE
-// and lists it first, names the render's rate HZ (48000 unless given), and
-// moves its cursor when the player's position is set. Prints how long the
-// page took to draw. Exit 0 when all held.
+// and lists it first (a span with a tick where it first failed), draws the
+// expectation at the span LINE as a span, lists the warning of LINE (and no
+// other) with its mark on the axis, names the render's rate HZ (48000 unless
+// given), and moves its cursor when the player's position is set. Prints how
+// long the page took to draw. Exit 0 when all held.
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -20,6 +23,8 @@ const option = (name) => { const i = rest.indexOf(name); return i >= 0 ? rest[i 
 const unmetLine = option("--unmet");
 const failedLane = option("--failed");
 const screenshot = option("--screenshot");
+const spanLine = option("--span");
+const warningLine = option("--warning");
 const rateHz = option("--rate") || "48000";
 const schemaPath = option("--schema");
 const failures = [];
@@ -71,11 +76,27 @@ try {
     check((await first.getAttribute("class")) === "unmet", "the first expectation listed is not an unmet one");
     check((await first.innerText()).includes(`:${unmetLine} `), `the first one listed is not line ${unmetLine}`);
     check(/ [1-9][0-9]* unmet/.test(summary), `the summary does not count it: ${summary}`);
+    const ticks = await page.locator("#chart line.failed-at").count();
+    check(ticks >= 1, "no tick where an unmet span first failed");
   } else {
     check(/ 0 unmet/.test(summary), `the summary shows unmet expectations: ${summary}`);
     check(await page.locator("#chart .unmet").count() === 0, "a red mark on a run that met everything");
   }
 
+  if (spanLine) {
+    const spans = await page.locator(`#chart rect.span[data-line="${spanLine}"]`).count();
+    check(spans === 1, `the expectation at line ${spanLine} is not drawn as a span (${spans})`);
+  }
+  const listed = await page.locator("#warnings li").allInnerTexts();
+  if (warningLine) {
+    check(listed.length === 1 && listed[0].includes(`:${warningLine} warning: `),
+      `the warnings listed are ${JSON.stringify(listed)}, not the one of line ${warningLine}`);
+    const marks = await page.locator(`#chart path.warning[data-line="${warningLine}"]`).count();
+    check(marks === 1, `no mark on the axis for the warning of line ${warningLine} (${marks})`);
+    check(/ 1 warning/.test(summary), `the summary does not count the warning: ${summary}`);
+  } else {
+    check(listed.length === 0, `warnings listed on a run that had none: ${JSON.stringify(listed)}`);
+  }
   const footer = await page.locator("#footer").innerText();
   check(footer.includes(`sound rendered at ${rateHz} Hz`), `the page does not name the render's rate ${rateHz} Hz: ${footer}`);
 

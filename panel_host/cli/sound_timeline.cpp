@@ -1,0 +1,226 @@
+// The INI's sounds over a flight, from the module's DirectSound calls, the
+// render's one-shot ends and the flight's trace and steps. Holds no state.
+#include "sound_timeline.h"
+
+#include <windows.h>
+#include <dsound.h>  // DSBPLAY_LOOPING
+
+#include <math.h>  // floor
+
+#include <algorithm>  // std::upper_bound
+#include <map>
+
+#include "../directsound/fake_dsound.h"
+#include "../gauge_host/panel_host.h"  // VarNames
+#include "../render/sound_render.h"    // VoiceEnds
+
+namespace panelhost {
+
+namespace {
+
+enum { FIRST_COMMAND = 3, LAST_COMMAND = 12 };  // the control values that run once
+
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH] = "";
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? full : path;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && _stricmp(FullPath(a).c_str(), FullPath(b).c_str()) == 0;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return !a.empty() && _stricmp(a.c_str(), b.c_str()) == 0; }
+
+int VariableIndex(const std::vector<std::string>& names, const std::string& name) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (SameName(names[i], name)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The calls made on a secondary buffer (a device's calls number devices, not buffers).
+bool BufferCall(DsCall call) {
+    switch (call) {
+        case DsCall::Play: case DsCall::Stop: case DsCall::SetCurrentPosition: case DsCall::Lock:
+        case DsCall::Unlock: case DsCall::Restore: case DsCall::SetVolume: case DsCall::GetVolume:
+        case DsCall::SetPan: case DsCall::GetPan: case DsCall::SetFrequency: case DsCall::GetFrequency:
+        case DsCall::GetStatus: return true;
+        default: return false;
+    }
+}
+
+template <typename Change, typename Value>
+void AddChange(std::vector<Change>* changes, double seconds, Value value) {
+    if (!changes->empty() && changes->back().seconds == seconds) changes->pop_back();
+    if (!changes->empty() && changes->back().value == value) return;
+    changes->push_back({seconds, value});
+}
+
+void AddState(std::vector<StateChange>* states, double seconds, SoundState state) {
+    if (!states->empty() && states->back().seconds == seconds) states->pop_back();
+    if (!states->empty() && states->back().state == state) return;
+    states->push_back({seconds, state});
+}
+
+void AddFailedSpans(const FlightTrace& trace, int controlIndex, int errorFlag, double endSeconds,
+                    SoundTimeline* timeline) {
+    if (controlIndex < 0) return;
+    double from = -1;
+    for (const FrameRow& row : trace.rows) {
+        bool failed = controlIndex < static_cast<int>(row.values.size()) && row.values[controlIndex] == errorFlag;
+        if (failed && from < 0) from = row.seconds;
+        if (failed || from < 0) continue;
+        timeline->failed.push_back({from, row.seconds});
+        from = -1;
+    }
+    if (from >= 0) timeline->failed.push_back({from, endSeconds});
+}
+
+// What the panel (the scenario's steps) gave the sound's variables.
+void CoverSteps(const FlightTrace& trace, SoundTimeline* timeline) {
+    const ConfigSound& sound = timeline->sound;
+    SoundCoverage& coverage = timeline->coverage;
+    for (const StepMark& mark : trace.steps) {
+        const Step& step = *mark.step;
+        if (step.kind != StepKind::SetVar) continue;
+        int command = static_cast<int>(step.value);
+        if (SameName(step.name, sound.control) && command >= FIRST_COMMAND && command <= LAST_COMMAND) {
+            coverage.commands |= 1u << command;
+        }
+        coverage.volumeMoved = coverage.volumeMoved || SameName(step.name, sound.variables[0]);
+        coverage.panMoved = coverage.panMoved || SameName(step.name, sound.variables[1]);
+        coverage.rateMoved = coverage.rateMoved || SameName(step.name, sound.variables[2]);
+    }
+}
+
+// Each buffer's sounds, looked up once: every sound whose file it was made for.
+class BufferSounds {
+public:
+    explicit BufferSounds(const ConfigSounds& config) : config_(config) {}
+    const std::vector<size_t>& Of(int buffer) {
+        auto found = cache_.find(buffer);
+        if (found != cache_.end()) return found->second;
+        std::vector<size_t>& sounds = cache_[buffer];
+        std::string file = DsBufferFile(buffer);
+        for (size_t s = 0; s < config_.sounds.size(); ++s) {
+            if (SameFile(file, config_.sounds[s].path)) sounds.push_back(s);
+        }
+        return sounds;
+    }
+
+private:
+    const ConfigSounds& config_;
+    std::map<int, std::vector<size_t>> cache_;
+};
+
+// A call's moment as the frame it was made in: the render stands at the
+// first output sample at or after the frame's time while the frame runs, and
+// what the module does in a frame is that frame's (its sound starts within
+// a sample of it). A one-shot's end keeps the render's own moment. A
+// frame's time and the render's differ in their last digits (the frame's
+// length rounds), so a millionth of a frame later is still that frame.
+double FrameTimeOf(const Scenario& scenario, double seconds) {
+    double frames = floor(seconds / scenario.FrameSeconds() + 1e-6);
+    return frames <= 0 ? 0.0 : scenario.TimeOf(static_cast<int>(frames));
+}
+
+// One successful call on a buffer, for each sound it speaks for.
+void ApplyCall(const DsCallRecord& call, bool firstCall, SoundTimeline* timeline) {
+    double rateOfFile = DsBufferRateHz(call.object);
+    if (firstCall) {
+        if (timeline->firstBufferSeconds < 0) timeline->firstBufferSeconds = call.seconds;
+        AddChange(&timeline->rate, call.seconds, rateOfFile);
+    }
+    double argument = static_cast<double>(call.argument);
+    switch (call.call) {
+        case DsCall::Play: {
+            SoundState state = call.argument & DSBPLAY_LOOPING ? SoundState::Loop : SoundState::Once;
+            AddState(&timeline->states, call.seconds, state);
+            timeline->coverage.playedOnce = timeline->coverage.playedOnce || state == SoundState::Once;
+            timeline->coverage.looped = timeline->coverage.looped || state == SoundState::Loop;
+            break;
+        }
+        case DsCall::Stop:
+            if (timeline->states.back().state != SoundState::Rest) timeline->coverage.stopped = true;
+            AddState(&timeline->states, call.seconds, SoundState::Rest);
+            break;
+        case DsCall::SetVolume: AddChange(&timeline->volume, call.seconds, argument); break;
+        case DsCall::SetPan: AddChange(&timeline->pan, call.seconds, argument); break;
+        // DirectSound's 0 is the buffer's own rate.
+        case DsCall::SetFrequency: AddChange(&timeline->rate, call.seconds, call.argument == 0 ? rateOfFile : argument); break;
+        default: break;
+    }
+}
+
+// The last change at or before the moment (changes are in order of time), or null.
+template <typename Change>
+const Change* ChangeAt(const std::vector<Change>& changes, double seconds) {
+    auto after = std::upper_bound(changes.begin(), changes.end(), seconds,
+                                  [](double t, const Change& change) { return t < change.seconds; });
+    return after == changes.begin() ? nullptr : &*(after - 1);
+}
+
+}  // namespace
+
+const char* StateName(SoundState state) {
+    return state == SoundState::Once ? "once" : state == SoundState::Loop ? "loop" : "rest";
+}
+
+std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const FlightTrace& trace,
+                                          const Scenario& scenario) {
+    double endSeconds = scenario.TimeOf(scenario.endFrame);
+    std::vector<SoundTimeline> timelines(config.sounds.size());
+    for (size_t s = 0; s < timelines.size(); ++s) {
+        timelines[s].sound = config.sounds[s];
+        timelines[s].states.push_back({0.0, SoundState::Rest});
+    }
+    BufferSounds soundsOf(config);
+    const std::vector<VoiceEnd>& ends = VoiceEnds();
+    size_t nextEnd = 0;
+    auto endsUntil = [&](double seconds) {
+        for (; nextEnd < ends.size() && ends[nextEnd].seconds <= seconds; ++nextEnd) {
+            for (size_t s : soundsOf.Of(ends[nextEnd].number)) {
+                AddState(&timelines[s].states, ends[nextEnd].seconds, SoundState::Rest);
+            }
+        }
+    };
+    std::map<int, bool> seen;
+    for (DsCallRecord call : DsCalls()) {
+        endsUntil(call.seconds);
+        if (!BufferCall(call.call) || FAILED(call.result)) continue;
+        bool firstCall = !seen[call.object];
+        seen[call.object] = true;
+        call.seconds = FrameTimeOf(scenario, call.seconds);
+        for (size_t s : soundsOf.Of(call.object)) ApplyCall(call, firstCall, &timelines[s]);
+    }
+    endsUntil(endSeconds + 1);
+    std::vector<std::string> names = VarNames();
+    for (SoundTimeline& timeline : timelines) {
+        AddFailedSpans(trace, VariableIndex(names, timeline.sound.control), config.errorFlag, endSeconds, &timeline);
+        timeline.coverage.failed = !timeline.failed.empty();
+        CoverSteps(trace, &timeline);
+    }
+    return timelines;
+}
+
+SoundState StateAt(const SoundTimeline& sound, double seconds) {
+    const StateChange* change = ChangeAt(sound.states, seconds);
+    return change ? change->state : SoundState::Rest;
+}
+
+bool FailedAt(const SoundTimeline& sound, double seconds) {
+    for (const TimeSpan& span : sound.failed) {
+        if (seconds >= span.from && seconds < span.to) return true;
+    }
+    return false;
+}
+
+bool RateAt(const SoundTimeline& sound, double seconds, double* rateHz) {
+    const ValueChange* change = ChangeAt(sound.rate, seconds);
+    if (change == nullptr) return false;
+    *rateHz = change->value;
+    return true;
+}
+
+}  // namespace panelhost
