@@ -177,6 +177,10 @@ struct SoundTimeline {
     std::vector<TimeSpan> failed;              // its control variable shows the error flag
     double firstBufferSeconds = -1;            // its first buffer's first call; -1: it had none
     SoundCoverage coverage;
+    // Sounds that name one file are one buffer: its states are theirs too.
+    std::vector<std::string> sharedWith;       // the other sounds' keys that name its file
+    std::vector<TimeSpan> othersPlay;          // where the buffer plays though the panel last gave this
+                                               // sound no command to play: for a sound it shares it with
 };
 
 struct Replay {

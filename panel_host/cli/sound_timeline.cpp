@@ -1,5 +1,6 @@
 // The INI's sounds over a flight, from the module's DirectSound calls, the
-// render's one-shot ends and the flight's trace and steps. Holds no state.
+// render's one-shot ends and the flight's trace and steps (and, for sounds
+// that share a buffer, which of them the panel commanded). Holds no state.
 #include "sound_timeline.h"
 
 #include <windows.h>
@@ -7,7 +8,7 @@
 
 #include <math.h>  // floor
 
-#include <algorithm>  // std::upper_bound
+#include <algorithm>  // std::min, std::upper_bound
 #include <map>
 
 #include "../directsound/fake_dsound.h"
@@ -161,6 +162,54 @@ const Change* ChangeAt(const std::vector<Change>& changes, double seconds) {
     return after == changes.begin() ? nullptr : &*(after - 1);
 }
 
+// [SECTION] Sounds that share a buffer
+
+bool PlayCommand(double value) { return value == 1 || value == 2 || value == 7 || value == 8; }
+
+// The moments the panel's writes to the variable start (1) or end (0)
+// commanding the sound to play, from 0 at 0 s.
+std::vector<ValueChange> PlayCommands(const FlightTrace& trace, const Scenario& scenario, const std::string& control) {
+    std::vector<ValueChange> commands = {{0.0, 0.0}};
+    for (const StepMark& mark : trace.steps) {
+        const Step& step = *mark.step;
+        if (step.kind != StepKind::SetVar || !SameName(step.name, control)) continue;
+        AddChange(&commands, scenario.TimeOf(mark.frame), PlayCommand(step.value) ? 1.0 : 0.0);
+    }
+    return commands;
+}
+
+// Where its buffer plays while the panel's last write to this sound's
+// variable was no command to play, it plays for another sound (a write takes
+// effect in its own frame, the frame of the buffer's call).
+void FindOthersPlay(const FlightTrace& trace, const Scenario& scenario, double endSeconds, SoundTimeline* timeline) {
+    std::vector<ValueChange> commands = PlayCommands(trace, scenario, timeline->sound.control);
+    const std::vector<StateChange>& states = timeline->states;
+    std::vector<TimeSpan>& spans = timeline->othersPlay;
+    size_t c = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+        double to = i + 1 < states.size() ? states[i + 1].seconds : endSeconds;
+        for (double from = states[i].seconds; from < to;) {
+            while (c + 1 < commands.size() && commands[c + 1].seconds <= from) ++c;
+            double until = c + 1 < commands.size() ? std::min(to, commands[c + 1].seconds) : to;
+            bool others = states[i].state != SoundState::Rest && commands[c].value == 0;
+            if (others && !spans.empty() && spans.back().to == from) spans.back().to = until;
+            else if (others) spans.push_back({from, until});
+            from = until;
+        }
+    }
+}
+
+void MarkSharedBuffers(const FlightTrace& trace, const Scenario& scenario, double endSeconds,
+                       std::vector<SoundTimeline>* timelines) {
+    for (SoundTimeline& timeline : *timelines) {
+        for (const SoundTimeline& other : *timelines) {
+            if (&other == &timeline || !SameFile(other.sound.path, timeline.sound.path)) continue;
+            timeline.sharedWith.push_back(other.sound.key);
+        }
+        if (!timeline.sharedWith.empty()) FindOthersPlay(trace, scenario, endSeconds, &timeline);
+    }
+}
+
 }  // namespace
 
 const char* StateName(SoundState state) {
@@ -201,6 +250,7 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
         timeline.coverage.failed = !timeline.failed.empty();
         CoverSteps(trace, &timeline);
     }
+    MarkSharedBuffers(trace, scenario, endSeconds, &timelines);
     return timelines;
 }
 

@@ -2,8 +2,8 @@
 // (SoundTimeline, in run_records.h), derived in this one place from the
 // module's DirectSound calls, the render's one-shot ends and the flight's
 // trace and steps: when it plays once, loops or rests, when it failed, its
-// volume, pan and rate, and what of it the flight went through (its
-// coverage). The sound expectations, the report page's lanes and a suite's
+// volume, pan and rate, what of it the flight went through (its coverage)
+// and, for sounds that name one file, where their buffer played for another. The sound expectations, the report page's lanes and a suite's
 // coverage all read these records. Holds no state.
 //
 // A buffer speaks for every sound whose file it was made for: sounds that

@@ -54,6 +54,15 @@ void WriteChanges(const std::vector<Change>& changes, ToScalar scalar, JsonWrite
     points.Write(json);
 }
 
+// The sounds that share the lane's buffer, and where it played for them.
+void WriteSharedBuffer(const SoundTimeline& timeline, JsonWriter* json) {
+    json->Key("sharedWith").BeginArray();
+    for (const std::string& key : timeline.sharedWith) json->String(key);
+    json->End().Key("othersPlay").BeginArray();
+    for (const TimeSpan& span : timeline.othersPlay) json->BeginArray().Seconds(span.from).Seconds(span.to).End();
+    json->End();
+}
+
 void WriteSounds(const std::vector<SoundTimeline>& timelines, JsonWriter* json) {
     auto number = [](const ValueChange& change) { return JsonScalar::Number(change.value); };
     json->BeginArray();
@@ -73,12 +82,27 @@ void WriteSounds(const std::vector<SoundTimeline>& timelines, JsonWriter* json) 
         WriteChanges(timeline.rate, number, json);
         json->Key("failed").BeginArray();
         for (const TimeSpan& span : timeline.failed) json->BeginArray().Seconds(span.from).Seconds(span.to).End();
-        json->End().End();
+        json->End();
+        WriteSharedBuffer(timeline, json);
+        json->End();
     }
     json->End();
 }
 
-void WriteVariables(const FlightTrace& trace, JsonWriter* json) {
+// What the panel (the scenario's set steps) wrote to the variable, at the
+// frame it wrote in: the module may change it again in that frame's update
+// (a command variable it resets), so the points alone can hide it.
+void WritePanelWrites(const Scenario& scenario, const FlightTrace& trace, const std::string& name, JsonWriter* json) {
+    json->BeginArray();
+    for (const StepMark& mark : trace.steps) {
+        const Step& step = *mark.step;
+        if (step.kind != StepKind::SetVar || _stricmp(step.name.c_str(), name.c_str()) != 0) continue;
+        json->BeginArray().Seconds(scenario.TimeOf(mark.frame)).Number(step.value).End();
+    }
+    json->End();
+}
+
+void WriteVariables(const Scenario& scenario, const FlightTrace& trace, JsonWriter* json) {
     std::vector<std::string> names = VarNames();
     json->BeginArray();
     for (const std::string& column : trace.columns) {
@@ -90,6 +114,8 @@ void WriteVariables(const FlightTrace& trace, JsonWriter* json) {
         }
         json->BeginObject().Key("name").String(column).Key("points");
         points.Write(json);
+        json->Key("written");
+        WritePanelWrites(scenario, trace, column, json);
         json->End();
     }
     json->End();
@@ -202,7 +228,7 @@ std::string ReportJson(const Scenario& scenario, const Replay& replay, const Fli
     json.Break().Key("boxes");
     WriteBoxes(trace, &json);
     json.Break().Key("variables");
-    WriteVariables(trace, &json);
+    WriteVariables(scenario, trace, &json);
     json.Break().Key("sounds");
     WriteSounds(replay.sounds, &json);
     json.Break().Key("simconnect");

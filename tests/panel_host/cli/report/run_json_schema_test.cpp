@@ -116,6 +116,9 @@ const PageField PAGE_READS[] = {
     {"/sounds/0/state/0/1", true}, {"/sounds/0/volume", true}, {"/sounds/0/volume/0/1", true},
     {"/sounds/0/pan", true}, {"/sounds/0/pan/0/1", true}, {"/sounds/2/failed", true},
     {"/sounds/2/failed/0/0", true}, {"/sounds/2/failed/0/1", true},
+    {"/sounds/0/sharedWith", true}, {"/sounds/0/sharedWith/0", false}, {"/sounds/3/othersPlay", true},
+    {"/sounds/3/othersPlay/0/0", true}, {"/sounds/3/othersPlay/0/1", true},
+    {"/variables/0/written", true}, {"/variables/0/written/0/0", true}, {"/variables/0/written/0/1", true},
     {"/simconnect", true}, {"/simconnect/calls", true}, {"/simconnect/calls/0", false},
     {"/simconnect/events", true}, {"/simconnect/events/0", false},
     {"/sound", true}, {"/sound/seconds", true}, {"/sound/wav", true}, {"/sound/png", true},
@@ -137,16 +140,17 @@ protected:
         folder.Write("tone.wav", wav::PcmWave(1, 22050, 16, wav::Tone16(22050, 22050, 1000, 0.5)));
         folder.Write("blip.wav", wav::PcmWave(1, 22050, 16, wav::Tone16(22050, 2205, 500, 0.5)));
         folder.Write("sound.ini",
-                     "[Config]\nMaxSounds=3\nErrorFlag=-1\n"
-                     "[Sounds]\nSound00=tone.wav,-600\nSound01=blip.wav\nSound02=missing.wav\n"
-                     "[LVars]\nLvar00=engine\nLvar01=blip\nLvar02=broken\n"
+                     "[Config]\nMaxSounds=4\nErrorFlag=-1\n"
+                     "[Sounds]\nSound00=tone.wav,-600\nSound01=blip.wav\nSound02=missing.wav\nSound03=tone.wav\n"
+                     "[LVars]\nLvar00=engine\nLvar01=blip\nLvar02=broken\nLvar03=engine_twin\n"
                      "[Volume_Variables]\nLvar00=engine_volume\n[Pan_Variables]\nLvar00=engine_pan\n"
                      "[Frequency_Variables]\nLvar00=engine_rate\n");
         schema = ParsedFile(std::string("Z:") + KX4_SOURCE_DIR + "/panel_host/cli/report/run.schema.json");
     }
 
     // Every kind of expectation, met and unmet; a sound that fails for want of
-    // its file; a warning (a variable the module never uses).
+    // its file; one that shares the engine's file (its buffer) and is never
+    // commanded; a warning (a variable the module never uses).
     json::Value FlyEverything() {
         const char* text =
             "module %s\nini sound.ini\nrate 50\nclock host\n"
@@ -220,6 +224,13 @@ TEST_F(RunJsonSchemaTest, ARealRunsRunJsonHoldsToTheSchema) {
     EXPECT_EQ("variable", run.Member("warnings")->items[0].Member("kind")->text);
     EXPECT_EQ(json::Value::Type::Null, run.Member("variables")->items[2].Member("points")->items[0].items[1].type)
         << "a watched variable the run never made";
+    // The panel's writes to the engine's variable at their frames (2 and 30 of 50 a second).
+    const std::vector<json::Value>& written = run.Member("variables")->items[0].Member("written")->items;
+    ASSERT_EQ(2u, written.size());
+    EXPECT_EQ(0.04, written[0].items[0].number);
+    EXPECT_EQ(2, written[0].items[1].number);
+    EXPECT_EQ(0.6, written[1].items[0].number);
+    EXPECT_EQ(0, written[1].items[1].number);
 }
 
 // What the page reads and the schema names: the file with one field gone,

@@ -1,7 +1,8 @@
 // Opens a run's report.html in the machine's Chromium, headless, as a builder
 // would open it from disk, and checks what they would look at:
 //   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--span LINE]
-//                        [--warning LINE] [--rate HZ] [--screenshot PNG]
+//                        [--warning LINE] [--rate HZ] [--one-shot INDEX] [--written NAME:T:VALUE]
+//                        [--reading NAME:T:VALUE] [--shared INDEX:KEY] [--screenshot PNG]
 // the run.json beside the page holds to SCHEMA (run.schema.json, checked by
 // Ajv) and is the data the page carries; the page draws without a console
 // error, holds one lane per sound of the INI (LANES), of which only the
@@ -9,8 +10,17 @@
 // and lists it first (a span with a tick where it first failed), draws the
 // expectation at the span LINE as a span, lists the warning of LINE (and no
 // other) with its mark on the axis, names the render's rate HZ (48000 unless
-// given), and moves its cursor when the player's position is set. Prints how
-// long the page took to draw. Exit 0 when all held.
+// given), and moves its cursor when the player's position is set. And that
+// it says what happened: it lists every expectation, each line whole and in
+// sight (no inner scroll box); its legend has a swatch, drawn alike, for each
+// kind of mark the chart draws; the one-shot sound INDEX's volume line ends
+// where the sound does; the panel's write of VALUE to NAME at T is marked
+// on its plot at that value, though the module left another; each plot is
+// labelled at round values and NAME reads VALUE at T under the cursor; the
+// cursor never crosses a label of the time axis; the lane INDEX, which
+// shares its buffer with the sound KEY and was never commanded, says so
+// and claims no play of its own. Prints how long the page took to draw.
+// Exit 0 when all held.
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -27,8 +37,174 @@ const spanLine = option("--span");
 const warningLine = option("--warning");
 const rateHz = option("--rate") || "48000";
 const schemaPath = option("--schema");
+const oneShot = option("--one-shot");
+const written = option("--written")?.split(":");
+const reading = option("--reading")?.split(":");
+const shared = option("--shared")?.split(":");
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
+
+// Every expectation listed, each on one piece of the page, none cut by a box
+// around it, and each the topmost thing at its middle once scrolled to.
+async function checkList(page) {
+  const list = await page.evaluate(() => {
+    const items = [...document.querySelectorAll("#expectations li")];
+    const clipped = items.filter((li) => {
+      const r = li.getBoundingClientRect();
+      for (let up = li.parentElement; up && up !== document.body; up = up.parentElement) {
+        const style = getComputedStyle(up), box = up.getBoundingClientRect();
+        if (style.overflowY === "visible" && style.overflowX === "visible") continue;
+        if (r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5 || r.left < box.left - 0.5 || r.right > box.right + 0.5) return true;
+        if (up.scrollHeight > up.clientHeight + 1 || up.scrollWidth > up.clientWidth + 1) return true;
+      }
+      return false;
+    }).length;
+    const split = items.filter((li) => li.getClientRects().length !== 1).length;
+    const hidden = items.filter((li) => {
+      li.scrollIntoView({ block: "center" });
+      const r = li.getBoundingClientRect();
+      const at = document.elementFromPoint(r.left + Math.min(40, r.width / 2), r.top + r.height / 2);
+      return !(at && li.contains(at));
+    }).length;
+    window.scrollTo(0, 0);
+    return { count: items.length, clipped, split, hidden };
+  });
+  check(list.count === runJson.expectations.length, `${list.count} expectations listed, not all ${runJson.expectations.length}`);
+  check(list.clipped === 0, `${list.clipped} listed expectations cut by a scroll box`);
+  check(list.split === 0, `${list.split} listed expectations split across columns`);
+  check(list.hidden === 0, `${list.hidden} listed expectations not in sight where they stand`);
+}
+
+// Each kind of mark the chart draws, by its classes, has a legend swatch of
+// the same classes, painted alike.
+async function checkLegend(page) {
+  const result = await page.evaluate(() => {
+    const ignore = new Set(["grid", "level", "row", "label", "dim", "tick", "note", "shared-note", "reading", "written-value", "lane",
+                            "flash"]);
+    const kinds = new Set();
+    document.querySelectorAll("#chart [class]").forEach((el) => {
+      const classes = [...el.classList].filter((c) => !ignore.has(c)).sort().join(" ");
+      if (classes && el.tagName !== "text") kinds.add(el.tagName + "." + classes);
+    });
+    const missing = [], unlike = [];
+    kinds.forEach((kind) => {
+      const [, classes] = kind.split(".");
+      const selector = "." + classes.split(" ").join(".");
+      const swatch = [...document.querySelectorAll("#legend svg " + selector)]
+        .find((el) => [...el.classList].filter((c) => !ignore.has(c)).sort().join(" ") === classes);
+      if (!swatch) { missing.push(kind); return; }
+      const drawn = document.querySelector("#chart " + selector);
+      const paint = (el) => { const s = getComputedStyle(el); return [s.fill, s.stroke, s.strokeDasharray].join(" / "); };
+      if (paint(swatch) !== paint(drawn)) unlike.push(kind + ": " + paint(swatch) + " against " + paint(drawn));
+    });
+    return { kinds: [...kinds], missing, unlike, shown: getComputedStyle(document.getElementById("legend")).display !== "none" };
+  });
+  check(result.shown && result.kinds.length > 0, "no legend shown");
+  check(result.missing.length === 0, `marks without a legend swatch: ${result.missing.join(", ")}`);
+  check(result.unlike.length === 0, `legend swatches drawn otherwise than their marks: ${result.unlike.join("; ")}`);
+  for (const kind of ["volume", "pan"]) {
+    check(await page.locator(`#legend [data-mark="${kind}"]`).count() === 1, `the legend does not name the ${kind} line`);
+  }
+}
+
+// The largest x a path's d reaches.
+const pathEnd = (d) => Math.max(...[...d.matchAll(/[MH]([-\d.]+)/g)].map((m) => Number(m[1])));
+
+// A one-shot's volume line ends with its play, not at the run's end.
+async function checkOneShot(page, index) {
+  const lane = await page.evaluate((index) => {
+    const g = document.querySelector(`#chart g.lane[data-index="${index}"]`);
+    const once = [...g.querySelectorAll("rect.once")].map((r) => Number(r.getAttribute("x")) + Number(r.getAttribute("width")));
+    const volume = g.querySelector("path.volume");
+    return { once, volume: volume && volume.getAttribute("d"), width: document.getElementById("chart").viewBox.baseVal.width };
+  }, index);
+  check(lane.once.length === 1 && lane.volume, `the one-shot lane ${index} shows ${lane.once.length} plays and ${lane.volume ? "a" : "no"} volume line`);
+  if (!lane.volume || lane.once.length !== 1) return;
+  const end = pathEnd(lane.volume);
+  check(Math.abs(end - lane.once[0]) < 1.5, `the one-shot's volume line ends at x ${end}, not where it ends (${lane.once[0]})`);
+  check(end < lane.width - 100, `the one-shot's volume line runs on to the run's end (x ${end})`);
+}
+
+// The panel's write stands on its variable's plot at the value written, where the module left another.
+async function checkWritten(page, run, [name, at, value]) {
+  const variable = run.variables.find((v) => v.name === name);
+  const left = variable ? variable.points.filter((p) => p[0] <= Number(at) + 1e-9).pop() : null;
+  check(left && left[1] !== Number(value), `${name} is not a variable the module left other than ${value} at ${at} s`);
+  const mark = await page.evaluate(([name, at, value]) => {
+    const marks = [...document.querySelectorAll("#chart path.written")]
+      .filter((m) => m.dataset.variable === name && Math.abs(Number(m.dataset.seconds) - Number(at)) < 1e-6);
+    const tick = [...document.querySelectorAll("#chart text.tick")].find((t) => t.dataset.variable === name && t.textContent === value);
+    if (marks.length !== 1) return { count: marks.length };
+    const box = marks[0].getBBox();
+    return { count: 1, value: marks[0].dataset.value, y: box.y + box.height / 2, tickY: tick ? Number(tick.getAttribute("y")) - 3.5 : null };
+  }, [name, at, value]);
+  check(mark.count === 1 && mark.value === value, `no mark of the panel's write ${value} to ${name} at ${at} s (${JSON.stringify(mark)})`);
+  check(mark.tickY !== null && Math.abs(mark.y - mark.tickY) < 1, `the mark of ${name} ${value} is not at ${value} on its plot (${JSON.stringify(mark)})`);
+}
+
+// Every plot labelled at round values: at least two, evenly 1, 2 or 5 times a power of ten apart.
+async function checkTicks(page) {
+  const rows = await page.evaluate(() => {
+    const byName = {};
+    document.querySelectorAll("#chart text.tick").forEach((t) => (byName[t.dataset.variable] ||= []).push(Number(t.textContent)));
+    return byName;
+  });
+  for (const v of runJson.variables) {
+    const ticks = (rows[v.name] || []).sort((a, b) => a - b);
+    const steps = ticks.slice(1).map((t, i) => t - ticks[i]);
+    const round = steps.length > 0 && steps.every((d) => Math.abs(d - steps[0]) < 1e-9 * Math.abs(steps[0])) &&
+      [1, 2, 5].some((m) => { const k = Math.log10(steps[0] / m); return Math.abs(k - Math.round(k)) < 1e-9; }) &&
+      ticks.every((t) => Math.abs(t / steps[0] - Math.round(t / steps[0])) < 1e-9);
+    check(round, `${v.name} is labelled at ${JSON.stringify(ticks)}, not at round values`);
+  }
+}
+
+// A variable's value under the cursor, beside its name.
+async function checkReading(page, [name, at, value]) {
+  await page.evaluate((t) => { document.getElementById("player").currentTime = t; }, Number(at));
+  await page.waitForFunction((t) => Math.abs(Number(document.getElementById("cursor").dataset.seconds) - t) < 0.01, Number(at));
+  const text = await page.evaluate((name) => [...document.querySelectorAll("#chart text.reading")].find((t) => t.dataset.variable === name)?.textContent, name);
+  check(text === `${value} at ${at} s`, `${name} reads "${text}" under the cursor at ${at} s, not ${value}`);
+}
+
+// The cursor and the time axis's labels never overlap: at 0 s, and on a labelled second.
+async function checkCursorAndAxis(page) {
+  for (const t of [0, 6]) {
+    await page.evaluate((t) => { document.getElementById("player").currentTime = t; }, t);
+    await page.waitForFunction((t) => Math.abs(Number(document.getElementById("cursor").dataset.seconds) - t) < 0.01, t);
+    const hit = await page.evaluate(() => {
+      const c = document.getElementById("cursor").getBoundingClientRect();
+      return [...document.querySelectorAll("#chart text")].filter((t) => /^\d+(\.\d+)? s$/.test(t.textContent)).filter((t) => {
+        const r = t.getBoundingClientRect();
+        return c.left <= r.right + 1 && c.right >= r.left - 1 && c.top <= r.bottom && c.bottom >= r.top;
+      }).map((t) => t.textContent);
+    });
+    check(hit.length === 0, `the cursor at ${t} s crosses the axis label ${hit.join(", ")}`);
+  }
+}
+
+// A lane whose buffer another sound commanded says it is that one's buffer, and draws no play as its own.
+async function checkShared(page, run, [index, key]) {
+  const lane = run.sounds[Number(index)];
+  const owner = run.sounds.find((s) => s.key === key);
+  check(lane && lane.sharedWith.includes(key) && lane.othersPlay.length > 0,
+    `run.json does not say the sound ${index} shares its buffer with ${key} and played for it: ${JSON.stringify(lane && [lane.sharedWith, lane.othersPlay])}`);
+  check(owner && owner.othersPlay.length === 0, `run.json says ${key}, which the panel commanded, played for another sound`);
+  const drawn = await page.evaluate(([index, ownerIndex]) => {
+    const g = (i) => document.querySelector(`#chart g.lane[data-index="${i}"]`);
+    const note = document.querySelector(`#chart text.shared-note[data-index="${index}"]`);
+    return {
+      note: note ? note.textContent : "",
+      own: g(index).querySelectorAll("rect.once:not(.shared), rect.loop:not(.shared), path.volume, path.pan").length,
+      shared: g(index).querySelectorAll("rect.shared").length,
+      ownerShared: g(ownerIndex).querySelectorAll("rect.shared").length,
+      ownerPlays: g(ownerIndex).querySelectorAll("rect.loop:not(.shared), rect.once:not(.shared)").length,
+    };
+  }, [Number(index), owner ? owner.index : -1]);
+  check(drawn.note.includes(`shared buffer with ${key}`), `the lane ${index} does not say it is the shared buffer with ${key}: "${drawn.note}"`);
+  check(drawn.own === 0 && drawn.shared > 0, `the lane ${index} draws ${drawn.own} plays or lines of its own and ${drawn.shared} of the shared buffer`);
+  check(drawn.ownerPlays > 0 && drawn.ownerShared === 0, `the lane of ${key} does not draw its plays as its own`);
+}
 
 // The contract first: run.json against the schema the C++ test holds it to too.
 if (!schemaPath) {
@@ -115,7 +291,16 @@ try {
   const expectedX = cursor.six + (cursor.eight - cursor.six) * 0.625;
   check(Math.abs(cursor.x - expectedX) < 2, `the cursor is drawn at x ${cursor.x}, not at 7.25 s on the axis (${expectedX})`);
 
-  if (screenshot) await page.screenshot({ path: screenshot });
+  await checkList(page);
+  await checkLegend(page);
+  if (oneShot) await checkOneShot(page, oneShot);
+  if (written) await checkWritten(page, runJson, written);
+  await checkTicks(page);
+  if (reading) await checkReading(page, reading);
+  await checkCursorAndAxis(page);
+  if (shared) await checkShared(page, runJson, shared);
+
+  if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
   check(errors.length === 0, "console errors: " + errors.join(" | "));
   console.log(`${report}: drawn ${drawnMs} ms after it began to load; ${lanes} lanes; ${summary}`);
 } finally {
