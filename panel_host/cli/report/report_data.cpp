@@ -54,6 +54,19 @@ void WriteChanges(const std::vector<Change>& changes, ToScalar scalar, JsonWrite
     points.Write(json);
 }
 
+// What the flight did with the sound, for a suite's coverage.
+void WriteCoverage(const SoundCoverage& coverage, JsonWriter* json) {
+    json->Key("coverage").BeginObject();
+    json->Key("once").Bool(coverage.playedOnce).Key("looped").Bool(coverage.looped);
+    json->Key("stopped").Bool(coverage.stopped).Key("failed").Bool(coverage.failed);
+    json->Key("volume").Bool(coverage.volumeMoved).Key("pan").Bool(coverage.panMoved);
+    json->Key("rate").Bool(coverage.rateMoved).Key("commands").BeginArray();
+    for (int command = 0; command < 32; ++command) {
+        if (coverage.commands & (1u << command)) json->Integer(command);
+    }
+    json->End().End();
+}
+
 void WriteSounds(const std::vector<SoundTimeline>& timelines, JsonWriter* json) {
     auto number = [](const ValueChange& change) { return JsonScalar::Number(change.value); };
     json->BeginArray();
@@ -73,7 +86,9 @@ void WriteSounds(const std::vector<SoundTimeline>& timelines, JsonWriter* json) 
         WriteChanges(timeline.rate, number, json);
         json->Key("failed").BeginArray();
         for (const TimeSpan& span : timeline.failed) json->BeginArray().Seconds(span.from).Seconds(span.to).End();
-        json->End().End();
+        json->End();
+        WriteCoverage(timeline.coverage, json);
+        json->End();
     }
     json->End();
 }
@@ -203,6 +218,7 @@ std::string ReportJson(const Scenario& scenario, const Replay& replay, const Fli
     WriteBoxes(trace, &json);
     json.Break().Key("variables");
     WriteVariables(trace, &json);
+    json.Break().Key("ini").String(replay.ini);
     json.Break().Key("sounds");
     WriteSounds(replay.sounds, &json);
     json.Break().Key("simconnect");
