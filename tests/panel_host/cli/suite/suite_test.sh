@@ -2,7 +2,9 @@
 # panelhost test on a folder of scenarios (aircraft/ here, with the demo
 # aircraft's WAV files): passing, failing and unreadable scenarios give their
 # lines, exit status, JUnit (valid against junit.xsd, failures where
-# expected) and index.html; -j 1 and -j 4 give the same results; -k picks;
+# expected) and index.html; -j 1 and -j 4 give the same results; the
+# coverage of coverage/'s sounds lists exactly those built to be missed
+# (summary, index.html, JUnit, --require-coverage); -k picks;
 # a scenario whose name begins with _ is left out unless picked; a baseline
 # taken, then the starter's WAV made 6 dB quieter over 0.4-0.8 s of the file
 # (0.9-1.3 s of the run) is reported for that span on both channels, 1 dB
@@ -99,6 +101,56 @@ expect "two folders: the second's" '^met +second/starter\.scn'
 [ -s out2/aircraft/starter/report.html ] && [ -s out2/second/starter/report.html ] ||
   { echo "FAILED: two folders' runs are not kept apart"; fail=1; }
 rm -rf second
+
+# Coverage (coverage/ here): seven sounds, of which the scenarios play two;
+# a stop alone, command 5 alone, a volume variable moved alone, nothing, and
+# a WAV shared with a played sound but never commanded leave the other five
+# not covered: in the summary, index.html and JUnit's properties, the same
+# with -j 1 and -j 4; --require-coverage fails the suite naming them.
+cp -r "$top/tests/panel_host/cli/suite/coverage" coverage
+cp "$top/examples/demo_aircraft/"*.wav coverage/
+cp coverage/click.wav coverage/idle.wav
+uncovered='coverage/sound.ini: Sound02 (gear.wav)
+coverage/sound.ini: Sound03 (click.wav)
+coverage/sound.ini: Sound04 (warning.wav)
+coverage/sound.ini: Sound05 (idle.wav)
+coverage/sound.ini: Sound06 (starter.wav)'
+# Each sound's row of index.html's coverage table: its class, key, file, then
+# played once, looped, stopped, commands 3-12, volume, pan, rate, failed.
+rows_wanted='covered Sound00 starter.wav yes no no none no no no no
+covered Sound01 engine.wav no yes yes none no no no no
+uncovered Sound02 gear.wav no no no none no no no no
+uncovered Sound03 click.wav no no no 5 no no no no
+uncovered Sound04 warning.wav no no no none yes no no no
+uncovered Sound05 idle.wav no no no none no no no no
+uncovered Sound06 starter.wav no no no none no no no no'
+coverage_rows() {  # INDEX: the coverage table's rows as words
+  grep -o '<tr class=[a-z]* data-sound="[^"]*">.*</tr>' "$1" |
+    sed -E 's/<tr class=([a-z]*) data-sound="([^"]*)">/\1 \2 /; s/<td[^>]*>[^<]*<\/td>//1; s/<td class=sound>[^<]*<\/td>//;
+            s/<td[^>]*>([^<]*)<\/td>/\1 /g; s/<\/tr>//; s/ +$//'
+}
+for jobs in 4 1; do
+  suite coverage --out outc$jobs -j $jobs --junit junitc$jobs.xml
+  expect "coverage -j $jobs: all met" '^exit 0$'
+  expect "coverage -j $jobs: the count" '^not covered: no scenario played 5 sounds$'
+  listed=$(echo "$said" | sed -n '/^not covered:/,/^index:/p' | sed '1d;$d' | sed 's/^  //')
+  [ "$listed" = "$uncovered" ] || { echo "FAILED: coverage -j $jobs lists:"; echo "$listed"; fail=1; }
+  [ "$(grep -o '<ul id=uncovered>.*</ul>' outc$jobs/index.html | grep -o '<li>[^<]*</li>' | sed 's/<[^>]*>//g')" = "$uncovered" ] ||
+    { echo "FAILED: index.html -j $jobs does not list exactly the sounds not covered"; fail=1; }
+  rows=$(coverage_rows outc$jobs/index.html)
+  [ "$rows" = "$rows_wanted" ] || { echo "FAILED: index.html -j $jobs coverage table:"; diff <(echo "$rows_wanted") <(echo "$rows"); fail=1; }
+  properties=$(xmllint --xpath '//testsuite/properties/property[@name="not covered"]/@value' junitc$jobs.xml 2>/dev/null |
+    sed -E 's/^ *value="([^"]*)"$/\1/')
+  [ "$properties" = "$uncovered" ] || { echo "FAILED: JUnit -j $jobs properties:"; echo "$properties"; fail=1; }
+  xmllint --noout --schema "$top/tests/panel_host/cli/suite/junit.xsd" junitc$jobs.xml 2>/dev/null ||
+    { echo "FAILED: junitc$jobs.xml is not valid JUnit XML"; fail=1; }
+  results > coverage$jobs.txt
+done
+cmp -s coverage4.txt coverage1.txt || { echo "FAILED: coverage -j 1 and -j 4 differ:"; diff coverage4.txt coverage1.txt; fail=1; }
+suite coverage --out outc --require-coverage
+expect "--require-coverage: exit 1" '^exit 1$'
+expect "--require-coverage: said" '^not covered: no scenario played 5 sounds \(--require-coverage: the suite fails\)$'
+expect "--require-coverage: naming them" '^  coverage/sound\.ini: Sound06 \(starter\.wav\)$'
 
 # Baselines: taken, compared, 6 dB quieter over a known span, 1 dB quieter.
 suite aircraft --out outb -k starter --update-baselines
