@@ -11,11 +11,13 @@
 //   module_config   the configuration as the module's own loader takes it
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records
-//   run_sound, file_stamps, scenario_files, sound_timeline, sound_baseline
+//   run_sound, file_stamps, scenario_files, sound_timeline, baseline_lanes,
+//   sound_baseline
 //                   a span's loudness from the render's levels and the steps'
 //                   track; what a reload watches; the files a scenario names;
-//                   each sound's timeline as the module played it; a render's
-//                   fingerprint and its comparison with a baseline
+//                   each sound's timeline as the module played it; a
+//                   baseline's lanes; a render's fingerprint and its
+//                   comparison with a baseline
 //   report/         the run's page, from these records and the host's, nothing above
 //   scenario_parsing, then scenario_settings, scenario_steps,
 //   scenario_expectations, scenario_parser

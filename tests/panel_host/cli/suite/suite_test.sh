@@ -8,7 +8,9 @@
 # a scenario whose name begins with _ is left out unless picked; a baseline
 # taken, then the starter's WAV made 6 dB quieter over 0.4-0.8 s of the file
 # (0.9-1.3 s of the run) is reported for that span on both channels, 1 dB
-# quieter is not; a module of the other width without its program is said.
+# quieter is not; the starter played 0.5 s later is reported in its lane,
+# and a baseline without lanes compares its levels alone; a module of the
+# other width without its program is said.
 #   suite_test.sh SOURCE PANELHOST
 set -u
 top=$1 host=$2
@@ -171,6 +173,28 @@ sox starter.wav aircraft/starter.wav vol 0.891
 suite aircraft --out outb -k starter
 expect "1 dB quieter: met" '^met +starter\.scn +6 of 6 met'
 cp starter.wav aircraft/starter.wav
+
+# The lanes: the baseline keeps the starter's and the warning's changes; the
+# starter played 0.5 s later moves both its changes, each reported with the
+# sound, when, and then and now, and nothing of the warning's lane; a
+# baseline without lane lines (as before they were kept) compares its levels alone.
+grep -q '^lane Sound04 0\.500 playing rate 22050$' aircraft/starter.baseline &&
+  grep -q '^lane Sound03 2\.500 playing rate 22050$' aircraft/starter.baseline ||
+  { echo "FAILED: the baseline keeps no lanes:"; grep '^lane' aircraft/starter.baseline; fail=1; }
+cp aircraft/starter.scn starter.scn
+sed -i 's/^at 0\.5s set suite_starter 1/at 1s set suite_starter 1/' aircraft/starter.scn
+suite aircraft --out outb -k starter
+expect "a sound 0.5 s later: unmet" '^exit 1$'
+expect "a sound 0.5 s later: its start" 'starter\.baseline:[0-9]+: the lane of Sound04 as its baseline: playing from 0\.500 s in the baseline, from 1\.000 s now$'
+expect "a sound 0.5 s later: its end" 'starter\.baseline:[0-9]+: the lane of Sound04 as its baseline: stopped from 1\.700 s in the baseline, from 2\.200 s now$'
+refuse "a sound 0.5 s later: the other lane as it was" 'lane of Sound03'
+sed -i '/^lanes /d; /^lane /d' aircraft/starter.baseline
+suite aircraft --out outb -k starter
+refuse "a baseline without lanes: no lane compared" 'the lane of'
+expect "a baseline without lanes: its levels compared" 'starter\.baseline:[0-9]+: the sound as its baseline: from 0\.50 s'
+cp starter.scn aircraft/starter.scn
+suite aircraft --out outb -k starter
+expect "a baseline without lanes: the same render met" '^met +starter\.scn +6 of 6 met'
 
 # A module of the other width, its program not beside this one: said, exit 2.
 bin=$(dirname "$host")
