@@ -63,7 +63,7 @@ Preload PreloadSounds(const std::string& modulePath, const std::string& ini, con
         return preload;
     }
     // As in a run: the module binds panelhost's SimConnect, never one installed.
-    simconnect::ServeStandInAssembly(module.Handle());
+    simconnect::ServeStandIn(module.Handle());
     UseFakeDirectSound(module.Handle(), DsPlayback::Render);
     module.SetParameters(ini.c_str());
     module.Start();

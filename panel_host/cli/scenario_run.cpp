@@ -9,7 +9,7 @@
 
 #include "../directsound/fake_dsound.h"  // UseFakeDirectSound
 #include "../gauge_host/panel_host.h"
-#include "../simconnect/simconnect_server.h"  // HideSimConnect, ServeStandInAssembly
+#include "../simconnect/simconnect_server.h"  // HideSimConnect, ServeStandIn
 #include "file_stamps.h"
 #include "flight.h"
 #include "module_file.h"  // ModuleRefusal
@@ -42,7 +42,7 @@ bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& m
     }
     // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
     if (scenario.simConnect == 0) simconnect::HideSimConnect(module->Handle());
-    else simconnect::ServeStandInAssembly(module->Handle());
+    else simconnect::ServeStandIn(module->Handle());
     // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
     UseFakeDirectSound(module->Handle(), DsPlayback::Render);
     return true;

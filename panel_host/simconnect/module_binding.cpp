@@ -1,6 +1,7 @@
 // What a loaded module's own SimConnect binding finds, set by replacing its
-// imports: the stand-in as the side-by-side assembly its manifest names, the
-// assembly as not installed, or no SimConnect at all. Owns no state.
+// imports: the stand-in as the side-by-side assembly its manifest names or as
+// whatever SimConnect.dll it loads, the assembly as not installed, or no
+// SimConnect at all. Owns no state.
 #include <ctype.h>   // isalnum, isspace
 #include <string.h>
 
@@ -23,6 +24,8 @@ enum : DWORD {
 
 typedef HANDLE(WINAPI* CreateActCtxAFn)(const ACTCTXA*);
 typedef HANDLE(WINAPI* CreateActCtxWFn)(const ACTCTXW*);
+typedef HMODULE(WINAPI* LoadLibraryExAFn)(LPCSTR, HANDLE, DWORD);
+typedef HMODULE(WINAPI* LoadLibraryExWFn)(LPCWSTR, HANDLE, DWORD);
 
 // Windows' own calls, not this program's imports: a test program that serves
 // its own imports must not reach its replacements again.
@@ -39,6 +42,16 @@ HANDLE WindowsCreateActCtxA(const ACTCTXA* description) {
 HANDLE WindowsCreateActCtxW(const ACTCTXW* description) {
     static const CreateActCtxWFn create = Kernel32<CreateActCtxWFn>("CreateActCtxW");
     return create(description);
+}
+
+HMODULE WindowsLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
+    static const LoadLibraryExAFn load = Kernel32<LoadLibraryExAFn>("LoadLibraryExA");
+    return load(path, file, flags);
+}
+
+HMODULE WindowsLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
+    static const LoadLibraryExWFn load = Kernel32<LoadLibraryExWFn>("LoadLibraryExW");
+    return load(path, file, flags);
 }
 
 // [SECTION] The manifest a description names
@@ -232,18 +245,11 @@ HANDLE WINAPI ServedContextW(const ACTCTXW* description) {
     return StandInContext();
 }
 
-// [SECTION] No SimConnect
+// [SECTION] Loads by the library's name
 
-HANDLE WINAPI MissingAssemblyA(const ACTCTXA*) {
-    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
-    return INVALID_HANDLE_VALUE;
-}
-
-HANDLE WINAPI MissingAssemblyW(const ACTCTXW*) {
-    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
-    return INVALID_HANDLE_VALUE;
-}
-
+// Whether a load names SimConnect.dll: the path's last part in any letter
+// case, or "SimConnect" alone, to which Windows adds the ".dll" ("SimConnect."
+// with its dot names a file without an extension, and is not it).
 template <typename Char>
 bool NamesSimConnect(const Char* path) {
     if (path == nullptr) return false;
@@ -256,19 +262,82 @@ bool NamesSimConnect(const Char* path) {
         Char lower = (*file >= 'A' && *file <= 'Z') ? static_cast<Char>(*file - 'A' + 'a') : *file;
         if (lower != static_cast<Char>(*name)) return false;
     }
-    return *file == 0 && *name == 0;
+    return *file == 0 && (*name == 0 || *name == '.');
 }
 
-HMODULE WINAPI LoadLibraryWithoutSimConnectA(LPCSTR path) {
-    if (!NamesSimConnect(path)) return LoadLibraryA(path);
+// The stand-in beside this program (in a version-stamped copy, the one
+// copied beside the copy), with the module's own flags: a path of the
+// module's folder or a name the system's search would resolve never reaches
+// another SimConnect.dll. Without the stand-in there the load fails as where
+// none is installed.
+HMODULE LoadStandIn(HANDLE file, DWORD flags) {
+    std::wstring folder = ProgramFolder();
+    if (folder.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return WindowsLoadLibraryExW((folder + L"SimConnect.dll").c_str(), file, flags);
+}
+
+HMODULE WINAPI ServedLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
+    return NamesSimConnect(path) ? LoadStandIn(file, flags) : WindowsLoadLibraryExA(path, file, flags);
+}
+
+HMODULE WINAPI ServedLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
+    return NamesSimConnect(path) ? LoadStandIn(file, flags) : WindowsLoadLibraryExW(path, file, flags);
+}
+
+// LoadLibrary is LoadLibraryEx without a file or flags, in Windows too.
+HMODULE WINAPI ServedLibraryA(LPCSTR path) { return ServedLibraryExA(path, nullptr, 0); }
+
+HMODULE WINAPI ServedLibraryW(LPCWSTR path) { return ServedLibraryExW(path, nullptr, 0); }
+
+// [SECTION] No SimConnect
+
+HANDLE WINAPI MissingAssemblyA(const ACTCTXA*) {
+    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
+    return INVALID_HANDLE_VALUE;
+}
+
+HANDLE WINAPI MissingAssemblyW(const ACTCTXW*) {
+    SetLastError(ERROR_SXS_CANT_GEN_ACTCTX);
+    return INVALID_HANDLE_VALUE;
+}
+
+HMODULE WINAPI LoadLibraryExWithoutSimConnectA(LPCSTR path, HANDLE file, DWORD flags) {
+    if (!NamesSimConnect(path)) return WindowsLoadLibraryExA(path, file, flags);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
 
-HMODULE WINAPI LoadLibraryWithoutSimConnectW(LPCWSTR path) {
-    if (!NamesSimConnect(path)) return LoadLibraryW(path);
+HMODULE WINAPI LoadLibraryExWithoutSimConnectW(LPCWSTR path, HANDLE file, DWORD flags) {
+    if (!NamesSimConnect(path)) return WindowsLoadLibraryExW(path, file, flags);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
+}
+
+HMODULE WINAPI LoadLibraryWithoutSimConnectA(LPCSTR path) { return LoadLibraryExWithoutSimConnectA(path, nullptr, 0); }
+
+HMODULE WINAPI LoadLibraryWithoutSimConnectW(LPCWSTR path) { return LoadLibraryExWithoutSimConnectW(path, nullptr, 0); }
+
+// Every way a module loads a library by name, each with its replacement.
+struct LoadReplacements {
+    void* a;
+    void* w;
+    void* exA;
+    void* exW;
+};
+
+bool ReplaceLoads(HMODULE module, const LoadReplacements& r) {
+    const struct {
+        const char* function;
+        void* replacement;
+    } loads[] = {{"LoadLibraryA", r.a}, {"LoadLibraryW", r.w}, {"LoadLibraryExA", r.exA}, {"LoadLibraryExW", r.exW}};
+    bool any = false;
+    for (const auto& load : loads) {
+        any = PatchImport(module, "kernel32.dll", load.function, load.replacement) != nullptr || any;
+    }
+    return any;
 }
 
 }  // namespace
@@ -279,6 +348,23 @@ bool ServeStandInAssembly(HMODULE module) {
     return a || w;
 }
 
+bool ServeStandInLibrary(HMODULE module) {
+    return ReplaceLoads(module, {reinterpret_cast<void*>(ServedLibraryA), reinterpret_cast<void*>(ServedLibraryW),
+                                 reinterpret_cast<void*>(ServedLibraryExA), reinterpret_cast<void*>(ServedLibraryExW)});
+}
+
+// The 32-bit module loads SimConnect.dll only inside the context served
+// above, which already resolves the bare name to the stand-in; its loads go
+// to Windows unchanged, so that a run still shows what its binding does.
+bool ServeStandIn(HMODULE module) {
+    bool assembly = ServeStandInAssembly(module);
+#ifdef _WIN64
+    return ServeStandInLibrary(module) || assembly;
+#else
+    return assembly;
+#endif
+}
+
 bool HideSimConnectAssembly(HMODULE module) {
     bool a = PatchImport(module, "kernel32.dll", "CreateActCtxA", reinterpret_cast<void*>(MissingAssemblyA)) != nullptr;
     bool w = PatchImport(module, "kernel32.dll", "CreateActCtxW", reinterpret_cast<void*>(MissingAssemblyW)) != nullptr;
@@ -287,11 +373,11 @@ bool HideSimConnectAssembly(HMODULE module) {
 
 bool HideSimConnect(HMODULE module) {
     bool assembly = HideSimConnectAssembly(module);
-    bool a = PatchImport(module, "kernel32.dll", "LoadLibraryA", reinterpret_cast<void*>(LoadLibraryWithoutSimConnectA)) !=
-             nullptr;
-    bool w = PatchImport(module, "kernel32.dll", "LoadLibraryW", reinterpret_cast<void*>(LoadLibraryWithoutSimConnectW)) !=
-             nullptr;
-    return assembly || a || w;
+    bool loads = ReplaceLoads(module, {reinterpret_cast<void*>(LoadLibraryWithoutSimConnectA),
+                                       reinterpret_cast<void*>(LoadLibraryWithoutSimConnectW),
+                                       reinterpret_cast<void*>(LoadLibraryExWithoutSimConnectA),
+                                       reinterpret_cast<void*>(LoadLibraryExWithoutSimConnectW)});
+    return assembly || loads;
 }
 
 }  // namespace simconnect

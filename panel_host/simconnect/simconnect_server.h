@@ -9,11 +9,14 @@
 // How a module reaches it: the module loads SimConnect.dll (panel_host/
 // simconnect/standin), whose exports pass every call to this server through a
 // table published in the process's environment variable
-// KX4_SIMCONNECT_SERVER (see simconnect_standin/simconnect_bridge.h). Where
-// the DLL comes from is the module's business, as in a real installation:
+// KX4_SIMCONNECT_SERVER (see standin/simconnect_bridge.h). Where the DLL
+// comes from is the module's business, as in a real installation:
 //   * 64-bit: SimConnect.dll beside the module (build/x86_64/bin holds one
-//     beside Tarnwing.dll); a test copies the module into a folder of its own
-//     to load it without one;
+//     beside Tarnwing.dll), else by the normal search; a test copies the
+//     module into a folder of its own to load it without one or beside
+//     another. panelhost's programs serve the stand-in beside them for any
+//     load of SimConnect.dll (ServeStandInLibrary()), whatever lies beside
+//     the module or on the search path;
 //   * 32-bit: the side-by-side assembly its manifest names. panelhost's
 //     programs serve the stand-in as that assembly (ServeStandInAssembly()),
 //     on any machine and whatever is installed; the tests of the binding
@@ -188,6 +191,23 @@ size_t PerformedCount(const std::string& name);
 // Nothing is installed. False when the module imports neither call.
 bool ServeStandInAssembly(HMODULE module);
 
+// Makes the loaded module's loads of SimConnect.dll find the stand-in beside
+// this program: its imports of LoadLibraryA/W and LoadLibraryExA/W load that
+// file, with the module's flags, for any path whose file is SimConnect.dll
+// (any letter case; "SimConnect" alone, to which Windows adds ".dll"), so a
+// SimConnect.dll beside the module or on the system's search path is never
+// loaded. Every other library goes to Windows as it is. Without the stand-in
+// beside the program the load fails as Windows fails it for a missing file.
+// False when the module imports none of them.
+bool ServeStandInLibrary(HMODULE module);
+
+// What panelhost's programs apply to a module they run with SimConnect: its
+// own binding, of either width, finds the stand-in. ServeStandInAssembly()
+// for the 32-bit module's side-by-side binding, whose load inside the served
+// context needs nothing more; on 64-bit, where modules load SimConnect.dll by
+// path or name, also ServeStandInLibrary(). False when nothing was replaced.
+bool ServeStandIn(HMODULE module);
+
 // Makes the loaded module see the SimConnect assembly as not installed: its
 // imports of CreateActCtxA/W fail with ERROR_SXS_CANT_GEN_ACTCTX (14001), as
 // Windows answers for a manifest whose dependent assembly is missing. False
@@ -195,9 +215,10 @@ bool ServeStandInAssembly(HMODULE module);
 bool HideSimConnectAssembly(HMODULE module);
 
 // Makes the loaded module find no SimConnect, whichever way it looks: the
-// assembly as above, and its imports of LoadLibraryA/W fail with
-// ERROR_MOD_NOT_FOUND (126) for any path whose file is SimConnect.dll, as
-// where none is installed. False when the module imports none of them.
+// assembly as above, and its imports of LoadLibraryA/W and LoadLibraryExA/W
+// fail with ERROR_MOD_NOT_FOUND (126) for any path that names SimConnect.dll
+// as above, as where none is installed. False when the module imports none
+// of them.
 bool HideSimConnect(HMODULE module);
 
 }  // namespace simconnect
