@@ -166,10 +166,11 @@ void MeasureLongRun() {
 
 // [SECTION] 13. The baseline comparison's share
 
-void MeasureBaselineShare(const panelhost::SoundLevels& levels, double flightSeconds) {
+void MeasureBaselineShare(const panelhost::SoundLevels& levels, const std::vector<panelhost::SoundTimeline>& sounds,
+                          double flightSeconds) {
     std::string file = bench::BinFolder() + "render_bench.baseline";
     std::string error;
-    if (!panelhost::WriteBaseline(file, levels, "flight.scn", &error)) {
+    if (!panelhost::WriteBaseline(file, levels, sounds, "flight.scn", &error)) {
         printf("13. the baseline comparison: %s\n", error.c_str());
         return;
     }
@@ -177,7 +178,7 @@ void MeasureBaselineShare(const panelhost::SoundLevels& levels, double flightSec
     bool met = true;
     for (int round = 0; round < Rounds; ++round) {
         double start = bench::Now();
-        std::vector<panelhost::ExpectationResult> results = panelhost::CompareWithBaseline(file, levels, 3.0);
+        std::vector<panelhost::ExpectationResult> results = panelhost::CompareWithBaseline(file, levels, sounds, 3.0);
         double took = bench::Now() - start;
         met = met && results.size() == 1 && results[0].met;
         if (took < best) best = took;
@@ -213,6 +214,7 @@ int main() {
     std::vector<int16_t> output;
     uint64_t voiceFrames = 0;
     panelhost::SoundLevels levels;
+    std::vector<panelhost::SoundTimeline> sounds;
     for (int round = 0; round < Rounds; ++round) {
         double start = bench::Now();
         panelhost::RunResult result = panelhost::RunScenario(scenario, options);
@@ -223,6 +225,7 @@ int main() {
         }
         if (took < flightRatio.work) flightRatio.work = took;
         levels = result.replays.back().levels;
+        sounds = result.replays.back().sounds;
         const panelhost::RenderCost& cost = panelhost::RenderCosts();
         voiceFrames = cost.voiceFrames;
         if (cost.mixMs / 1000.0 < mixRatio.work) mixRatio.work = cost.mixMs / 1000.0;
@@ -237,7 +240,7 @@ int main() {
     printf("%-58s %5.2fx  (%.2f ms against a floor of summing the same samples once and writing the sum, %.2f ms; "
            "no goal of its own)\n",
            line, mixRatio.Value(), mixRatio.work * 1000, mixRatio.floor * 1000);
-    MeasureBaselineShare(levels, flightRatio.work);
+    MeasureBaselineShare(levels, sounds, flightRatio.work);
     MeasureLongRun();
     return 0;
 }

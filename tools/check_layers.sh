@@ -29,7 +29,8 @@ sound_module_pairs=()
 # (cli/run_records.h says what each part holds).
 panel_host_layers=(gauge_host simconnect render directsound
   cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.*
-  cli/file_stamps.* cli/scenario_files.* cli/sound_timeline.* cli/sound_baseline.* cli/report
+  cli/file_stamps.* cli/scenario_files.* cli/sound_timeline.* cli/baseline_lanes.* cli/sound_baseline.*
+  cli/report
   cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
   cli/scenario_parser.cpp
   cli/run_streams.* cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_warnings.cpp

@@ -141,6 +141,7 @@ void ReadSounds(Flight* flight) {
     const Scenario& scenario = flight->scenario;
     std::string ini = ScenarioIni(scenario, flight->modulePath);
     flight->iniSounds = ini.empty() ? ConfigSounds() : ReadConfigSounds(ini);
+    flight->replay.ini = flight->iniSounds.ini;
     flight->replay.sounds = SoundTimelines(flight->iniSounds, flight->trace, scenario);
 }
 

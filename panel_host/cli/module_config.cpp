@@ -141,7 +141,9 @@ ConfigSounds ReadConfigSounds(const std::string& iniPath) {
     std::string ini = FullPathOf(iniPath);
     if (!Exists(ini)) return read;
     TakenConfig taken = TakeConfig(ini, "");
+    read.ini = ini;
     read.errorFlag = taken.errorFlag;
+    read.globalCommands = taken.globalCommands;
     for (const TakenSound& s : taken.sounds) {
         ConfigSound sound;
         sound.index = s.index;

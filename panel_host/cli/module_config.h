@@ -79,8 +79,10 @@ struct ConfigSound {
     std::string variables[SOUND_VARIABLE_COUNT];  // volume, pan and playback-rate variables (empty: none)
 };
 struct ConfigSounds {
+    std::string ini;             // the file read, as a full path; empty: none was there
     std::vector<ConfigSound> sounds;
-    int errorFlag = -1;  // what a failed sound's control variable shows
+    int errorFlag = -1;          // what a failed sound's control variable shows
+    std::string globalCommands;  // the global command variable; empty: none is bound
 };
 ConfigSounds ReadConfigSounds(const std::string& ini);
 

@@ -11,11 +11,13 @@
 //   module_config   the configuration as the module's own loader takes it
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records
-//   run_sound, file_stamps, scenario_files, sound_timeline, sound_baseline
+//   run_sound, file_stamps, scenario_files, sound_timeline, baseline_lanes,
+//   sound_baseline
 //                   a span's loudness from the render's levels and the steps'
 //                   track; what a reload watches; the files a scenario names;
-//                   each sound's timeline as the module played it; a render's
-//                   fingerprint and its comparison with a baseline
+//                   each sound's timeline as the module played it; a
+//                   baseline's lanes; a render's fingerprint and its
+//                   comparison with a baseline
 //   report/         the run's page, from these records and the host's, nothing above
 //   scenario_parsing, then scenario_settings, scenario_steps,
 //   scenario_expectations, scenario_parser
@@ -155,14 +157,15 @@ struct TimeSpan {
 };
 
 // What a flight did with a sound: what a suite of scenarios counts to say
-// which of a sound's behaviours its scenarios went through.
+// which of a sound's behaviours its scenarios went through. A sound that
+// shares its buffer is covered by its own commands only (sound_timeline.cpp).
 struct SoundCoverage {
-    bool playedOnce = false;
+    bool playedOnce = false;    // its buffer started once, or looping, by its doing
     bool looped = false;
-    bool stopped = false;       // stopped while it played (a Stop of a buffer that played)
-    bool failed = false;
+    bool stopped = false;       // stopped while it played by its doing (not a one-shot's own end)
+    bool failed = false;        // its control variable showed the error flag
     uint32_t commands = 0;      // bit N: the panel wrote command N (3 to 12) to its control variable
-    bool volumeMoved = false;   // the panel wrote its volume, pan or rate variable
+    bool volumeMoved = false;   // its volume, pan or rate variable held anything but 0
     bool panMoved = false;
     bool rateMoved = false;
 };
@@ -188,6 +191,7 @@ struct Replay {
     bool interrupted = false;  // a watched file changed before its end
     std::vector<ExpectationResult> expectations;  // every one judged, in the order of the run
     std::vector<RunWarning> warnings;   // in the order they were found
+    std::string ini;                    // the INI the module read, as a full path; empty: none
     std::vector<SoundTimeline> sounds;  // the INI's sounds over the flight, in the INI's order
     std::vector<std::string> problems;  // what kept the flight from its steps: "MODULE: why it did not start"
     // The flight's render, for a module that made a sound device: its levels

@@ -59,12 +59,12 @@ void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* r
     if (replay->levels.Windows() == 0) return;
     if (!options.writeBaselineFile.empty()) {
         std::string error;
-        if (!WriteBaseline(options.writeBaselineFile, replay->levels, FileNameOf(scenario.file), &error)) replay->unwritten.push_back(error);
+        if (!WriteBaseline(options.writeBaselineFile, replay->levels, replay->sounds, FileNameOf(scenario.file), &error)) replay->unwritten.push_back(error);
         else if (!options.quiet) printf("baseline written: %s\n", options.writeBaselineFile.c_str());
         return;
     }
     if (options.baselineFile.empty()) return;
-    for (const ExpectationResult& result : CompareWithBaseline(options.baselineFile, replay->levels, options.baselineToleranceDb)) {
+    for (const ExpectationResult& result : CompareWithBaseline(options.baselineFile, replay->levels, replay->sounds, options.baselineToleranceDb)) {
         replay->expectations.push_back(result);
         if (!result.met && !options.quiet) fprintf(stderr, "unmet: %s\n", FailureText(result).c_str());
     }

@@ -3,6 +3,9 @@
 //   channels 2
 //   window-ms 10
 //   windows 1500
+//   lanes 2               the sounds whose lanes follow (a file without it,
+//                         of before lanes were kept, compares its levels alone)
+//   lane KEY T STATE [rate HZ]   a change of a sound's lane (baseline_lanes.h)
 //   FROM TO LEFT RIGHT    a run of windows [FROM, TO) in seconds, each
 //                         channel's level in dBFS (BASELINE_FLOOR_DBFS: silence)
 // Holds no state.
@@ -13,6 +16,7 @@
 #include <stdlib.h>  // strtod
 
 #include "../render/render_levels.h"
+#include "baseline_lanes.h"
 
 namespace panelhost {
 
@@ -34,6 +38,8 @@ struct Fingerprint {
     int channels = 0;
     std::vector<double> db;   // [window * channels + channel]
     std::vector<int> lines;   // [window]
+    int lanesLine = 0;        // its "lanes" line; 0: it keeps no lanes
+    LaneChanges lanes;
     int Windows() const { return channels > 0 ? static_cast<int>(db.size() / channels) : 0; }
 };
 
@@ -77,6 +83,8 @@ bool ReadFingerprint(const std::string& path, Fingerprint* fingerprint, std::str
         if (sscanf(line, "channels %d", &value) == 1) fingerprint->channels = value;
         else if (sscanf(line, "window-ms %d", &value) == 1) read = value == WINDOW_MS || (*error = "its windows are not 10 ms", false);
         else if (sscanf(line, "windows %d", &value) == 1) continue;
+        else if (sscanf(line, "lanes %d", &value) == 1) fingerprint->lanesLine = number;
+        else if (IsLaneLine(line)) read = ReadLaneLine(line, number, &fingerprint->lanes, error);
         else if (fingerprint->channels < 1 || fingerprint->channels > 2) read = (*error = "no channels line before its levels", false);
         else read = ReadLine(line, number, fingerprint, error);
     }
@@ -150,16 +158,41 @@ ExpectationResult SpanVerdict(const std::string& path, const Fingerprint& then, 
     return result;
 }
 
+// The levels' differences, unmet each; none when the render is as its baseline.
+std::vector<ExpectationResult> CompareLevels(const std::string& path, const Fingerprint& then, const SoundLevels& levels,
+                                             double toleranceDb) {
+    double nowSeconds = Seconds(levels.Windows());
+    if (then.channels != levels.channels || then.Windows() != levels.Windows()) {
+        ExpectationResult result = Verdict(path, nowSeconds);
+        char found[200];
+        snprintf(found, sizeof(found), "the render is %.2f s of %d channel%s, its baseline %.2f s of %d", nowSeconds,
+                 levels.channels, levels.channels == 1 ? "" : "s", Seconds(then.Windows()), then.channels);
+        result.found = found;
+        return {result};
+    }
+    std::vector<Span> spans = DifferingSpans(then, levels, levels.Windows(), toleranceDb);
+    std::vector<ExpectationResult> results;
+    for (size_t i = 0; i < spans.size() && i < BASELINE_MAX_SPANS; ++i) results.push_back(SpanVerdict(path, then, levels, spans[i]));
+    if (spans.size() > BASELINE_MAX_SPANS) {
+        results.back().found += " (and " + std::to_string(spans.size() - BASELINE_MAX_SPANS) + " more spans)";
+    }
+    return results;
+}
+
 }  // namespace
 
-std::string BaselineText(const SoundLevels& levels, const std::string& scenarioName) {
+std::string BaselineText(const SoundLevels& levels, const std::vector<SoundTimeline>& sounds,
+                         const std::string& scenarioName) {
     char line[160];
     std::string text = "# The sound baseline of " + scenarioName +
-                       ": each channel's level in dBFS, per 10 ms window of its render\n"
-                       "# (FROM TO, in seconds, for a run of equal windows). Written by panelhost test --update-baselines;\n"
-                       "# a later run whose level differs from it by more than the tolerance for more than 50 ms fails.\n";
+                       ": each sound's lane (its state changes: lane KEY SECONDS STATE [rate HZ]),\n"
+                       "# then each channel's level in dBFS, per 10 ms window of its render (FROM TO, in seconds,\n"
+                       "# for a run of equal windows). Written by panelhost test --update-baselines; a later run\n"
+                       "# fails where a lane's change is missing, added or moved by more than 50 ms, or a level\n"
+                       "# differs from it by more than the tolerance for more than 50 ms.\n";
     snprintf(line, sizeof(line), "channels %d\nwindow-ms %d\nwindows %d\n", levels.channels, WINDOW_MS, levels.Windows());
     text += line;
+    text += LaneLines(FlightLanes(sounds));
     int windows = levels.Windows();
     for (int start = 0; start < windows;) {
         int end = start + 1;
@@ -179,9 +212,9 @@ std::string BaselineText(const SoundLevels& levels, const std::string& scenarioN
     return text;
 }
 
-bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std::string& scenarioName,
-                   std::string* error) {
-    std::string text = BaselineText(levels, scenarioName);
+bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std::vector<SoundTimeline>& sounds,
+                   const std::string& scenarioName, std::string* error) {
+    std::string text = BaselineText(levels, sounds, scenarioName);
     FILE* file = fopen(path.c_str(), "wb");
     bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr && fclose(file) != 0) written = false;
@@ -190,7 +223,7 @@ bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std
 }
 
 std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, const SoundLevels& levels,
-                                                   double toleranceDb) {
+                                                   const std::vector<SoundTimeline>& sounds, double toleranceDb) {
     Fingerprint then;
     std::string error;
     double nowSeconds = Seconds(levels.Windows());
@@ -199,24 +232,15 @@ std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, cons
         result.found = "the baseline does not read: " + error;
         return {result};
     }
-    if (then.channels != levels.channels || then.Windows() != levels.Windows()) {
-        ExpectationResult result = Verdict(path, nowSeconds);
-        char found[200];
-        snprintf(found, sizeof(found), "the render is %.2f s of %d channel%s, its baseline %.2f s of %d", nowSeconds,
-                 levels.channels, levels.channels == 1 ? "" : "s", Seconds(then.Windows()), then.channels);
-        result.found = found;
-        return {result};
+    std::vector<ExpectationResult> results = CompareLevels(path, then, levels, toleranceDb);
+    if (then.lanesLine > 0) {
+        std::vector<ExpectationResult> lanes = CompareLanes(path, then.lanesLine, then.lanes, FlightLanes(sounds));
+        results.insert(results.end(), lanes.begin(), lanes.end());
     }
-    std::vector<Span> spans = DifferingSpans(then, levels, levels.Windows(), toleranceDb);
-    if (spans.empty()) {
+    if (results.empty()) {
         ExpectationResult result = Verdict(path, nowSeconds);
         result.met = true;
-        return {result};
-    }
-    std::vector<ExpectationResult> results;
-    for (size_t i = 0; i < spans.size() && i < BASELINE_MAX_SPANS; ++i) results.push_back(SpanVerdict(path, then, levels, spans[i]));
-    if (spans.size() > BASELINE_MAX_SPANS) {
-        results.back().found += " (and " + std::to_string(spans.size() - BASELINE_MAX_SPANS) + " more spans)";
+        results.push_back(result);
     }
     return results;
 }

@@ -78,21 +78,60 @@ void AddFailedSpans(const FlightTrace& trace, int controlIndex, int errorFlag, d
     if (from >= 0) timeline->failed.push_back({from, endSeconds});
 }
 
-// What the panel (the scenario's steps) gave the sound's variables.
-void CoverSteps(const FlightTrace& trace, SoundTimeline* timeline) {
+// A variable as the module read it in a frame's update: the trace's last row
+// before the frame, then the scenario's writes applied just before the
+// update (the rows, taken after it, miss a command the module answers in the
+// same tick). A variable not there yet reads 0.
+class PanelValues {
+public:
+    explicit PanelValues(const FlightTrace& trace) : trace_(trace), names_(VarNames()) {}
+    double At(const std::string& name, int frame) const {
+        double value = 0;
+        auto row = std::lower_bound(trace_.rows.begin(), trace_.rows.end(), frame,
+                                    [](const FrameRow& r, int f) { return r.frame < f; });
+        int index = VariableIndex(names_, name);
+        if (row != trace_.rows.begin() && index >= 0 && index < static_cast<int>((row - 1)->values.size())) {
+            value = (row - 1)->values[index];
+        }
+        auto mark = std::lower_bound(trace_.steps.begin(), trace_.steps.end(), frame,
+                                     [](const StepMark& m, int f) { return m.frame < f; });
+        for (; mark != trace_.steps.end() && mark->frame == frame; ++mark) {
+            if (mark->step->kind == StepKind::SetVar && SameName(mark->step->name, name)) value = mark->step->value;
+        }
+        return value;
+    }
+    // Whether the variable ever held anything but the 0 it starts at: in a row or in a write.
+    bool Moved(const std::string& name) const {
+        if (name.empty()) return false;
+        for (const StepMark& mark : trace_.steps) {
+            if (mark.step->kind == StepKind::SetVar && SameName(mark.step->name, name) && mark.step->value != 0) return true;
+        }
+        int index = VariableIndex(names_, name);
+        for (const FrameRow& row : trace_.rows) {
+            if (index >= 0 && index < static_cast<int>(row.values.size()) && row.values[index] != 0) return true;
+        }
+        return false;
+    }
+
+private:
+    const FlightTrace& trace_;
+    std::vector<std::string> names_;
+};
+
+// The commands that run once (3 to 12) the panel wrote to the sound's
+// control variable, and whether its volume, pan and rate variables moved.
+void CoverVariables(const FlightTrace& trace, const PanelValues& values, SoundTimeline* timeline) {
     const ConfigSound& sound = timeline->sound;
     SoundCoverage& coverage = timeline->coverage;
     for (const StepMark& mark : trace.steps) {
         const Step& step = *mark.step;
-        if (step.kind != StepKind::SetVar) continue;
-        int command = static_cast<int>(step.value);
-        if (SameName(step.name, sound.control) && command >= FIRST_COMMAND && command <= LAST_COMMAND) {
-            coverage.commands |= 1u << command;
-        }
-        coverage.volumeMoved = coverage.volumeMoved || SameName(step.name, sound.variables[0]);
-        coverage.panMoved = coverage.panMoved || SameName(step.name, sound.variables[1]);
-        coverage.rateMoved = coverage.rateMoved || SameName(step.name, sound.variables[2]);
+        int command = static_cast<int>(step.value);  // the module truncates toward zero
+        if (step.kind != StepKind::SetVar || !SameName(step.name, sound.control)) continue;
+        if (command >= FIRST_COMMAND && command <= LAST_COMMAND) coverage.commands |= 1u << command;
     }
+    coverage.volumeMoved = values.Moved(sound.variables[0]);
+    coverage.panMoved = values.Moved(sound.variables[1]);
+    coverage.rateMoved = values.Moved(sound.variables[2]);
 }
 
 // Each buffer's sounds, looked up once: every sound whose file it was made for.
@@ -115,35 +154,65 @@ private:
     std::map<int, std::vector<size_t>> cache_;
 };
 
-// A call's moment as the frame it was made in: the render stands at the
-// first output sample at or after the frame's time while the frame runs, and
-// what the module does in a frame is that frame's (its sound starts within
-// a sample of it). A one-shot's end keeps the render's own moment. A
-// frame's time and the render's differ in their last digits (the frame's
-// length rounds), so a millionth of a frame later is still that frame.
-double FrameTimeOf(const Scenario& scenario, double seconds) {
+// The frame a call was made in: the render stands at the first output
+// sample at or after the frame's time while the frame runs, and what the
+// module does in a frame is that frame's (its sound starts within a sample
+// of it). A frame's time and the render's differ in their last digits (the
+// frame's length rounds), so a millionth of a frame later is still that frame.
+int FrameOf(const Scenario& scenario, double seconds) {
     double frames = floor(seconds / scenario.FrameSeconds() + 1e-6);
-    return frames <= 0 ? 0.0 : scenario.TimeOf(static_cast<int>(frames));
+    return frames <= 0 ? 0 : static_cast<int>(frames);
 }
 
-// One successful call on a buffer, for each sound it speaks for.
-void ApplyCall(const DsCallRecord& call, bool firstCall, SoundTimeline* timeline) {
+// Whose doing a call on a buffer was. Sounds that name one file share one
+// buffer, and its lane shows the buffer for each of them, but a sound is
+// covered only by what was done to it: a call on a shared buffer counts for
+// the sounds whose own control variable, as the module read it in that
+// frame, asked for it (a start once: 1 or 7; looping: 2 or 8; a stop of
+// their own playing: 0 or 10, or the global stop). A command that finds the
+// shared buffer already playing starts nothing, and so covers nothing. A
+// buffer of one sound is all that sound's doing.
+struct CallOwners {
+    const Scenario& scenario;
+    const ConfigSounds& config;
+    const PanelValues& values;
+    bool For(const DsCallRecord& call, size_t sharers, const SoundTimeline& timeline, bool ownPlay) const {
+        if (sharers <= 1) return true;
+        int frame = FrameOf(scenario, call.seconds);
+        int command = static_cast<int>(values.At(timeline.sound.control, frame));
+        switch (call.call) {
+            case DsCall::Play:
+                if (call.argument & DSBPLAY_LOOPING) return command == 2 || command == 8;
+                return command == 1 || command == 7;
+            case DsCall::Stop:
+                return ownPlay && (command == 0 || command == 10 ||
+                                   (!config.globalCommands.empty() && values.At(config.globalCommands, frame) == 1));
+            default: return false;
+        }
+    }
+};
+
+// One successful call on a buffer, for each sound it speaks for; `own`: the
+// sound's doing (its coverage), `ownPlay`: its buffer plays by its doing.
+void ApplyCall(const DsCallRecord& call, bool firstCall, bool own, bool* ownPlay, SoundTimeline* timeline) {
     double rateOfFile = DsBufferRateHz(call.object);
     if (firstCall) {
         if (timeline->firstBufferSeconds < 0) timeline->firstBufferSeconds = call.seconds;
         AddChange(&timeline->rate, call.seconds, rateOfFile);
     }
     double argument = static_cast<double>(call.argument);
+    SoundCoverage& coverage = timeline->coverage;
     switch (call.call) {
         case DsCall::Play: {
             SoundState state = call.argument & DSBPLAY_LOOPING ? SoundState::Loop : SoundState::Once;
             AddState(&timeline->states, call.seconds, state);
-            timeline->coverage.playedOnce = timeline->coverage.playedOnce || state == SoundState::Once;
-            timeline->coverage.looped = timeline->coverage.looped || state == SoundState::Loop;
+            *ownPlay = own;
+            coverage.playedOnce = coverage.playedOnce || (own && state == SoundState::Once);
+            coverage.looped = coverage.looped || (own && state == SoundState::Loop);
             break;
         }
         case DsCall::Stop:
-            if (timeline->states.back().state != SoundState::Rest) timeline->coverage.stopped = true;
+            if (own && timeline->states.back().state != SoundState::Rest) coverage.stopped = true;
             AddState(&timeline->states, call.seconds, SoundState::Rest);
             break;
         case DsCall::SetVolume: AddChange(&timeline->volume, call.seconds, argument); break;
@@ -235,20 +304,32 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
         }
     };
     std::map<int, bool> seen;
+    PanelValues values(trace);
+    CallOwners owners{scenario, config, values};
+    std::vector<char> ownPlay(timelines.size(), 0);
     for (DsCallRecord call : DsCalls()) {
         endsUntil(call.seconds);
         if (!BufferCall(call.call) || FAILED(call.result)) continue;
         bool firstCall = !seen[call.object];
         seen[call.object] = true;
-        call.seconds = FrameTimeOf(scenario, call.seconds);
-        for (size_t s : soundsOf.Of(call.object)) ApplyCall(call, firstCall, &timelines[s]);
+        // A call's moment is the time of the frame it was made in; a one-shot's end keeps the render's own.
+        int frame = FrameOf(scenario, call.seconds);
+        const std::vector<size_t>& sharers = soundsOf.Of(call.object);
+        for (size_t s : sharers) {
+            bool own = owners.For(call, sharers.size(), timelines[s], ownPlay[s] != 0);
+            bool playing = ownPlay[s] != 0;
+            DsCallRecord atFrame = call;
+            atFrame.seconds = scenario.TimeOf(frame);
+            ApplyCall(atFrame, firstCall, own, &playing, &timelines[s]);
+            ownPlay[s] = playing;
+        }
     }
     endsUntil(endSeconds + 1);
     std::vector<std::string> names = VarNames();
     for (SoundTimeline& timeline : timelines) {
         AddFailedSpans(trace, VariableIndex(names, timeline.sound.control), config.errorFlag, endSeconds, &timeline);
         timeline.coverage.failed = !timeline.failed.empty();
-        CoverSteps(trace, &timeline);
+        CoverVariables(trace, values, &timeline);
     }
     MarkSharedBuffers(trace, scenario, endSeconds, &timelines);
     return timelines;

@@ -7,7 +7,8 @@
 // coverage all read these records. Holds no state.
 //
 // A buffer speaks for every sound whose file it was made for: sounds that
-// share a file share one buffer in the module, and so one timeline.
+// share a file share one buffer in the module, and so one lane of states.
+// Their coverage is each sound's own: what its control variable asked of it.
 #pragma once
 
 #include <vector>

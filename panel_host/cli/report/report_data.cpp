@@ -63,6 +63,19 @@ void WriteSharedBuffer(const SoundTimeline& timeline, JsonWriter* json) {
     json->End();
 }
 
+// What the flight did with the sound, for a suite's coverage.
+void WriteCoverage(const SoundCoverage& coverage, JsonWriter* json) {
+    json->Key("coverage").BeginObject();
+    json->Key("once").Bool(coverage.playedOnce).Key("looped").Bool(coverage.looped);
+    json->Key("stopped").Bool(coverage.stopped).Key("failed").Bool(coverage.failed);
+    json->Key("volume").Bool(coverage.volumeMoved).Key("pan").Bool(coverage.panMoved);
+    json->Key("rate").Bool(coverage.rateMoved).Key("commands").BeginArray();
+    for (int command = 0; command < 32; ++command) {
+        if (coverage.commands & (1u << command)) json->Integer(command);
+    }
+    json->End().End();
+}
+
 void WriteSounds(const std::vector<SoundTimeline>& timelines, JsonWriter* json) {
     auto number = [](const ValueChange& change) { return JsonScalar::Number(change.value); };
     json->BeginArray();
@@ -83,6 +96,7 @@ void WriteSounds(const std::vector<SoundTimeline>& timelines, JsonWriter* json) 
         json->Key("failed").BeginArray();
         for (const TimeSpan& span : timeline.failed) json->BeginArray().Seconds(span.from).Seconds(span.to).End();
         json->End();
+        WriteCoverage(timeline.coverage, json);
         WriteSharedBuffer(timeline, json);
         json->End();
     }
@@ -229,6 +243,7 @@ std::string ReportJson(const Scenario& scenario, const Replay& replay, const Fli
     WriteBoxes(trace, &json);
     json.Break().Key("variables");
     WriteVariables(scenario, trace, &json);
+    json.Break().Key("ini").String(replay.ini);
     json.Break().Key("sounds");
     WriteSounds(replay.sounds, &json);
     json.Break().Key("simconnect");

@@ -4,6 +4,8 @@
 
 #include <string.h>  // _stricmp
 
+#include <algorithm>  // std::stable_sort
+
 namespace panelhost {
 
 namespace {
@@ -38,6 +40,7 @@ void AddCoverage(const JsonValue& run, const std::string& suiteName, std::vector
             sound = &coverage->back();
             sound->ini = ini;
             sound->key = lane["key"].Text();
+            sound->index = static_cast<int>(lane["index"].Num());
             sound->file = lane["file"].Text();
             sound->control = lane["control"].Text();
         }
@@ -55,6 +58,13 @@ void AddCoverage(const JsonValue& run, const std::string& suiteName, std::vector
             if (number >= 3 && number <= 12) sound->commands |= 1u << number;
         }
     }
+}
+
+void SortCoverage(std::vector<SuiteSoundCoverage>* coverage) {
+    std::stable_sort(coverage->begin(), coverage->end(), [](const SuiteSoundCoverage& a, const SuiteSoundCoverage& b) {
+        int ini = _stricmp(a.ini.c_str(), b.ini.c_str());
+        return ini != 0 ? ini < 0 : a.index < b.index;
+    });
 }
 
 }  // namespace panelhost

@@ -13,5 +13,8 @@ namespace panelhost {
 
 // Adds what one run did with its INI's sounds; a run without sounds adds nothing.
 void AddCoverage(const JsonValue& run, const std::string& suiteName, std::vector<SuiteSoundCoverage>* coverage);
+// In the order of the INIs' paths (any letter case) and their sounds' places:
+// the same whichever run finished first.
+void SortCoverage(std::vector<SuiteSoundCoverage>* coverage);
 
 }  // namespace panelhost

@@ -65,6 +65,7 @@ struct SuiteOutcome {
 struct SuiteSoundCoverage {
     std::string ini;      // the configuration, as the first run that used it named it
     std::string key;      // Sound03
+    int index = 0;        // its place in the INI
     std::string file;     // its WAV file as written
     std::string control;  // its control variable
     bool playedOnce = false, looped = false, stopped = false, failed = false;

@@ -270,6 +270,7 @@ int RunSuite(int argc, char** argv) {
            found.outFolder.c_str());
     SuiteSummary summary;
     FlyAll(options, jobs, &all, &summary.coverage, severalFolders);
+    SortCoverage(&summary.coverage);
     summary.seconds = (static_cast<double>(GetTickCount64()) - startMs) / 1000.0;
     summary.leftOut = found.leftOut;
     summary.requireCoverage = options.requireCoverage;

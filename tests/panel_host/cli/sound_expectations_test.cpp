@@ -285,6 +285,7 @@ TEST_F(SoundExpectationTest, AKeywordBeforeAnOperatorIsAVariable) {
 TEST_F(SoundExpectationTest, EachSoundsTimelineAndCoverage) {
     Replay replay = FlyReplay("at 0.02s set engine 12\n"           // preload: command 12
                               "at 0.05s set engine_volume -500\n"
+                              "set engine_pan 0\n"                  // the 0 it holds: no move
                               "set engine 2\n"
                               "at 0.1s set beep 1\n"
                               "set engine 4\n"                       // read volume: command 4
@@ -306,7 +307,7 @@ TEST_F(SoundExpectationTest, EachSoundsTimelineAndCoverage) {
     EXPECT_TRUE(engine.coverage.stopped);
     EXPECT_EQ((1u << 12) | (1u << 4), engine.coverage.commands);
     EXPECT_TRUE(engine.coverage.volumeMoved);
-    EXPECT_FALSE(engine.coverage.panMoved);
+    EXPECT_FALSE(engine.coverage.panMoved) << "written the 0 it held";
     EXPECT_FALSE(engine.coverage.failed);
 
     const SoundTimeline& beep = replay.sounds[1];
@@ -317,6 +318,33 @@ TEST_F(SoundExpectationTest, EachSoundsTimelineAndCoverage) {
     ASSERT_EQ(1u, gone.failed.size());
     EXPECT_NEAR(0.2, gone.failed[0].from, 1e-9);
     EXPECT_EQ(-1, gone.firstBufferSeconds);
+}
+
+// Two sounds of one file share its buffer, and each lane shows the buffer;
+// but each is covered only by what its own control variable asked: the
+// loop, the stop, the one-shot and the global stop of the second sound are
+// not the first's, which nothing commanded.
+TEST_F(SoundExpectationTest, ASoundSharingABufferIsCoveredByItsOwnCommandsOnly) {
+    folder.Write("sound.ini", "[Config]\nMaxSounds=2\n[Sounds]\nSound00=beep.wav\nSound01=beep.wav\n"
+                              "[LVars]\nLvar00=quiet\nLvar01=busy\n");
+    Replay replay = FlyReplay("at 0.05s set busy 2\n"
+                              "at 0.3s set busy 0\n"
+                              "at 0.4s set busy 1\n"
+                              "at 0.45s set KVZGlobals 1\n"
+                              "at 0.6s\n");
+    ASSERT_EQ(2u, replay.sounds.size());
+    const SoundTimeline& quiet = replay.sounds[0];
+    const SoundTimeline& busy = replay.sounds[1];
+    EXPECT_TRUE(busy.coverage.looped);
+    EXPECT_TRUE(busy.coverage.playedOnce);
+    EXPECT_TRUE(busy.coverage.stopped);
+    ASSERT_GE(quiet.states.size(), 3u);
+    EXPECT_EQ(SoundState::Loop, quiet.states[1].state) << "its lane shows the shared buffer";
+    EXPECT_NEAR(0.05, quiet.states[1].seconds, 1e-9);
+    EXPECT_FALSE(quiet.coverage.looped);
+    EXPECT_FALSE(quiet.coverage.playedOnce);
+    EXPECT_FALSE(quiet.coverage.stopped);
+    EXPECT_EQ(0u, quiet.coverage.commands);
 }
 
 }  // namespace

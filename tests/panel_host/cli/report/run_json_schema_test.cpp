@@ -9,7 +9,9 @@
 
 #include <stdio.h>
 
+#include <iterator>  // std::begin, std::end
 #include <string>
+#include <vector>
 
 #include "cli/run_records.h"
 #include "cli/scenario.h"
@@ -125,6 +127,20 @@ const PageField PAGE_READS[] = {
     {"/sound/channels", true},
 };
 
+// And every field a suite (`panelhost test`) reads for its coverage of the sounds.
+const PageField SUITE_READS[] = {
+    {"/ini", true}, {"/sounds/0/key", true}, {"/sounds/0/coverage", true}, {"/sounds/0/coverage/once", true},
+    {"/sounds/0/coverage/looped", true}, {"/sounds/0/coverage/stopped", true}, {"/sounds/0/coverage/failed", true},
+    {"/sounds/0/coverage/volume", true}, {"/sounds/0/coverage/pan", true}, {"/sounds/0/coverage/rate", true},
+    {"/sounds/0/coverage/commands", true},
+};
+
+std::vector<PageField> AllReads() {
+    std::vector<PageField> reads(std::begin(PAGE_READS), std::end(PAGE_READS));
+    reads.insert(reads.end(), std::begin(SUITE_READS), std::end(SUITE_READS));
+    return reads;
+}
+
 // Some error stands at the path or below it.
 bool ErrorAt(const std::vector<std::string>& errors, const std::string& path) {
     for (const std::string& e : errors) {
@@ -203,8 +219,8 @@ TEST_F(RunJsonSchemaTest, ARealRunsRunJsonHoldsToTheSchema) {
     std::vector<std::string> errors = check.Errors(run);
     for (const std::string& e : errors) ADD_FAILURE() << e;
 
-    // The file holds one of everything the page reads, so the check above saw each.
-    for (const PageField& field : PAGE_READS) {
+    // The file holds one of everything the page and the suite read, so the check above saw each.
+    for (const PageField& field : AllReads()) {
         json::Value* parent = nullptr;
         std::string last;
         EXPECT_NE(nullptr, Find(&run, field.pointer, &parent, &last)) << field.pointer << " is not in the run's run.json";
@@ -224,6 +240,13 @@ TEST_F(RunJsonSchemaTest, ARealRunsRunJsonHoldsToTheSchema) {
     EXPECT_EQ("variable", run.Member("warnings")->items[0].Member("kind")->text);
     EXPECT_EQ(json::Value::Type::Null, run.Member("variables")->items[2].Member("points")->items[0].items[1].type)
         << "a watched variable the run never made";
+    std::string ini = run.Member("ini")->text;
+    EXPECT_EQ(folder.Path("sound.ini"), ini) << "the INI as a full path";
+    const json::Value& engine = *run.Member("sounds")->items[0].Member("coverage");
+    EXPECT_TRUE(engine.Member("looped")->boolean);
+    EXPECT_TRUE(engine.Member("volume")->boolean);
+    EXPECT_TRUE(engine.Member("rate")->boolean);
+    EXPECT_TRUE(run.Member("sounds")->items[2].Member("coverage")->Member("failed")->boolean);
     // The panel's writes to the engine's variable at their frames (2 and 30 of 50 a second).
     const std::vector<json::Value>& written = run.Member("variables")->items[0].Member("written")->items;
     ASSERT_EQ(2u, written.size());
@@ -239,7 +262,7 @@ TEST_F(RunJsonSchemaTest, ADroppedOrMistypedFieldThePageReadsIsRefused) {
     const json::Value run = FlyEverything();
     json::SchemaCheck check(schema);
     ASSERT_TRUE(check.Errors(run).empty());
-    for (const PageField& page : PAGE_READS) {
+    for (const PageField& page : AllReads()) {
         const std::string pointer = page.pointer;
         for (bool drop : {true, false}) {
             if (drop && !page.required) continue;

@@ -2,7 +2,7 @@
 # The index.html of a suite (aircraft/ here, flown by panelhost test) in a
 # real browser: browser/suite_index_test.mjs in the report's browser folder
 # checks its rows, their colours and links to each run's page, and the
-# sounds not covered. Its screenshot is left in the build folder (suite_index.png).
+# sounds not covered (the gear and the click, which no scenario plays). Its screenshot is left in the build folder (suite_index.png).
 #   suite_browser_test.sh SOURCE BIN
 # Skipped (77) without Chromium, Node.js or browser/node_modules (./run test
 # installs them).
@@ -22,4 +22,5 @@ cp "$top/examples/demo_aircraft/"*.wav "$work/aircraft/"
 (cd "$work" && wine "$bin/panelhost.exe" test aircraft --out out >/dev/null 2>&1)
 [ -s "$work/out/index.html" ] || { echo "panelhost test left no index.html"; exit 1; }
 node "$browser/suite_index_test.mjs" "$work/out/index.html" --met starter.scn --met sub/engine_loop.scn \
-  --unmet wrong_level.scn --unread unreadable.scn ${KX4_SUITE_UNCOVERED:-} --screenshot "$bin/../suite_index.png"
+  --unmet wrong_level.scn --unread unreadable.scn --uncovered Sound01 --uncovered Sound02 \
+  --screenshot "$bin/../suite_index.png"

@@ -2,11 +2,15 @@
 # panelhost test on a folder of scenarios (aircraft/ here, with the demo
 # aircraft's WAV files): passing, failing and unreadable scenarios give their
 # lines, exit status, JUnit (valid against junit.xsd, failures where
-# expected) and index.html; -j 1 and -j 4 give the same results; -k picks;
+# expected) and index.html; -j 1 and -j 4 give the same results; the
+# coverage of coverage/'s sounds lists exactly those built to be missed
+# (summary, index.html, JUnit, --require-coverage); -k picks;
 # a scenario whose name begins with _ is left out unless picked; a baseline
 # taken, then the starter's WAV made 6 dB quieter over 0.4-0.8 s of the file
 # (0.9-1.3 s of the run) is reported for that span on both channels, 1 dB
-# quieter is not; a module of the other width without its program is said.
+# quieter is not; the starter played 0.5 s later is reported in its lane,
+# and a baseline without lanes compares its levels alone; a module of the
+# other width without its program is said.
 #   suite_test.sh SOURCE PANELHOST
 set -u
 top=$1 host=$2
@@ -100,6 +104,56 @@ expect "two folders: the second's" '^met +second/starter\.scn'
   { echo "FAILED: two folders' runs are not kept apart"; fail=1; }
 rm -rf second
 
+# Coverage (coverage/ here): seven sounds, of which the scenarios play two;
+# a stop alone, command 5 alone, a volume variable moved alone, nothing, and
+# a WAV shared with a played sound but never commanded leave the other five
+# not covered: in the summary, index.html and JUnit's properties, the same
+# with -j 1 and -j 4; --require-coverage fails the suite naming them.
+cp -r "$top/tests/panel_host/cli/suite/coverage" coverage
+cp "$top/examples/demo_aircraft/"*.wav coverage/
+cp coverage/click.wav coverage/idle.wav
+uncovered='coverage/sound.ini: Sound02 (gear.wav)
+coverage/sound.ini: Sound03 (click.wav)
+coverage/sound.ini: Sound04 (warning.wav)
+coverage/sound.ini: Sound05 (idle.wav)
+coverage/sound.ini: Sound06 (starter.wav)'
+# Each sound's row of index.html's coverage table: its class, key, file, then
+# played once, looped, stopped, commands 3-12, volume, pan, rate, failed.
+rows_wanted='covered Sound00 starter.wav yes no no none no no no no
+covered Sound01 engine.wav no yes yes none no no no no
+uncovered Sound02 gear.wav no no no none no no no no
+uncovered Sound03 click.wav no no no 5 no no no no
+uncovered Sound04 warning.wav no no no none yes no no no
+uncovered Sound05 idle.wav no no no none no no no no
+uncovered Sound06 starter.wav no no no none no no no no'
+coverage_rows() {  # INDEX: the coverage table's rows as words
+  grep -o '<tr class=[a-z]* data-sound="[^"]*">.*</tr>' "$1" |
+    sed -E 's/<tr class=([a-z]*) data-sound="([^"]*)">/\1 \2 /; s/<td[^>]*>[^<]*<\/td>//1; s/<td class=sound>[^<]*<\/td>//;
+            s/<td[^>]*>([^<]*)<\/td>/\1 /g; s/<\/tr>//; s/ +$//'
+}
+for jobs in 4 1; do
+  suite coverage --out outc$jobs -j $jobs --junit junitc$jobs.xml
+  expect "coverage -j $jobs: all met" '^exit 0$'
+  expect "coverage -j $jobs: the count" '^not covered: no scenario played 5 sounds$'
+  listed=$(echo "$said" | sed -n '/^not covered:/,/^index:/p' | sed '1d;$d' | sed 's/^  //')
+  [ "$listed" = "$uncovered" ] || { echo "FAILED: coverage -j $jobs lists:"; echo "$listed"; fail=1; }
+  [ "$(grep -o '<ul id=uncovered>.*</ul>' outc$jobs/index.html | grep -o '<li>[^<]*</li>' | sed 's/<[^>]*>//g')" = "$uncovered" ] ||
+    { echo "FAILED: index.html -j $jobs does not list exactly the sounds not covered"; fail=1; }
+  rows=$(coverage_rows outc$jobs/index.html)
+  [ "$rows" = "$rows_wanted" ] || { echo "FAILED: index.html -j $jobs coverage table:"; diff <(echo "$rows_wanted") <(echo "$rows"); fail=1; }
+  properties=$(xmllint --xpath '//testsuite/properties/property[@name="not covered"]/@value' junitc$jobs.xml 2>/dev/null |
+    sed -E 's/^ *value="([^"]*)"$/\1/')
+  [ "$properties" = "$uncovered" ] || { echo "FAILED: JUnit -j $jobs properties:"; echo "$properties"; fail=1; }
+  xmllint --noout --schema "$top/tests/panel_host/cli/suite/junit.xsd" junitc$jobs.xml 2>/dev/null ||
+    { echo "FAILED: junitc$jobs.xml is not valid JUnit XML"; fail=1; }
+  results > coverage$jobs.txt
+done
+cmp -s coverage4.txt coverage1.txt || { echo "FAILED: coverage -j 1 and -j 4 differ:"; diff coverage4.txt coverage1.txt; fail=1; }
+suite coverage --out outc --require-coverage
+expect "--require-coverage: exit 1" '^exit 1$'
+expect "--require-coverage: said" '^not covered: no scenario played 5 sounds \(--require-coverage: the suite fails\)$'
+expect "--require-coverage: naming them" '^  coverage/sound\.ini: Sound06 \(starter\.wav\)$'
+
 # Baselines: taken, compared, 6 dB quieter over a known span, 1 dB quieter.
 suite aircraft --out outb -k starter --update-baselines
 [ -s aircraft/starter.baseline ] || { echo "FAILED: --update-baselines wrote no aircraft/starter.baseline"; fail=1; }
@@ -119,6 +173,28 @@ sox starter.wav aircraft/starter.wav vol 0.891
 suite aircraft --out outb -k starter
 expect "1 dB quieter: met" '^met +starter\.scn +6 of 6 met'
 cp starter.wav aircraft/starter.wav
+
+# The lanes: the baseline keeps the starter's and the warning's changes; the
+# starter played 0.5 s later moves both its changes, each reported with the
+# sound, when, and then and now, and nothing of the warning's lane; a
+# baseline without lane lines (as before they were kept) compares its levels alone.
+grep -q '^lane Sound04 0\.500 playing rate 22050$' aircraft/starter.baseline &&
+  grep -q '^lane Sound03 2\.500 playing rate 22050$' aircraft/starter.baseline ||
+  { echo "FAILED: the baseline keeps no lanes:"; grep '^lane' aircraft/starter.baseline; fail=1; }
+cp aircraft/starter.scn starter.scn
+sed -i 's/^at 0\.5s set suite_starter 1/at 1s set suite_starter 1/' aircraft/starter.scn
+suite aircraft --out outb -k starter
+expect "a sound 0.5 s later: unmet" '^exit 1$'
+expect "a sound 0.5 s later: its start" 'starter\.baseline:[0-9]+: the lane of Sound04 as its baseline: playing from 0\.500 s in the baseline, from 1\.000 s now$'
+expect "a sound 0.5 s later: its end" 'starter\.baseline:[0-9]+: the lane of Sound04 as its baseline: stopped from 1\.700 s in the baseline, from 2\.200 s now$'
+refuse "a sound 0.5 s later: the other lane as it was" 'lane of Sound03'
+sed -i '/^lanes /d; /^lane /d' aircraft/starter.baseline
+suite aircraft --out outb -k starter
+refuse "a baseline without lanes: no lane compared" 'the lane of'
+expect "a baseline without lanes: its levels compared" 'starter\.baseline:[0-9]+: the sound as its baseline: from 0\.50 s'
+cp starter.scn aircraft/starter.scn
+suite aircraft --out outb -k starter
+expect "a baseline without lanes: the same render met" '^met +starter\.scn +6 of 6 met'
 
 # A module of the other width, its program not beside this one: said, exit 2.
 bin=$(dirname "$host")
