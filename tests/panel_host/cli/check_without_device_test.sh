@@ -21,10 +21,21 @@ ini=$(winepath -w "$work/problems.ini" 2>/dev/null)
 findings() { grep -E '^(error|warning) ' ; }
 no_driver='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
 with=$("$here/tools/wine_run.sh" "$host" check "$module" "$ini"); with_rc=$?
-# No audio driver at all: DirectSound finds no device.
-without=$(WINEDLLOVERRIDES=$no_driver wine "$host" check "$module" "$ini" 2>/dev/null)
+# No audio driver at all: DirectSound finds no device. On a loaded machine
+# Wine's start of a program now and then fails before the program runs at
+# all ("ShellExecuteEx failed"): that start, and only that, is tried again.
+without_driver() {
+  local out rc try
+  for try in 1 2 3; do
+    out=$(WINEDLLOVERRIDES=$no_driver wine "$host" "$@"); rc=$?
+    echo "$out" | grep -q '^ShellExecuteEx failed' || break
+  done
+  echo "$out" | grep -v -e '^ShellExecuteEx failed' -e '^Application could not be started'
+  return $rc
+}
+without=$(without_driver check "$module" "$ini" 2>/dev/null)
 without_rc=$?
-devices=$(WINEDLLOVERRIDES=$no_driver wine "$host" devices 2>/dev/null)
+devices=$(without_driver devices 2>/dev/null)
 fail=0
 echo "$with" | grep -q '^device  tried' || { echo "with a device: the device part was not tried"; fail=1; }
 echo "$without" | grep -q '^device  not tried: no audio device' || { echo "without a device: no 'not tried' line"; fail=1; }

@@ -232,6 +232,25 @@ TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheRenderOnTheScenariosTim
     EXPECT_EQ(2400 + 1, firstSound);
 }
 
+// Each variable's writes, in order: a difference names the variable, its
+// first differing write and both counts (the whole lists are long).
+void ExpectSameWrites(const std::vector<std::pair<std::string, std::vector<double>>>& expected,
+                      const std::vector<std::pair<std::string, std::vector<double>>>& actual) {
+    ASSERT_EQ(expected.size(), actual.size()) << "the variables made";
+    for (size_t v = 0; v < expected.size(); ++v) {
+        const std::vector<double>& want = expected[v].second;
+        const std::vector<double>& got = actual[v].second;
+        EXPECT_EQ(expected[v].first, actual[v].first);
+        size_t at = 0;
+        while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+        if (at == want.size() && at == got.size()) continue;
+        ADD_FAILURE() << expected[v].first << ": " << want.size() << " writes against " << got.size()
+                      << "; the first to differ is write " << at << " ("
+                      << (at < want.size() ? std::to_string(want[at]) : "none") << " against "
+                      << (at < got.size() ? std::to_string(got[at]) : "none") << ")";
+    }
+}
+
 // The same scenario gives the same variables and the same sound to the
 // sample whether the machine is idle or every core is busy, and whether a
 // sound device is fed or there is none.
@@ -267,7 +286,7 @@ TEST_F(ScenarioRunTest, ARunIsTheSameOnABusyMachineAndWithOrWithoutADevice) {
         EXPECT_EQ(FailureTexts(idle.replays[0]), FailureTexts(others[i].replays[0]));
         EXPECT_EQ(idle.replays[0].frames, others[i].replays[0].frames);
         EXPECT_TRUE(idle.replays[0].sound == others[i].replays[0].sound) << "the same samples";
-        EXPECT_EQ(idleWrites, otherWrites[i]);
+        ExpectSameWrites(idleWrites, otherWrites[i]);
     }
 }
 
