@@ -185,16 +185,16 @@ void CheckConfigSection(Check* c) {
 // [SECTION] The sounds ----------------------------------------------------------------
 
 void CheckVolume(Check* c, const TakenSound& s, const std::string& text) {
-    int volume = 0;
-    bool percent = TakeVolume(text, &volume);
+    int volumeHundredthsDb = 0;
+    bool percent = TakeVolume(text, &volumeHundredthsDb);
     c->percent[s.index] = percent;
     const std::string& section = c->rules.soundsSection;
     if (percent && strtod(text.c_str(), nullptr) > 100) {
         c->report.Add(false, section, s.key, "a percentage above 100 counts as 100");
     } else if (!percent && ReadsNoNumber(text)) {
         c->report.Add(false, section, s.key,
-                      "the volume is not a number: the module plays it at " + Number(s.volume) + " (full level)");
-    } else if (s.volume < -10000) {
+                      "the volume is not a number: the module plays it at " + Number(s.volumeHundredthsDb) + " (full level)");
+    } else if (s.volumeHundredthsDb < -10000) {
         c->report.Add(false, section, s.key, "a volume below -10000 is silence (-10000); write -10000 to 0");
     }
 }
@@ -237,7 +237,7 @@ void CheckSoundVariables(Check* c, const TakenSound& s) {
 }
 
 void ListSound(Check* c, const TakenSound& s) {
-    std::string volume = Number(s.volume) + (c->percent[s.index] ? " (a percentage)" : "");
+    std::string volume = Number(s.volumeHundredthsDb) + (c->percent[s.index] ? " (a percentage)" : "");
     const char* const kinds[SOUND_VARIABLE_COUNT] = {", volume ", ", pan ", ", rate "};
     std::string variables;
     for (int v = 0; v < SOUND_VARIABLE_COUNT; ++v) {

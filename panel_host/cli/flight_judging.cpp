@@ -225,8 +225,8 @@ void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result
     std::vector<double> changes;
     for (const ValueChange& change : timeline->rate) changes.push_back(change.seconds);
     auto holds = [&](double t) {
-        double rate = 0;
-        return RateAt(*timeline, t, &rate) && Holds(step.op, rate, step.value, 0);
+        double rateHz = 0;
+        return RateAt(*timeline, t, &rateHz) && Holds(step.op, rateHz, step.value, 0);
     };
     double failed = FirstFailure(from, to, changes, holds);
     if (failed < 0) {
@@ -236,13 +236,13 @@ void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result
     // A moment's failure text says when; a span's found says where in it.
     std::string when = step.span ? Format(" at %.3f s", failed) : "";
     if (step.span) result->failedAtSeconds = failed;
-    double rate = 0;
-    if (!RateAt(*timeline, failed + SAME_MOMENT_SECONDS, &rate)) {
+    double rateHz = 0;
+    if (!RateAt(*timeline, failed + SAME_MOMENT_SECONDS, &rateHz)) {
         result->found = SoundName(*timeline) + " has no buffer yet" + when +
                         " (a sound is loaded when it first plays or is preloaded)";
         return;
     }
-    result->found = SoundName(*timeline) + Format(" plays at %.0f Hz", rate) + when;
+    result->found = SoundName(*timeline) + Format(" plays at %.0f Hz", rateHz) + when;
 }
 
 // Sound: at least half of the span's 10 ms windows are loud; silence: none is.

@@ -51,7 +51,7 @@ TakenSound SoundOf(int index) {
     sound.variableKey = key;
     sound.file = Text(details.fileName, TEXT_SIZE);
     sound.refused = strncmp(details.fileName, TOO_LONG_MARK, strlen(TOO_LONG_MARK)) == 0;
-    sound.volume = entry.volume;
+    sound.volumeHundredthsDb = entry.volume;
     sound.control = SlotName(&details.control);
     const LVarSlot* variables[SOUND_VARIABLE_COUNT] = {details.volumeVar, details.panVar, details.frequencyVar};
     for (int v = 0; v < SOUND_VARIABLE_COUNT; ++v) sound.variables[v] = SlotName(variables[v]);

@@ -20,7 +20,7 @@ struct TakenSound {
     std::string variableKey;  // "Lvar00", in [LVars] and the variables' sections
     std::string file;      // the file the module opens: the composed path, or its default
     bool refused = false;  // the value or its path did not fit: the module opens nothing
-    int volume = 0;        // hundredths of a decibel
+    int volumeHundredthsDb = 0;
     std::string control;   // empty: the name did not fit and no variable is bound
     std::string variables[SOUND_VARIABLE_COUNT];  // volume, pan, rate; empty: none
 };
