@@ -182,8 +182,8 @@ struct SoundTimeline {
     SoundCoverage coverage;
     // Sounds that name one file are one buffer: its states are theirs too.
     std::vector<std::string> sharedWith;       // the other sounds' keys that name its file
-    std::vector<TimeSpan> othersPlay;          // where the buffer plays though the panel last gave this
-                                               // sound no command to play: for a sound it shares it with
+    std::vector<TimeSpan> othersPlay;          // where the buffer plays though the module last started it
+                                               // for another sound's command: the coverage's rule
 };
 
 struct Replay {

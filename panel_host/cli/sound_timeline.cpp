@@ -1,6 +1,6 @@
 // The INI's sounds over a flight, from the module's DirectSound calls, the
 // render's one-shot ends and the flight's trace and steps (and, for sounds
-// that share a buffer, which of them the panel commanded). Holds no state.
+// that share a buffer, whose command each call on it carried out). Holds no state.
 #include "sound_timeline.h"
 
 #include <windows.h>
@@ -233,34 +233,19 @@ const Change* ChangeAt(const std::vector<Change>& changes, double seconds) {
 
 // [SECTION] Sounds that share a buffer
 
-bool PlayCommand(double value) { return value == 1 || value == 2 || value == 7 || value == 8; }
-
-// The moments the panel's writes to the variable start (1) or end (0)
-// commanding the sound to play, from 0 at 0 s.
-std::vector<ValueChange> PlayCommands(const FlightTrace& trace, const Scenario& scenario, const std::string& control) {
-    std::vector<ValueChange> commands = {{0.0, 0.0}};
-    for (const StepMark& mark : trace.steps) {
-        const Step& step = *mark.step;
-        if (step.kind != StepKind::SetVar || !SameName(step.name, control)) continue;
-        AddChange(&commands, scenario.TimeOf(mark.frame), PlayCommand(step.value) ? 1.0 : 0.0);
-    }
-    return commands;
-}
-
-// Where its buffer plays while the panel's last write to this sound's
-// variable was no command to play, it plays for another sound (a write takes
-// effect in its own frame, the frame of the buffer's call).
-void FindOthersPlay(const FlightTrace& trace, const Scenario& scenario, double endSeconds, SoundTimeline* timeline) {
-    std::vector<ValueChange> commands = PlayCommands(trace, scenario, timeline->sound.control);
+// Where its buffer plays though its last start was not this sound's doing,
+// it plays for another sound: the same rule as its coverage (`owned`, from
+// the buffer's calls, 1 where its last start was its own).
+void FindOthersPlay(const std::vector<ValueChange>& owned, double endSeconds, SoundTimeline* timeline) {
     const std::vector<StateChange>& states = timeline->states;
     std::vector<TimeSpan>& spans = timeline->othersPlay;
     size_t c = 0;
     for (size_t i = 0; i < states.size(); ++i) {
         double to = i + 1 < states.size() ? states[i + 1].seconds : endSeconds;
         for (double from = states[i].seconds; from < to;) {
-            while (c + 1 < commands.size() && commands[c + 1].seconds <= from) ++c;
-            double until = c + 1 < commands.size() ? std::min(to, commands[c + 1].seconds) : to;
-            bool others = states[i].state != SoundState::Rest && commands[c].value == 0;
+            while (c + 1 < owned.size() && owned[c + 1].seconds <= from) ++c;
+            double until = c + 1 < owned.size() ? std::min(to, owned[c + 1].seconds) : to;
+            bool others = states[i].state != SoundState::Rest && owned[c].value == 0;
             if (others && !spans.empty() && spans.back().to == from) spans.back().to = until;
             else if (others) spans.push_back({from, until});
             from = until;
@@ -268,14 +253,15 @@ void FindOthersPlay(const FlightTrace& trace, const Scenario& scenario, double e
     }
 }
 
-void MarkSharedBuffers(const FlightTrace& trace, const Scenario& scenario, double endSeconds,
+void MarkSharedBuffers(const std::vector<std::vector<ValueChange>>& owned, double endSeconds,
                        std::vector<SoundTimeline>* timelines) {
-    for (SoundTimeline& timeline : *timelines) {
+    for (size_t s = 0; s < timelines->size(); ++s) {
+        SoundTimeline& timeline = (*timelines)[s];
         for (const SoundTimeline& other : *timelines) {
             if (&other == &timeline || !SameFile(other.sound.path, timeline.sound.path)) continue;
             timeline.sharedWith.push_back(other.sound.key);
         }
-        if (!timeline.sharedWith.empty()) FindOthersPlay(trace, scenario, endSeconds, &timeline);
+        if (!timeline.sharedWith.empty()) FindOthersPlay(owned[s], endSeconds, &timeline);
     }
 }
 
@@ -307,6 +293,7 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
     PanelValues values(trace);
     CallOwners owners{scenario, config, values};
     std::vector<char> ownPlay(timelines.size(), 0);
+    std::vector<std::vector<ValueChange>> owned(timelines.size(), std::vector<ValueChange>{{0.0, 0.0}});
     for (DsCallRecord call : DsCalls()) {
         endsUntil(call.seconds);
         if (!BufferCall(call.call) || FAILED(call.result)) continue;
@@ -322,6 +309,7 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
             atFrame.seconds = scenario.TimeOf(frame);
             ApplyCall(atFrame, firstCall, own, &playing, &timelines[s]);
             ownPlay[s] = playing;
+            if (call.call == DsCall::Play) AddChange(&owned[s], atFrame.seconds, playing ? 1.0 : 0.0);
         }
     }
     endsUntil(endSeconds + 1);
@@ -331,7 +319,7 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
         timeline.coverage.failed = !timeline.failed.empty();
         CoverVariables(trace, values, &timeline);
     }
-    MarkSharedBuffers(trace, scenario, endSeconds, &timelines);
+    MarkSharedBuffers(owned, endSeconds, &timelines);
     return timelines;
 }
 

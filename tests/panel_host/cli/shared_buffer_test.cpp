@@ -1,7 +1,8 @@
 // Sounds that name one file are one buffer in the module: each one's
 // timeline is the buffer's, and says which other sounds share it and where
-// the buffer played for one of them, not as itself (the panel's last write to
-// its variable then was no command to play). Known by construction: a 1 s
+// the buffer played for one of them, not as itself (the module last started
+// it for the other's command: a command that finds it already playing starts
+// nothing). Known by construction: a 1 s
 // tone named by two sounds (in two letter cases), commanded at known times.
 #include <gtest/gtest.h>
 
@@ -39,12 +40,12 @@ const SharedCase SHARED_CASES[] = {
     {"the second plays once, to the tone's end 1 s later",
      "at 0.05s set twin 1\nat 1.2s\n",
      {{{0.05, 1.05}}, {}, {}}},
-    {"the second joins the first's loop, then both stop",
+    {"the second joins the first's loop, which it finds playing, then both stop",
      "at 0.05s set engine 2\nat 0.2s set twin 2\nat 0.4s set twin 0\nset engine 0\nat 0.6s\n",
-     {{}, {{0.05, 0.2}}, {}}},
-    {"the first joins the second's loop, then both stop",
+     {{}, {{0.05, 0.4}}, {}}},
+    {"the first joins the second's loop, which it finds playing, then both stop",
      "at 0.05s set twin 2\nat 0.1s set engine 2\nat 0.2s set engine 0\nset twin 0\nat 0.4s\n",
-     {{{0.05, 0.1}}, {}, {}}},
+     {{{0.05, 0.2}}, {}, {}}},
 };
 
 TEST_F(SharedBufferTest, EachSaysWhichShareItsBufferAndWhereItPlayedForAnother) {
