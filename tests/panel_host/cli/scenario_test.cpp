@@ -232,20 +232,32 @@ TEST_F(ScenarioRunTest, SoundExpectationsAreJudgedFromTheRenderOnTheScenariosTim
     EXPECT_EQ(2400 + 1, firstSound);
 }
 
-// Each variable's writes, in order: a difference names the variable, its
-// first differing write and both counts (the whole lists are long).
+// A variable's writes as a panel sees them: each value the module wrote,
+// not how often it wrote the same one again. On the real clock the module's
+// own timer writes its status on every tick as well as every frame, and a
+// busy machine may tick it once more or less between two frames.
+std::vector<double> ValuesWritten(const std::vector<double>& writes) {
+    std::vector<double> values;
+    for (double w : writes) {
+        if (values.empty() || values.back() != w) values.push_back(w);
+    }
+    return values;
+}
+
+// Each variable's values, in order: a difference names the variable, its
+// first differing value and both counts (the whole lists are long).
 void ExpectSameWrites(const std::vector<std::pair<std::string, std::vector<double>>>& expected,
                       const std::vector<std::pair<std::string, std::vector<double>>>& actual) {
     ASSERT_EQ(expected.size(), actual.size()) << "the variables made";
     for (size_t v = 0; v < expected.size(); ++v) {
-        const std::vector<double>& want = expected[v].second;
-        const std::vector<double>& got = actual[v].second;
+        const std::vector<double> want = ValuesWritten(expected[v].second);
+        const std::vector<double> got = ValuesWritten(actual[v].second);
         EXPECT_EQ(expected[v].first, actual[v].first);
         size_t at = 0;
         while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
         if (at == want.size() && at == got.size()) continue;
-        ADD_FAILURE() << expected[v].first << ": " << want.size() << " writes against " << got.size()
-                      << "; the first to differ is write " << at << " ("
+        ADD_FAILURE() << expected[v].first << ": " << want.size() << " values written against " << got.size()
+                      << "; the first to differ is value " << at << " ("
                       << (at < want.size() ? std::to_string(want[at]) : "none") << " against "
                       << (at < got.size() ? std::to_string(got[at]) : "none") << ")";
     }
