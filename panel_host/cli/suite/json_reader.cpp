@@ -1,5 +1,6 @@
 // A recursive-descent JSON reader: objects, arrays, strings (with \u escapes
-// to UTF-8), numbers, true, false, null. Holds no state beyond a parse.
+// below 0x100 as the bytes panelhost wrote), numbers, true, false, null.
+// Holds no state beyond a parse.
 #include "json_reader.h"
 
 #include <stdio.h>   // snprintf
@@ -34,21 +35,6 @@ struct Reader {
         at += length;
         return true;
     }
-    static void PutUtf8(unsigned code, std::string* out) {
-        if (code < 0x80) { out->push_back(static_cast<char>(code)); return; }
-        if (code < 0x800) {
-            out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-        } else {
-            if (code < 0x10000) {
-                out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-            } else {
-                out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-                out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            }
-            out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        }
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
     bool Hex4(unsigned* code) {
         if (at + 4 > s.size()) return Fail("a short \\u escape");
         *code = 0;
@@ -61,6 +47,8 @@ struct Reader {
         }
         return true;
     }
+    // panelhost writes each byte of its (ANSI) text above 0x7F as \u00XX, so
+    // such an escape is that byte again; a code beyond a byte is not ours: '?'.
     bool Escape(std::string* out) {
         if (at >= s.size()) return Fail("an unended string");
         char c = s[at++];
@@ -71,18 +59,13 @@ struct Reader {
         if (c != 'u') return Fail("a bad escape");
         unsigned code = 0;
         if (!Hex4(&code)) return false;
-        if (code >= 0xD800 && code < 0xDC00 && s.compare(at, 2, "\\u") == 0) {
-            at += 2;
-            unsigned low = 0;
-            if (!Hex4(&low)) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        }
-        PutUtf8(code, out);
+        out->push_back(code < 0x100 ? static_cast<char>(code) : '?');
         return true;
     }
     bool String(std::string* out) {
         ++at;  // the opening quote
         while (at < s.size() && s[at] != '"') {
+            if (static_cast<unsigned char>(s[at]) < 0x20) return Fail("a control character in a string");
             if (s[at] != '\\') { out->push_back(s[at++]); continue; }
             ++at;
             if (!Escape(out)) return false;
@@ -91,12 +74,25 @@ struct Reader {
         ++at;
         return true;
     }
+    bool Digits() {
+        size_t from = at;
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+        return at > from;
+    }
+    // JSON's own number, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: not
+    // what strtod would also take (hexadecimal, inf, nan, a leading '+').
     bool Number(double* out) {
-        const char* start = s.c_str() + at;
-        char* end = nullptr;
-        *out = strtod(start, &end);
-        if (end == start) return Fail("expected a value");
-        at += static_cast<size_t>(end - start);
+        size_t from = at;
+        if (at < s.size() && s[at] == '-') ++at;
+        bool leadingZero = at < s.size() && s[at] == '0';
+        if (!Digits() || (leadingZero && at - from > 1 + (s[from] == '-'))) return Fail("expected a value");
+        if (at < s.size() && s[at] == '.' && (++at, !Digits())) return Fail("a malformed number");
+        if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+            ++at;
+            if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
+            if (!Digits()) return Fail("a malformed number");
+        }
+        *out = strtod(s.substr(from, at - from).c_str(), nullptr);
         return true;
     }
     bool Members(JsonValue* value, int depth) {
@@ -152,12 +148,21 @@ struct Reader {
 
 }  // namespace
 
+const JsonValue* JsonValue::Member(const std::string& name) const {
+    for (const auto& member : members) {
+        if (member.first == name) return &member.second;
+    }
+    return nullptr;
+}
+
+JsonValue* JsonValue::Member(const std::string& name) {
+    return const_cast<JsonValue*>(static_cast<const JsonValue*>(this)->Member(name));
+}
+
 const JsonValue& JsonValue::operator[](const char* name) const {
     static const JsonValue none;
-    for (const auto& member : members) {
-        if (member.first == name) return member.second;
-    }
-    return none;
+    const JsonValue* member = Member(name);
+    return member ? *member : none;
 }
 
 bool ParseJson(const std::string& text, JsonValue* value, std::string* error) {

@@ -17,8 +17,10 @@ struct JsonValue {
     std::vector<JsonValue> items;                            // Array
     std::vector<std::pair<std::string, JsonValue>> members;  // Object, in the text's order
 
-    // The member of that name, or a null value when there is none.
+    // The member of that name, or a null value (operator[]) or null pointer when there is none.
     const JsonValue& operator[](const char* name) const;
+    const JsonValue* Member(const std::string& name) const;
+    JsonValue* Member(const std::string& name);
     const std::string& Text() const { return text; }
     double Num(double otherwise = 0) const { return type == Number ? number : otherwise; }
     bool True() const { return type == Bool && boolean; }
