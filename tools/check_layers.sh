@@ -28,7 +28,7 @@ sound_module_pairs=()
 # reading of a scenario, one flight, the run, the check, the program
 # (cli/run_records.h says what each part holds).
 panel_host_layers=(gauge_host simconnect render directsound
-  cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.*
+  cli/whole_files.* cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.*
   cli/file_stamps.* cli/scenario_files.* cli/sound_timeline.* cli/baseline_lanes.* cli/sound_baseline.*
   cli/report
   cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
@@ -37,7 +37,7 @@ panel_host_layers=(gauge_host simconnect render directsound
   cli/flight_steps.cpp cli/flight_frames.cpp
   cli/scenario_run.*
   cli/check_report.* cli/wave_check.* cli/module_preload.* cli/config_check.*
-  cli/suite/json_reader.* cli/suite/suite_records.h cli/suite/suite_files.* cli/suite/suite_finding.*
+  cli/suite/json_reader.* cli/suite/suite_records.h cli/suite/suite_finding.*
   cli/suite/suite_programs.* cli/suite/suite_outcome.* cli/suite/suite_coverage.* cli/suite/suite_reports.h
   cli/suite/suite_junit.cpp cli/suite/suite_index.cpp cli/suite/suite_run.* cli)
 panel_host_apart=(global_data)

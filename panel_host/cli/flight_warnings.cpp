@@ -16,12 +16,12 @@
 #include "../../host_sdk/key_events.h"
 #include "../simconnect/simconnect_server.h"
 #include "scenario_files.h"  // ResolveModulePath, ScenarioIni
+#include "whole_files.h"  // FileThere
 
 namespace panelhost {
 
 namespace {
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -191,7 +191,7 @@ void WarnOfFiles(Flight* flight) {
     // A module the command line names runs instead: the scenario's own is only named.
     if (!options.module.empty() && !scenario.module.empty()) {
         std::string named = ResolveModulePath(scenario.module, scenario);
-        if (!Exists(named)) {
+        if (!FileThere(named)) {
             Warn(flight, AtSetting(*flight, "file", named, scenario.moduleLine,
                                    "module " + scenario.module + ": not there (looked beside the scenario and beside "
                                    "panelhost); the command line's " + options.module + " runs instead"));
@@ -200,7 +200,7 @@ void WarnOfFiles(Flight* flight) {
     // A parameter text from the command line (no line of the scenario) is the user's own at hand.
     std::string ini = ScenarioIni(scenario, flight->modulePath);
     bool namesFile = !scenario.iniFile.empty() || NamesIniFile(scenario.params);
-    if (scenario.paramsLine == 0 || ini.empty() || !namesFile || Exists(ini)) return;
+    if (scenario.paramsLine == 0 || ini.empty() || !namesFile || FileThere(ini)) return;
     Warn(flight, AtSetting(*flight, "file", ini, scenario.paramsLine,
                            scenario.paramsSetting + ": " + ini + " is not there; the module finds no configuration "
                            "and takes its defaults"));

@@ -14,6 +14,7 @@
 #include "sound_module/config/host_info.h"      // RefreshFolders
 #include "sound_module/state/module_globals.h"
 #include "sound_module/state/sound_table.h"
+#include "whole_files.h"  // FileThere
 
 namespace panelhost {
 
@@ -25,7 +26,6 @@ std::string Text(const char* text, size_t sizeBytes) { return std::string(text, 
 
 std::string SlotName(const LVarSlot* slot) { return slot != nullptr ? Text(slot->name, LVAR_NAME_SIZE) : ""; }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The module's loader binds its variables through the host's function table;
 // without one it only names them, and the run's host (its variables and
@@ -139,7 +139,7 @@ bool TakeVolume(const std::string& text, int* volume) { return VolumeOfText(text
 ConfigSounds ReadConfigSounds(const std::string& iniPath) {
     ConfigSounds read;
     std::string ini = FullPathOf(iniPath);
-    if (!Exists(ini)) return read;
+    if (!FileThere(ini)) return read;
     TakenConfig taken = TakeConfig(ini, "");
     read.ini = ini;
     read.errorFlag = taken.errorFlag;
@@ -161,7 +161,7 @@ ConfigSounds ReadConfigSounds(const std::string& iniPath) {
 std::vector<std::string> ConfigFiles(const std::string& iniPath) {
     std::string ini = FullPathOf(iniPath);
     std::vector<std::string> files = {ini};
-    if (!Exists(ini)) return files;
+    if (!FileThere(ini)) return files;
     for (const TakenSound& s : TakeConfig(ini, "").sounds) {
         if (!s.refused) files.push_back(FullPathOf(s.file));
     }

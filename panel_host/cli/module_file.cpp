@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_relaunch.h"  // ProgramHome
+#include "whole_files.h"  // FileThere
 
 namespace panelhost {
 
@@ -15,7 +16,6 @@ namespace {
 
 enum : WORD { MACHINE_I386 = 0x014C, MACHINE_AMD64 = 0x8664 };
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool Absolute(const std::string& path) {
     return path.find(':') != std::string::npos || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
@@ -69,7 +69,7 @@ std::string OtherProgram() {
     for (const char* place : places) {
         char full[MAX_PATH] = "";
         DWORD length = GetFullPathNameA((home + place).c_str(), MAX_PATH, full, nullptr);
-        if (length > 0 && length < MAX_PATH && Exists(full)) return full;
+        if (length > 0 && length < MAX_PATH && FileThere(full)) return full;
     }
     return std::string("the ") + (wide ? "32" : "64") + "-bit panelhost.exe";
 }
@@ -77,9 +77,9 @@ std::string OtherProgram() {
 }  // namespace
 
 std::string ModuleRefusal(const std::string& named, const std::string& resolved, const std::string& scenarioFolder) {
-    std::string path = Exists(resolved) ? resolved : "";
+    std::string path = FileThere(resolved) ? resolved : "";
     for (const std::string& place : Places(named, scenarioFolder)) {
-        if (path.empty() && Exists(place)) path = place;
+        if (path.empty() && FileThere(place)) path = place;
     }
     if (path.empty()) {
         std::string text = "no module " + named + ": looked for";

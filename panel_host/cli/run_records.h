@@ -8,6 +8,9 @@
 // The cli room from the bottom up; tools/check_layers.sh lists the same order
 // and holds every file to it (a file includes only from its own entry or one
 // further down, and no two files include each other):
+//   whole_files     a file there, read or written whole; folders made
+//   host_relaunch, module_file
+//                   a run on in a child; the module file a run names
 //   module_config   the configuration as the module's own loader takes it
 //   scenario.h      what a scenario says: its settings and steps
 //   run_records     these records

@@ -5,12 +5,12 @@
 
 #include "host_relaunch.h"  // ProgramHome
 #include "module_config.h"  // ConfigFiles, ConfigPathFromParameters
+#include "whole_files.h"  // FileThere
 
 namespace panelhost {
 
 namespace {
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
@@ -19,7 +19,7 @@ std::string ResolveModulePath(const std::string& module, const Scenario& scenari
     bool absolute = module.find(':') != std::string::npos || module[0] == '\\' || module[0] == '/';
     if (absolute) return module;
     for (const std::string& folder : {scenario.folder, ProgramHome()}) {
-        if (!folder.empty() && FileExists(folder + module)) return folder + module;
+        if (!folder.empty() && FileThere(folder + module)) return folder + module;
     }
     return module;
 }

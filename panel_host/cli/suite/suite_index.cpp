@@ -6,7 +6,7 @@
 
 #include <stdio.h>
 
-#include "suite_files.h"
+#include "../whole_files.h"
 #include "suite_finding.h"  // ForwardSlashes
 
 namespace panelhost {

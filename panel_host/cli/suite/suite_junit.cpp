@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <time.h>
 
-#include "suite_files.h"
+#include "../whole_files.h"
 
 namespace panelhost {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "suite_files.h"
+#include "../whole_files.h"
 
 namespace panelhost {
 
@@ -69,9 +69,10 @@ void ReadVerdicts(const SuiteScenario& scenario, const JsonValue& run, SuiteOutc
 SuiteOutcome ReadOutcome(const SuiteScenario& scenario, int exitCode, bool strict, JsonValue* runJson) {
     SuiteOutcome outcome;
     outcome.exitCode = exitCode;
-    outcome.output = ReadWholeFile(scenario.outFolder + "\\output.txt");
+    ReadWholeFile(scenario.outFolder + "\\output.txt", &outcome.output);
     outcome.report = FileThere(scenario.outFolder + "\\report.html");
-    std::string json = ReadWholeFile(scenario.outFolder + "\\run.json");
+    std::string json;
+    ReadWholeFile(scenario.outFolder + "\\run.json", &json);
     std::string error;
     if (json.empty() || !ParseJson(json, runJson, &error)) {
         outcome.verdict = SuiteVerdict::Unread;

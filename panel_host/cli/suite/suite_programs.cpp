@@ -5,6 +5,8 @@
 #include <stdio.h>   // fopen
 #include <stdint.h>
 
+#include "../whole_files.h"  // FileThere
+
 namespace panelhost {
 
 namespace {
@@ -14,8 +16,6 @@ enum {
     MACHINE_I386 = 0x014C,
     MACHINE_AMD64 = 0x8664,
 };
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string OwnPath() {
     char self[MAX_PATH] = "";
@@ -70,7 +70,7 @@ std::string ProgramOfWidth(int width, std::string* looked) {
     } else {
         candidate = folder + (width == WIDTH_64 ? "\\..\\64-bit" : "\\..\\32-bit") + "\\panelhost.exe";
     }
-    if (Exists(candidate)) return candidate;
+    if (FileThere(candidate)) return candidate;
     if (looked) *looked = candidate;
     return "";
 }

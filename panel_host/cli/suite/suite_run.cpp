@@ -17,7 +17,7 @@
 #include "../module_config.h"    // FullPathOf
 #include "../scenario_files.h"   // ResolveModulePath
 #include "suite_coverage.h"
-#include "suite_files.h"
+#include "../whole_files.h"
 #include "suite_finding.h"
 #include "suite_outcome.h"
 #include "suite_programs.h"

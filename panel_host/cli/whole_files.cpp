@@ -1,5 +1,5 @@
-// Whole files in and out, and folders, for the suite. Holds no state.
-#include "suite_files.h"
+// Files whole, and folders, for the cli. Holds no state.
+#include "whole_files.h"
 
 #include <windows.h>
 
@@ -7,15 +7,13 @@
 
 namespace panelhost {
 
-std::string ReadWholeFile(const std::string& path) {
-    std::string text;
+bool ReadWholeFile(const std::string& path, std::string* text) {
     FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) return text;
+    if (file == nullptr) return false;
     char chunk[65536];
     size_t read = 0;
-    while ((read = fread(chunk, 1, sizeof(chunk), file)) > 0) text.append(chunk, read);
-    fclose(file);
-    return text;
+    while ((read = fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, read);
+    return fclose(file) == 0;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
