@@ -18,21 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sounds=50 scenarios=20 seconds=15 jobs=$(nproc)
 [ "$jobs" -gt 64 ] && jobs=64
-mkdir -p "$work/aircraft"
-for f in $(seq 0 $((sounds - 1))); do
-  sox -n -r 22050 -c 1 -b 16 "$work/aircraft/tone$f.wav" synth 0.$((f % 8 + 2)) sine $((300 + 40 * f)) vol 0.5 2>/dev/null
-done
-{
-  echo "[Config]"; echo "MaxSounds=$sounds"; echo "[Sounds]"
-  for i in $(seq 0 $((sounds - 1))); do printf 'Sound%02d=tone%d.wav,-%d\n' $i $i $((i * 20)); done
-  for section in LVars Volume_Variables Pan_Variables Frequency_Variables; do
-    echo "[$section]"
-    for i in $(seq 0 $((sounds - 1))); do
-      case $section in LVars) n=s$i ;; Volume_Variables) n=s${i}_volume ;; Pan_Variables) n=s${i}_pan ;; *) n=s${i}_rate ;; esac
-      printf 'Lvar%02d=%s\n' $i $n
-    done
-  done
-} > "$work/aircraft/sound.ini"
+bash "$(dirname "$0")/bench_aircraft.sh" "$work/aircraft" $sounds
 for n in $(seq 1 $scenarios); do
   {
     echo "module kx4_sound.gau"; echo "ini sound.ini"; echo "rate 18"
