@@ -1,8 +1,9 @@
 // The warnings of a flight: a step that reached nobody (a SimConnect step
 // while the module has no connection, a system event no client subscribed
-// to, a key no handler took, a `set` of a variable the module never used)
-// and a setting that names a file that is not there. Each is a RunWarning in the flight's replay, said once a kind
-// and subject on the terminal. Holds no state beyond the flight's.
+// to, a key no handler took, a `set` of a variable the module never used),
+// a watched variable the module never used, and a setting that names a file
+// that is not there. Each is a RunWarning in the flight's replay, said once
+// a kind and subject on the terminal. Holds no state beyond the flight's.
 #include "flight.h"
 
 #include <windows.h>
@@ -136,9 +137,10 @@ std::vector<std::string> IniVariables(const ConfigSounds& config) {
     return names;
 }
 
-std::string UnusedText(const Flight& flight, const std::string& name) {
-    std::string text = "set " + name + ": the module never registered, checked or read " + name +
-                       " during the run, so the write reached nothing";
+// `set NAME` or `watch NAME` of a variable the module never used, and what came of it.
+std::string UnusedText(const Flight& flight, const char* step, const std::string& name, const char* outcome) {
+    std::string text = std::string(step) + " " + name + ": the module never registered, checked or read " + name +
+                       " during the run, so " + outcome;
     std::string closest = ClosestName(name, IniVariables(flight.iniSounds));
     if (!closest.empty()) return text + "; the INI's closest variable is " + closest;
     std::vector<std::string> used;
@@ -239,7 +241,15 @@ void WarnAfterTheRun(Flight* flight) {
     for (const StepMark& mark : flight->trace.steps) {
         const Step& step = *mark.step;
         if (step.kind != StepKind::SetVar || UsedByModule(step.name)) continue;
-        Warn(flight, AtStep(*flight, "variable", Lower(step.name), step, UnusedText(*flight, step.name)));
+        Warn(flight, AtStep(*flight, "variable", Lower(step.name), step,
+                            UnusedText(*flight, "set", step.name, "the write reached nothing")));
+    }
+    const Scenario& scenario = flight->scenario;
+    for (size_t i = 0; i < scenario.watch.size() && i < scenario.watchLines.size(); ++i) {
+        const std::string& name = scenario.watch[i];
+        if (UsedByModule(name)) continue;
+        Warn(flight, AtSetting(*flight, "variable", Lower(name), scenario.watchLines[i],
+                               UnusedText(*flight, "watch", name, "its column and plot show nothing of the module's")));
     }
 }
 

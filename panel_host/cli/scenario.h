@@ -88,6 +88,7 @@ struct Scenario {
                               // every time of the file is placed on the frames the run has
     bool hostClock = false;   // `clock host`: the module's timer fired by the host
     std::vector<std::string> watch;
+    std::vector<int> watchLines;  // the line each watched name is written on
     std::vector<Step> steps;  // in order of their frames
     int endFrame = 0;         // frames the scenario runs in all
 

@@ -63,6 +63,7 @@ bool ParseSetting(ParseContext* c, const std::string& word) {
     if (word == "watch") {
         if (words.size() < 2) return c->Expected("watch NAME [NAME...]");
         scenario.watch.insert(scenario.watch.end(), words.begin() + 1, words.end());
+        scenario.watchLines.insert(scenario.watchLines.end(), words.size() - 1, c->line);
         return true;
     }
     if (c->timeline) return c->Expected("'" + word + "' before the first step: it sets up the run");

@@ -236,8 +236,9 @@ TEST_F(RunJsonSchemaTest, ARealRunsRunJsonHoldsToTheSchema) {
     EXPECT_EQ("value value box box nobox nobox rate sound silence silence looping stopped playing level rate value value ",
               kinds);
     EXPECT_EQ(9, run.Member("met")->number);
-    ASSERT_EQ(1u, run.Member("warnings")->items.size());
+    ASSERT_EQ(2u, run.Member("warnings")->items.size()) << "set blipp, watch never_made";
     EXPECT_EQ("variable", run.Member("warnings")->items[0].Member("kind")->text);
+    EXPECT_EQ(0u, run.Member("warnings")->items[1].Member("text")->text.find("watch never_made: "));
     EXPECT_EQ(json::Value::Type::Null, run.Member("variables")->items[2].Member("points")->items[0].items[1].type)
         << "a watched variable the run never made";
     std::string ini = run.Member("ini")->text;
