@@ -1,7 +1,7 @@
 // The warnings of a flight: a step that reached nobody (a SimConnect step
 // while the module has no connection, a system event no client subscribed
 // to, a key no handler took, a `set` of a variable the module never used),
-// a watched variable the module never used, and a setting that names a file
+// a watched variable nothing made, and a setting that names a file
 // that is not there. Each is a RunWarning in the flight's replay, said once
 // a kind and subject on the terminal. Holds no state beyond the flight's.
 #include "flight.h"
@@ -137,10 +137,9 @@ std::vector<std::string> IniVariables(const ConfigSounds& config) {
     return names;
 }
 
-// `set NAME` or `watch NAME` of a variable the module never used, and what came of it.
-std::string UnusedText(const Flight& flight, const char* step, const std::string& name, const char* outcome) {
-    std::string text = std::string(step) + " " + name + ": the module never registered, checked or read " + name +
-                       " during the run, so " + outcome;
+// A warning's text, naming the variable meant: the INI's closest, else the
+// closest the module used.
+std::string WithClosest(const Flight& flight, const std::string& name, const std::string& text) {
     std::string closest = ClosestName(name, IniVariables(flight.iniSounds));
     if (!closest.empty()) return text + "; the INI's closest variable is " + closest;
     std::vector<std::string> used;
@@ -242,14 +241,18 @@ void WarnAfterTheRun(Flight* flight) {
         const Step& step = *mark.step;
         if (step.kind != StepKind::SetVar || UsedByModule(step.name)) continue;
         Warn(flight, AtStep(*flight, "variable", Lower(step.name), step,
-                            UnusedText(*flight, "set", step.name, "the write reached nothing")));
+                            WithClosest(*flight, step.name, "set " + step.name + ": the module never registered, "
+                                        "checked or read " + step.name + " during the run, so the write reached nothing")));
     }
+    // A module may make a variable without registering it (its calculator
+    // code writes one): a watch warns only of a name nothing made.
     const Scenario& scenario = flight->scenario;
     for (size_t i = 0; i < scenario.watch.size() && i < scenario.watchLines.size(); ++i) {
         const std::string& name = scenario.watch[i];
-        if (UsedByModule(name)) continue;
+        if (HasVar(name)) continue;
         Warn(flight, AtSetting(*flight, "variable", Lower(name), scenario.watchLines[i],
-                               UnusedText(*flight, "watch", name, "its column and plot show nothing of the module's")));
+                               WithClosest(*flight, name, "watch " + name + ": no variable of that name was made "
+                                           "during the run, by the module or the scenario, so there is nothing to watch")));
     }
 }
 

@@ -117,16 +117,16 @@ TEST_F(WarningTest, ASettingNamingAFileThatIsNotThereIsWarnedOf) {
               WarningText(warnings[1]));
 }
 
-// A watched name the module never used shows only 0: said with its line,
+// A watched name nothing made has nothing to show: said with its line,
 // and a watch of a variable the module made is none.
-TEST_F(WarningTest, AWatchOfAVariableTheModuleNeverUsedIsWarnedOf) {
+TEST_F(WarningTest, AWatchOfAVariableNothingMadeIsWarnedOf) {
     std::vector<RunWarning> warnings = WarningsOf("watch engine enigne\n");
     ASSERT_EQ(1u, warnings.size());
     EXPECT_EQ("variable", warnings[0].kind);
     EXPECT_EQ(5, warnings[0].line);
     EXPECT_FALSE(warnings[0].moment) << "a setting, not a step";
-    EXPECT_EQ("s.scn:5: warning: watch enigne: the module never registered, checked or read enigne during the run, "
-              "so its column and plot show nothing of the module's; the INI's closest variable is engine",
+    EXPECT_EQ("s.scn:5: warning: watch enigne: no variable of that name was made during the run, by the module "
+              "or the scenario, so there is nothing to watch; the INI's closest variable is engine",
               WarningText(warnings[0]));
 }
 
