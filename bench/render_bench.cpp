@@ -23,8 +23,8 @@
 
 #include "bench_support.h"
 #include "cli/scenario.h"
-#include "cli/scenario_run.h"
-#include "cli/sound_baseline.h"
+#include "cli/flight/scenario_run.h"
+#include "cli/sound/sound_baseline.h"
 #include "render/sound_render.h"
 
 namespace {

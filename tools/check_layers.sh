@@ -22,24 +22,15 @@ sound_module_apart=(resources)
 sound_module_outside=(host_sdk)
 sound_module_pairs=()
 
-# The cli room's own order follows directsound: the program's home and its
-# copies, the module file a run names, the configuration as the module takes
-# it and the run's records at its bottom, the report page on them, the
-# reading of a scenario, one flight, the run, the check, the program
-# (cli/run_records.h says what each part holds).
+# The cli room follows directsound: its shared records at its root (a file
+# there, the program's own place, a run in a child, the module file a run
+# names, the configuration as the module takes it, a scenario, the run's
+# records), then its rooms by role, each on those below (docs/architecture.md
+# says what each holds), and the program on top. Within a room a file may
+# include any other, one way.
 panel_host_layers=(gauge_host simconnect render directsound
-  cli/whole_files.* cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.* cli/run_sound.*
-  cli/file_stamps.* cli/scenario_files.* cli/sound_timeline.* cli/baseline_lanes.* cli/sound_baseline.*
-  cli/report
-  cli/scenario_parsing.* cli/scenario_settings.cpp cli/scenario_steps.cpp cli/scenario_expectations.cpp
-  cli/scenario_parser.cpp
-  cli/run_streams.* cli/flight.h cli/run_files.* cli/flight_judging.cpp cli/flight_warnings.cpp
-  cli/flight_steps.cpp cli/flight_frames.cpp
-  cli/scenario_run.*
-  cli/check_report.* cli/wave_check.* cli/module_preload.* cli/config_check.*
-  cli/suite/json_reader.* cli/suite/suite_records.h cli/suite/suite_finding.*
-  cli/suite/suite_programs.* cli/suite/suite_outcome.* cli/suite/suite_coverage.* cli/suite/suite_reports.h
-  cli/suite/suite_junit.cpp cli/suite/suite_index.cpp cli/suite/suite_run.* cli)
+  cli/whole_files.* cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
+  cli/scenario cli/sound cli/report cli/flight cli/check cli/suite cli)
 panel_host_apart=(global_data)
 panel_host_outside=(host_sdk sound_module)
 panel_host_pairs=()

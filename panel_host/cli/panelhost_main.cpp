@@ -56,13 +56,13 @@
 #include <string>
 #include <vector>
 
-#include "config_check.h"
+#include "check/config_check.h"
 #include "host_relaunch.h"
 #include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
-#include "scenario_run.h"
+#include "flight/scenario_run.h"
 #include "suite/suite_run.h"
 
 using namespace panelhost;

@@ -5,37 +5,9 @@
 // flight (SoundTimeline), what a flight left (Replay) and the run's outcome
 // (RunResult). Plain records; no state.
 //
-// The cli room from the bottom up; tools/check_layers.sh lists the same order
-// and holds every file to it (a file includes only from its own entry or one
-// further down, and no two files include each other):
-//   whole_files     a file there, read or written whole; folders made
-//   host_relaunch, module_file
-//                   a run on in a child; the module file a run names
-//   module_config   the configuration as the module's own loader takes it
-//   scenario.h      what a scenario says: its settings and steps
-//   run_records     these records
-//   run_sound, file_stamps, scenario_files, sound_timeline, baseline_lanes,
-//   sound_baseline
-//                   a span's loudness from the render's levels and the steps'
-//                   track; what a reload watches; the files a scenario names;
-//                   each sound's timeline as the module played it; a
-//                   baseline's lanes; a render's fingerprint and its
-//                   comparison with a baseline
-//   report/         the run's page, from these records and the host's, nothing above
-//   scenario_parsing, then scenario_settings, scenario_steps,
-//   scenario_expectations, scenario_parser
-//                   reading a scenario: the shared context, a part a kind of line
-//   run_streams, flight.h, run_files, then flight_judging, flight_warnings,
-//   flight_steps, flight_frames
-//                   one flight: what it writes as the sound is rendered, its
-//                   state, what it leaves, and the judging, the warnings, the
-//                   step dispatch and the frame loop
-//   scenario_run    a run: the module loaded, its flights and replays
-//   check_report, wave_check, module_preload, config_check
-//                   `panelhost check`, which nothing of a run includes
-//   suite/          `panelhost test`: the scenarios flown as runs in processes
-//                   of their own; it includes the run's headers, never the other way
-//   panelhost_main  the program
+// They sit at the root of the cli room with the scenario they are about, below
+// its rooms by role (scenario/, sound/, report/, flight/, check/, suite/;
+// docs/architecture.md says what each holds, tools/check_layers.sh their order).
 #pragma once
 
 #include <stdint.h>

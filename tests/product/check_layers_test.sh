@@ -34,8 +34,10 @@ panel_host|gauge_host/host_state.cpp|#include "../cli/scenario.h"|gauge_host/hos
 panel_host|render/sound_render.cpp|#include "../directsound/fake_dsound.h"|render/sound_render.cpp (render) includes ../directsound/fake_dsound.h from the higher layer directsound
 panel_host|simconnect/simconnect_data.cpp|#include "render/sound_render.h"|simconnect/simconnect_data.cpp (simconnect) includes render/sound_render.h from the higher layer render
 panel_host|render/render_voice.h|#include "sound_render.h"|render/render_voice and render/sound_render include each other
-panel_host|cli/report/report_data.cpp|#include "../run_files.h"|cli/report/report_data.cpp (cli/report) includes ../run_files.h from the higher layer cli/run_files.*
-panel_host|cli/run_records.h|#include "flight.h"|cli/run_records.h (cli/run_records.*) includes flight.h from the higher layer cli/flight.h
+panel_host|cli/report/report_data.cpp|#include "../flight/run_files.h"|cli/report/report_data.cpp (cli/report) includes ../flight/run_files.h from the higher layer cli/flight
+panel_host|cli/run_records.h|#include "flight/flight.h"|cli/run_records.h (cli/run_records.*) includes flight/flight.h from the higher layer cli/flight
+panel_host|cli/scenario/scenario_parsing.h|#include "../sound/run_sound.h"|cli/scenario/scenario_parsing.h (cli/scenario) includes ../sound/run_sound.h from the higher layer cli/sound
+panel_host|cli/flight/run_streams.h|#include "flight.h"|cli/flight/flight and cli/flight/run_streams include each other
 sound_module|state/lvar_slot.cpp|#include "../gauge/lifecycle.h"|state/lvar_slot.cpp (state) includes ../gauge/lifecycle.h from the higher layer gauge
 sound_module|state/lvar_slot.cpp|#include "../../panel_host/gauge_host/panel_host.h"|state/lvar_slot.cpp includes ../../panel_host/gauge_host/panel_host.h, outside the tree
 CASES

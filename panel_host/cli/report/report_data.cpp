@@ -12,7 +12,7 @@
 
 #include "../../gauge_host/panel_host.h"
 #include "../../simconnect/simconnect_server.h"
-#include "../sound_timeline.h"  // StateName
+#include "../sound/sound_timeline.h"  // StateName
 #include "json_writer.h"
 
 namespace panelhost {

@@ -15,7 +15,7 @@
 
 #include "../scenario.h"         // ParseScenarioFile
 #include "../module_config.h"    // FullPathOf
-#include "../scenario_files.h"   // ResolveModulePath
+#include "../scenario/scenario_files.h"   // ResolveModulePath
 #include "suite_coverage.h"
 #include "../whole_files.h"
 #include "suite_finding.h"

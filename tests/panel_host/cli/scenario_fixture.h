@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cli/scenario.h"
-#include "cli/scenario_run.h"
+#include "cli/flight/scenario_run.h"
 #include "temp_folder.h"
 #include "test_paths.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/scenario.h"
-#include "cli/scenario_run.h"
+#include "cli/flight/scenario_run.h"
 #include "directsound/fake_dsound.h"
 #include "gauge_host/panel_host.h"
 #include "relocated_module.h"

@@ -15,7 +15,7 @@
 
 #include "cli/run_records.h"
 #include "cli/scenario.h"
-#include "cli/scenario_run.h"
+#include "cli/flight/scenario_run.h"
 #include "json_schema.h"
 #include "json_value.h"
 #include "temp_folder.h"

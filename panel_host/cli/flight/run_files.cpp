@@ -1,0 +1,240 @@
+// The files and the terminal report a flight leaves, from its records.
+#include "run_files.h"
+
+#include <windows.h>
+
+#include <errno.h>
+#include <math.h>    // llround
+#include <stdio.h>   // fopen, fprintf
+#include <string.h>  // strerror
+
+#include "../../gauge_host/panel_host.h"
+#include "../../simconnect/simconnect_server.h"
+#include "../report/report_data.h"
+#include "../report/report_page.h"
+#include "../report/spectrogram.h"
+#include "../sound/run_sound.h"
+#include "run_streams.h"
+
+namespace panelhost {
+
+namespace {
+
+std::string OneLine(std::string text) {
+    for (char& c : text) c = c == '\n' ? '|' : c;
+    return text;
+}
+
+std::string Join(const std::string& folder, const char* file) { return folder + "\\" + file; }
+
+// One line per SimConnect function: how often, and its last call.
+void ReportSimConnect() {
+    std::vector<std::string> functions;
+    for (const simconnect::Call& call : simconnect::Calls()) {
+        bool seen = false;
+        for (const std::string& f : functions) seen = seen || f == call.function;
+        if (!seen) functions.push_back(call.function);
+    }
+    printf("\nSimConnect calls (%zu):\n", simconnect::Calls().size());
+    for (const std::string& f : functions) {
+        std::vector<simconnect::Call> calls = simconnect::CallsOf(f);
+        const simconnect::Call& last = calls.back();
+        printf("  %-45s x%-4zu last (%s) -> 0x%lX\n", f.c_str(), calls.size(), last.args.c_str(),
+               static_cast<unsigned long>(last.result));
+    }
+    size_t held = 0;
+    for (const simconnect::SimEventRecord& e : simconnect::SimEvents()) held += e.performed ? 0 : 1;
+    printf("simulator events: %zu performed, %zu held back\n", simconnect::SimEvents().size() - held, held);
+}
+
+// Expectations met and unmet, each unmet one with its failure text; those a
+// module that did not start never reached are counted apart.
+void ReportExpectations(const Scenario& scenario, const Replay& replay) {
+    size_t stated = 0;
+    for (const Step& step : scenario.steps) stated += IsExpectation(step.kind) ? 1 : 0;
+    if (stated > 0) {
+        size_t judged = replay.expectations.size();
+        char unjudged[48] = "";
+        if (judged < stated) snprintf(unjudged, sizeof(unjudged), ", %zu not judged", stated - judged);
+        printf("\nexpectations: %zu met, %zu unmet%s\n", MetCount(replay), UnmetCount(replay), unjudged);
+        for (const ExpectationResult& result : replay.expectations) {
+            if (!result.met) printf("  unmet: %s\n", FailureText(result).c_str());
+        }
+    }
+    if (!replay.warnings.empty()) {
+        printf("\nwarnings: %zu (each said above, once; --strict fails the run on any)\n", replay.warnings.size());
+    }
+    if (replay.problems.empty()) return;
+    printf("\nproblems (%zu):\n", replay.problems.size());
+    for (const std::string& problem : replay.problems) printf("  %s\n", problem.c_str());
+}
+
+// Why a file could not be written, as the run says it.
+std::string Unwritten(const std::string& path) { return "cannot write " + path + ": " + strerror(errno); }
+
+// A file written whole by `write`; its failure, if any, kept in `unwritten`.
+template <typename Write>
+void WriteFile(const std::string& path, const char* mode, std::vector<std::string>* unwritten, Write write) {
+    FILE* file = fopen(path.c_str(), mode);
+    if (file == nullptr) {
+        unwritten->push_back(Unwritten(path));
+        return;
+    }
+    write(file);
+    bool failed = ferror(file) != 0;
+    if (fclose(file) != 0 || failed) unwritten->push_back(Unwritten(path));
+}
+
+// A row a frame, each from the last row kept at or before it.
+void WriteTrace(FILE* file, const Scenario& scenario, const FlightTrace& trace) {
+    std::vector<std::string> names = VarNames();
+    std::vector<int> index;
+    fprintf(file, "frame,time_s,sim_time_s");
+    for (const std::string& column : trace.columns) {
+        int at = -1;
+        for (size_t i = 0; i < names.size(); ++i) at = _stricmp(names[i].c_str(), column.c_str()) == 0 ? int(i) : at;
+        index.push_back(at);
+        fprintf(file, ",%s", column.c_str());
+    }
+    fprintf(file, "\n");
+    size_t kept = 0;
+    for (int f = 0; f < trace.Frames() && !trace.rows.empty(); ++f) {
+        while (kept + 1 < trace.rows.size() && trace.rows[kept + 1].frame <= f) ++kept;
+        const FrameRow& row = trace.rows[kept];
+        fprintf(file, "%d,%.3f,%.3f", f, scenario.TimeOf(f), trace.simSeconds[static_cast<size_t>(f)]);
+        for (int at : index) {
+            if (at >= 0 && at < static_cast<int>(row.values.size())) fprintf(file, ",%.10g", row.values[at]);
+            else fprintf(file, ",");
+        }
+        fprintf(file, "\n");
+    }
+}
+
+void WriteBoxes(FILE* file, const FlightTrace& trace) {
+    const std::vector<MessageBoxRecord>& boxes = MessageBoxes();
+    const std::vector<FrameRow>& rows = trace.rows;
+    size_t kept = 0;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        while (kept < rows.size() && rows[kept].boxes <= b) ++kept;
+        double seconds = kept < rows.size() ? rows[kept].seconds : (rows.empty() ? 0 : rows.back().seconds);
+        int frame = kept < rows.size() ? rows[kept].frame : trace.Frames();
+        fprintf(file, "%.2f s (frame %d) [%s] %s (flags 0x%X)\n", seconds, frame, boxes[b].caption.c_str(),
+                OneLine(boxes[b].text).c_str(), boxes[b].flags);
+    }
+}
+
+void WriteSimConnect(FILE* file) {
+    for (const simconnect::Call& call : simconnect::Calls()) {
+        fprintf(file, "%s(%s) -> 0x%lX\n", call.function.c_str(), call.args.c_str(),
+                static_cast<unsigned long>(call.result));
+    }
+    for (const simconnect::SimEventRecord& e : simconnect::SimEvents()) {
+        fprintf(file, "simulator event %s %lu: %s\n", e.name.c_str(), static_cast<unsigned long>(e.data),
+                e.performed ? "performed" : "held back by a client");
+    }
+}
+
+// Each step at the frame it was done in and that frame's time, after the
+// time it was written at: the first frame at or after it.
+void WriteSteps(FILE* file, const Scenario& scenario, const FlightTrace& trace) {
+    for (const StepMark& mark : trace.steps) {
+        fprintf(file, "%.3f s (frame %d, written %s s) line %d: %s\n", scenario.TimeOf(mark.frame), mark.frame,
+                SecondsText(mark.step->writtenSeconds).c_str(), mark.step->line, mark.step->text.c_str());
+    }
+}
+
+// sound.wav went to its file as it was rendered: what became of it; then
+// steps.wav, a click at each step on the same timeline.
+void WriteSound(const Scenario& scenario, Replay* replay, const FlightTrace& trace, const FlightStreams& streams,
+                const std::string& folder) {
+    if (replay->soundRateHz <= 0) return;
+    if (streams.wav.Failed()) replay->unwritten.push_back(streams.wav.Error());
+    if (streams.wav.Cut()) {
+        replay->unwritten.push_back("cannot write all of " + streams.wav.Path() +
+                                    ": the run is longer than a WAV file holds (4 GB); its end is cut");
+    }
+    std::vector<int64_t> marks;
+    for (const StepMark& mark : trace.steps) {
+        StepKind kind = mark.step->kind;
+        if (!IsExpectation(kind) && kind != StepKind::Print) {
+            marks.push_back(llround(scenario.TimeOf(mark.frame) * replay->soundRateHz));
+        }
+    }
+    std::string error;
+    if (!WriteMarkTrack(Join(folder, "steps.wav"), replay->levels.frames, marks, replay->soundRateHz, &error)) {
+        replay->unwritten.push_back(error);
+    }
+}
+
+// run.json, the picture of the sound and report.html: the page to look at after a run.
+void WriteReport(const Scenario& scenario, Replay* replay, const FlightTrace& trace, FlightStreams* streams,
+                 const std::string& folder) {
+    std::string picture;
+    if (replay->soundRateHz > 0) {
+        SpectrogramLayout layout;
+        std::string path = Join(folder, "sound.png");
+        if (streams->picture.Write(path, &layout)) picture = "sound.png";
+        else replay->unwritten.push_back(Unwritten(path));
+    }
+    std::string json = ReportJson(scenario, *replay, trace, picture);
+    size_t before = replay->unwritten.size();
+    WriteFile(Join(folder, "run.json"), "wb", &replay->unwritten,
+              [&](FILE* file) { fwrite(json.data(), 1, json.size(), file); });
+    if (replay->unwritten.size() > before) return;
+    std::string error;
+    if (!WriteReportPage(folder, &error)) replay->unwritten.push_back(error);
+}
+
+}  // namespace
+
+void PrintWatched(const FlightTrace& trace, const Scenario* scenario, const Step* step) {
+    printf("frame %d", trace.Frames());
+    // A print step says where the timeline put it: its frame's time and the time written.
+    if (scenario != nullptr && step != nullptr) {
+        printf(" (%.3f s; line %d, written %s s)", scenario->TimeOf(trace.Frames()), step->line,
+               SecondsText(step->writtenSeconds).c_str());
+    }
+    printf(":");
+    for (const std::string& name : trace.watch) printf(" %s=%g", name.c_str(), GetVar(name));
+    printf("\n");
+}
+
+void WriteRunFiles(const RunOptions& options, const Scenario& scenario, Replay* replay, const FlightTrace& trace,
+                   FlightStreams* streams) {
+    if (options.outFolder.empty()) return;
+    const std::string& folder = options.outFolder;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::vector<std::string>* unwritten = &replay->unwritten;
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        unwritten->push_back("cannot write into " + folder + ": it is not a folder, and none can be made there");
+        return;
+    }
+    WriteFile(Join(folder, "trace.csv"), "w", unwritten, [&](FILE* file) { WriteTrace(file, scenario, trace); });
+    WriteFile(Join(folder, "boxes.txt"), "w", unwritten, [&](FILE* file) { WriteBoxes(file, trace); });
+    WriteFile(Join(folder, "simconnect.txt"), "w", unwritten, [&](FILE* file) { WriteSimConnect(file); });
+    WriteFile(Join(folder, "steps.txt"), "w", unwritten, [&](FILE* file) { WriteSteps(file, scenario, trace); });
+    WriteSound(scenario, replay, trace, *streams, folder);
+    WriteReport(scenario, replay, trace, streams, folder);
+}
+
+void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options) {
+    if (!trace.watch.empty()) PrintWatched(trace);
+    printf("\nran %d frames\n", replay.frames);
+    printf("\nvariables (%zu):\n", VarNames().size());
+    for (const std::string& name : VarNames()) printf("  %-32s %g\n", name.c_str(), GetVar(name));
+    printf("\nmessage boxes (%zu):\n", MessageBoxes().size());
+    for (const MessageBoxRecord& box : MessageBoxes()) {
+        printf("  [%s] %s (flags 0x%X)\n", box.caption.c_str(), OneLine(box.text).c_str(), box.flags);
+    }
+    printf("\nkey events (%zu):\n", KeyEvents().size());
+    for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
+    ReportSimConnect();
+    ReportExpectations(scenario, replay);
+    if (options.outFolder.empty()) return;
+    printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s, run.json\n", options.outFolder.c_str(),
+           replay.soundRateHz > 0 ? ", sound.wav, steps.wav, sound.png" : "");
+    printf("report: %s\\report.html\n", options.outFolder.c_str());
+}
+
+}  // namespace panelhost

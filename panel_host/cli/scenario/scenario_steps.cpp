@@ -1,0 +1,203 @@
+// Reading a scenario's timeline: `frames`, `wait`, `at` and `end` move it on,
+// and every other line is one step at the frame where it stands (set, key,
+// pause, simvar, aircraft, simevent, sysevent, autostart, print, stop,
+// start, restart; `expect` is read by the expectations' part). Holds no state.
+#include "../../../host_sdk/key_events.h"
+#include "scenario_parsing.h"
+
+#include <stdio.h>  // snprintf
+
+namespace panelhost {
+
+namespace {
+
+// Key events a scenario may name instead of giving their numbers.
+struct KeyName {
+    const char* name;
+    uint32_t id;
+};
+#define KEY_NAME(name, id) {#name, name},
+const KeyName KEY_NAMES[] = {SIMULATOR_KEY_EVENTS(KEY_NAME)};
+#undef KEY_NAME
+
+// The aircraft values a scenario sets by a short name, and their A: variables.
+struct AircraftValue {
+    const char* name;
+    const char* simVar;
+};
+const AircraftValue AIRCRAFT_VALUES[] = {
+    {"g", "G FORCE"},
+    {"battery", "ELECTRICAL BATTERY VOLTAGE"},
+    {"fuel-selector", "FUEL TANK SELECTOR:1"},
+};
+
+// Two written times closer than this are the same: a time is read to far
+// finer than a microsecond, and sums of them (wait) round in the last digits.
+constexpr double TIME_SLACK_SECONDS = 1e-9;
+
+bool Beyond(ParseContext* c, double seconds, const std::string& word) {
+    if (seconds <= MAX_SCENARIO_SECONDS + TIME_SLACK_SECONDS) return false;
+    char limit[200];
+    snprintf(limit, sizeof(limit), "a timeline of at most %.0fs (24 hours, the longest a scenario runs); %s takes it "
+             "to %.3fs", MAX_SCENARIO_SECONDS, word.c_str(), seconds);
+    c->Expected(limit);
+    return true;
+}
+
+bool MoveToTime(ParseContext* c, double seconds, const std::string& word) {
+    if (Beyond(c, seconds, word)) return false;
+    c->seconds = seconds;
+    c->frame = c->scenario.FirstFrameAt(seconds);
+    return true;
+}
+
+// A frame number's time is the frame's own.
+bool MoveToFrame(ParseContext* c, double frame, const std::string& word) {
+    if (Beyond(c, frame * c->scenario.FrameSeconds(), word)) return false;
+    c->frame = static_cast<int>(frame);
+    c->seconds = c->scenario.TimeOf(c->frame);
+    return true;
+}
+
+// The timeline moves on: `frames N` and `wait N` by frames, `wait TIME` by
+// its time from where it stands as written, `at` and `end` to a time never
+// before it. It stands at the first frame at or after its written time.
+bool Advance(ParseContext* c, const std::string& word) {
+    const std::vector<std::string>& words = c->words;
+    if (word == "frames") {
+        uint32_t count = 0;
+        bool digits = words.size() == 2 && words[1].find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || !ParseUnsigned(words[1], &count)) return c->Expected("frames N (a count of frames)");
+        return MoveToFrame(c, static_cast<double>(c->frame) + count, words[1]);
+    }
+    double seconds = 0;
+    int frame = 0;
+    if (words.size() != 2) return c->Expected(word + " TIME (2.5s, 250ms or a number of frames)");
+    if (!c->ReadTime(words[1], &seconds, &frame)) return false;
+    bool frames = words[1].back() != 's';
+    if (word == "wait") {
+        if (frames) return MoveToFrame(c, static_cast<double>(c->frame) + frame, words[1]);
+        return MoveToTime(c, c->seconds + seconds, words[1]);
+    }
+    if (seconds < c->seconds - TIME_SLACK_SECONDS) {
+        return c->Expected("a time not before the previous step's (" + words[1] + " is earlier)");
+    }
+    if (frames) return MoveToFrame(c, frame, words[1]);
+    return MoveToTime(c, seconds, words[1]);
+}
+
+bool Key(ParseContext* c) {
+    const std::vector<std::string>& words = c->words;
+    uint32_t id = 0, value = 0;
+    bool named = false;
+    for (const KeyName& key : KEY_NAMES) {
+        if (words.size() > 1 && words[1] == key.name) {
+            id = key.id;
+            named = true;
+        }
+    }
+    if (words.size() < 2 || words.size() > 3 || (!named && !ParseUnsigned(words[1], &id)) ||
+        (words.size() == 3 && !ParseUnsigned(words[2], &value))) {
+        return c->Expected("key ID [VALUE] (ID a number, 0x..., or a KEY_ name)");
+    }
+    Step& step = c->Add(StepKind::Key);
+    step.id = id;
+    step.data = value;
+    return true;
+}
+
+bool SimVar(ParseContext* c, const std::string& word) {
+    const std::vector<std::string>& words = c->words;
+    double value = 0;
+    if (word == "aircraft") {
+        const char* simVar = nullptr;
+        for (const AircraftValue& a : AIRCRAFT_VALUES) {
+            if (words.size() > 1 && words[1] == a.name) simVar = a.simVar;
+        }
+        if (words.size() != 3 || simVar == nullptr || !ParseNumber(words[2], &value)) {
+            return c->Expected("aircraft g|battery|fuel-selector VALUE");
+        }
+        Step& step = c->Add(StepKind::SimVar);
+        step.name = simVar;
+        step.value = value;
+        return true;
+    }
+    if (words.size() < 3 || !ParseNumber(words.back(), &value)) return c->Expected("simvar NAME VALUE");
+    std::string variable = words[1];
+    for (size_t i = 2; i + 1 < words.size(); ++i) variable += " " + words[i];
+    Step& step = c->Add(StepKind::SimVar);
+    step.name = variable;
+    step.value = value;
+    return true;
+}
+
+bool Event(ParseContext* c, const std::string& word) {
+    const std::vector<std::string>& words = c->words;
+    uint32_t data = 0;
+    if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && !ParseUnsigned(words[2], &data))) {
+        return c->Expected(word + " NAME [DATA]");
+    }
+    Step& step = c->Add(word == "simevent" ? StepKind::SimEvent : StepKind::SysEvent);
+    step.name = words[1];
+    step.data = data;
+    return true;
+}
+
+// One step at the timeline's current frame.
+bool Action(ParseContext* c, const std::string& word) {
+    const std::vector<std::string>& words = c->words;
+    if (word == "set") {
+        double value = 0;
+        if (words.size() != 3 || !ParseNumber(words[2], &value)) return c->Expected("set NAME VALUE");
+        Step& step = c->Add(StepKind::SetVar);
+        step.name = words[1];
+        step.value = value;
+    } else if (word == "key") {
+        return Key(c);
+    } else if (word == "pause") {
+        if (words.size() != 2 || (words[1] != "on" && words[1] != "off")) return c->Expected("pause on|off");
+        c->Add(StepKind::Pause).flag = words[1] == "on";
+    } else if (word == "simvar" || word == "aircraft") {
+        return SimVar(c, word);
+    } else if (word == "simevent" || word == "sysevent") {
+        return Event(c, word);
+    } else if (word == "autostart") {
+        if (words.size() != 1) return c->Expected("autostart alone");
+        c->Add(StepKind::SimEvent).name = "ENGINE_AUTO_START";
+    } else if (word == "print" || word == "stop" || word == "start" || word == "restart") {
+        if (words.size() != 1) return c->Expected(word + " alone");
+        c->Add(word == "print" ? StepKind::Print : word == "stop" ? StepKind::Stop
+               : word == "start" ? StepKind::Start : StepKind::Restart);
+    } else if (word == "expect") {
+        return ParseExpectation(c);
+    } else {
+        return c->Expected("a step (set, key, pause, simvar, aircraft, simevent, sysevent, autostart, "
+                           "stop, start, restart, expect, print, frames, wait, at, end) or a setting, not '" +
+                           word + "'");
+    }
+    return true;
+}
+
+// `at TIME [STEP]`: the timeline moved on, then the step read as a line of its own.
+bool At(ParseContext* c, const std::string& text) {
+    std::vector<std::string> all = c->words;
+    if (all.size() < 2) return c->Expected("at TIME [STEP]");
+    c->words = {"at", all[1]};
+    if (!Advance(c, "at")) return false;
+    if (all.size() == 2) return true;
+    c->words.assign(all.begin() + 2, all.end());
+    std::string rest = Trim(text.substr(text.find(all[1], 2) + all[1].size()));
+    c->rest = Trim(rest.substr(c->words[0].size()));
+    return Action(c, c->words[0]);
+}
+
+}  // namespace
+
+bool ParseTimelineLine(ParseContext* c, const std::string& text) {
+    const std::string word = c->words[0];
+    if (word == "frames" || word == "wait" || word == "end") return Advance(c, word);
+    if (word == "at") return At(c, text);
+    return Action(c, word);
+}
+
+}  // namespace panelhost
