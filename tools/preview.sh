@@ -2,10 +2,10 @@
 # Flies a scenario in panelhost, which renders what the module played on the
 # scenario's own timeline:
 #   tools/preview.sh BUILD SCENARIO OUT [panelhost run options...]
-# The module the scenario names picks the host: a module built for 32-bit
-# simulators runs in build/i686/bin/panelhost.exe, a 64-bit one in
-# build/x86_64/bin/panelhost.exe; KX4_ARCH=i686 or x86_64 chooses when both
-# builds hold the module (kx4_sound.gau). panelhost leaves OUT/sound.wav with
+# It runs in build/i686/bin/panelhost.exe (KX4_ARCH=x86_64: the 64-bit one,
+# for a 64-bit simulator's kx4_sound.gau); a module of the other width (a
+# 64-bit Tarnwing.dll) flies in that width's panelhost, which panelhost finds
+# itself, as a suite does. panelhost leaves OUT/sound.wav with
 # OUT/steps.wav (a click at each step), OUT/sound.png (its spectrogram: left
 # and right) and OUT/report.html, the page to look at, whose path is printed
 # last. Where Wine has a sound device the run is heard too; where not,
@@ -23,12 +23,10 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/sound.wav "$out"/steps.wav "$out"/sound.png
 
-module=$(sed -n 's/^[[:space:]]*module[[:space:]]\{1,\}\(.*[^[:space:]]\)[[:space:]]*$/\1/p' "$scenario" | head -1)
 arch=${KX4_ARCH:-i686}
-if [ -z "${KX4_ARCH:-}" ] && [ -n "$module" ] && [ ! -e "$build/i686/bin/$module" ] && [ -e "$build/x86_64/bin/$module" ]; then arch=x86_64; fi
 host=$build/$arch/bin/panelhost.exe
 
-echo "== $(basename "$scenario") in $arch panelhost"
+echo "== $(basename "$scenario")"
 wine "$host" run --scenario "$(winepath -w "$scenario" 2>/dev/null)" --out "$(winepath -w "$out" 2>/dev/null)" "$@"
 rc=$?
 

@@ -11,26 +11,14 @@
 #include <string.h>  // strcmp
 
 #include "../gauge_host/panel_host.h"
+#include "program_files.h"
 
 namespace panelhost {
 
 namespace {
 
-// Tells a copy where its original lives (for "beside panelhost.exe").
-const char* HOME_VARIABLE = "KX4_PANELHOST_HOME";
 // Wine's settings for one program, by its file name.
 const char* WINE_PROGRAM_SETTINGS = "Software\\Wine\\AppDefaults\\";
-
-std::string OwnPath() {
-    char path[MAX_PATH] = "";
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? path : "";
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
 
 bool UnderWine() {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -79,7 +67,7 @@ struct Copy {
         folder = text;
         snprintf(text, sizeof(text), "panelhost_%lu.exe", GetCurrentProcessId());
         name = text;
-        std::string own = OwnPath();
+        std::string own = OwnProgramPath();
         if (!CopyFileA(own.c_str(), (folder + "\\" + name).c_str(), TRUE)) {
             return Fail("cannot copy " + own + " into " + folder, error);
         }
@@ -116,9 +104,10 @@ struct Copy {
 BOOL WINAPI OutliveTheChild(DWORD) { return TRUE; }
 
 // The child inherits this process's environment, console and handles; with
-// quietWine, Wine's debug channels are off in it.
-int RunProgram(const std::string& program, bool quietWine) {
-    SetEnvironmentVariableA(HOME_VARIABLE, ProgramHome().c_str());
+// quietWine, Wine's debug channels are off in it. A copy of this program
+// (asCopy) is told where its original lives.
+int RunProgram(const std::string& program, bool quietWine, bool asCopy = true) {
+    if (asCopy) SetEnvironmentVariableA(PROGRAM_HOME_VARIABLE, ProgramHome().c_str());
     if (quietWine) SetEnvironmentVariableA("WINEDEBUG", "-all");
     std::string line = GetCommandLineA();
     STARTUPINFOA startup = {};
@@ -142,7 +131,7 @@ int RunProgram(const std::string& program, bool quietWine) {
 
 bool WineWouldChatter() { return UnderWine() && (!WineDebugOff() || AlsaWouldComplain()); }
 
-bool IsChildRun() { return GetEnvironmentVariableA(HOME_VARIABLE, nullptr, 0) != 0; }
+bool IsChildRun() { return GetEnvironmentVariableA(PROGRAM_HOME_VARIABLE, nullptr, 0) != 0; }
 
 int RunInChild(const std::string& version, bool quietWine) {
     // A child never runs on in another: whatever it was given, it runs.
@@ -151,7 +140,7 @@ int RunInChild(const std::string& version, bool quietWine) {
         return 2;
     }
     bool withoutAlsa = quietWine && AlsaWouldComplain();
-    if (version.empty() && !withoutAlsa) return RunProgram(OwnPath(), quietWine);
+    if (version.empty() && !withoutAlsa) return RunProgram(OwnProgramPath(), quietWine);
     Copy copy;
     std::string error;
     if (!copy.Make(&error) || (!version.empty() && !StampProgramVersion(copy.program, version, &error))) {
@@ -163,11 +152,6 @@ int RunInChild(const std::string& version, bool quietWine) {
     return RunProgram(copy.program, quietWine);
 }
 
-std::string ProgramHome() {
-    char home[MAX_PATH] = "";
-    DWORD length = GetEnvironmentVariableA(HOME_VARIABLE, home, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) return home;
-    return FolderOf(OwnPath());
-}
+int RunInProgram(const std::string& program) { return RunProgram(program, false, false); }
 
 }  // namespace panelhost

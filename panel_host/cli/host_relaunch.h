@@ -21,15 +21,16 @@ namespace panelhost {
 // made or stamped.
 int RunInChild(const std::string& version, bool quietWine);
 
+// Runs this process's command line, unchanged, in another panelhost (the
+// other width's) and returns its exit code: that program is no copy of this
+// one, and runs on in a child of its own as it needs.
+int RunInProgram(const std::string& program);
+
 // Whether this process is such a child: it runs the command line itself.
 bool IsChildRun();
 
 // Whether Wine would print its own chatter on this run's terminal: under
 // Wine, unless WINEDEBUG is -all and ALSA has a sound card or its own setup.
 bool WineWouldChatter();
-
-// The folder the user started panelhost from, with a trailing separator: in
-// a copy made by RunAsHostOfVersion, its original's.
-std::string ProgramHome();
 
 }  // namespace panelhost

@@ -58,6 +58,9 @@
 
 #include "check/config_check.h"
 #include "host_relaunch.h"
+#include "module_file.h"  // ResolveModulePath
+#include "program_files.h"
+#include "whole_files.h"  // FileThere
 #include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
@@ -168,20 +171,25 @@ bool VersionToStamp(const std::string& version, std::string* stamp) {
         fprintf(stderr, "panelhost: host %s: expected A.B.C.D, four numbers of 0 to 65535\n", version.c_str());
         return false;
     }
-    char self[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    if (ProgramVersion(self) != VersionText(asked)) *stamp = version;
+    if (ProgramVersion(OwnProgramPath()) != VersionText(asked)) *stamp = version;
     return true;
 }
 
-// The sound module beside this program (as dist and the build lay it), or empty.
+// The sound module beside this program (as dist and the build lay it), or
+// empty: beside the original, when this is a copy that runs on for it.
 std::string ModuleBesideProgram() {
-    char self[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path(self);
-    path.resize(path.find_last_of('\\') + 1);
-    path += "kx4_sound.gau";
-    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : path;
+    std::string path = ProgramHome() + "kx4_sound.gau";
+    return FileThere(path) ? path : "";
+}
+
+// The other width's panelhost when the module named is of that width and
+// the program is there; else empty (this program runs it, or refuses it).
+std::string OtherWidthProgram(const std::string& named, const std::string& scenarioFolder) {
+    if (named.empty()) return "";
+    std::string module = ResolveModulePath(named, scenarioFolder);
+    int width = FileThere(module) ? ModuleWidth(module) : WIDTH_UNKNOWN;
+    if (width == WIDTH_UNKNOWN || width == OwnWidth()) return "";
+    return ProgramOfWidth(width, nullptr);
 }
 
 int Check(int argc, char** argv) {
@@ -258,6 +266,9 @@ int Run(int argc, char** argv) {
     // The module reads the simulator's version from this program's file: a
     // run for another one goes on in a copy that carries it. Under Wine the
     // run goes on in a child without Wine's own chatter, unless asked for.
+    // A module of the other width flies in that width's panelhost, as a suite's runs do.
+    std::string other = OtherWidthProgram(a.module.empty() ? scenario.module : a.module, scenario.folder);
+    if (!other.empty() && !IsChildRun()) return RunInProgram(other);
     std::string stamp;
     if (!VersionToStamp(scenario.host, &stamp)) return 2;
     bool quietWine = !a.verbose && WineWouldChatter();

@@ -16,7 +16,8 @@
 
 #include "../../../host_sdk/key_events.h"
 #include "../../simconnect/simconnect_server.h"
-#include "../scenario/scenario_files.h"  // ResolveModulePath, ScenarioIni
+#include "../module_file.h"  // ResolveModulePath
+#include "../scenario/scenario_files.h"  // ScenarioIni
 #include "../whole_files.h"  // FileThere
 
 namespace panelhost {
@@ -191,7 +192,7 @@ void WarnOfFiles(Flight* flight) {
     const RunOptions& options = flight->options;
     // A module the command line names runs instead: the scenario's own is only named.
     if (!options.module.empty() && !scenario.module.empty()) {
-        std::string named = ResolveModulePath(scenario.module, scenario);
+        std::string named = ResolveModulePath(scenario.module, scenario.folder);
         if (!FileThere(named)) {
             Warn(flight, AtSetting(*flight, "file", named, scenario.moduleLine,
                                    "module " + scenario.module + ": not there (looked beside the scenario and beside "

@@ -12,9 +12,9 @@
 #include "../../simconnect/simconnect_server.h"  // HideSimConnect, ServeStandIn
 #include "file_stamps.h"
 #include "flight.h"
-#include "../module_file.h"  // ModuleRefusal
+#include "../module_file.h"  // ResolveModulePath, ModuleRefusal
 #include "run_files.h"
-#include "../scenario/scenario_files.h"  // ResolveModulePath, WatchedFiles
+#include "../scenario/scenario_files.h"  // WatchedFiles
 #include "../sound/sound_baseline.h"
 
 namespace panelhost {
@@ -74,7 +74,7 @@ void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* r
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
-    std::string modulePath = ResolveModulePath(options.module.empty() ? scenario.module : options.module, scenario);
+    std::string modulePath = ResolveModulePath(options.module.empty() ? scenario.module : options.module, scenario.folder);
     if (modulePath.empty()) {
         result.error = "no module: name one with a 'module' line or on the command line";
         result.exitCode = 2;

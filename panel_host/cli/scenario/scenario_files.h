@@ -1,5 +1,6 @@
-// The files a scenario names, found as the run finds them: its module, its
-// sound configuration and what a reload watches. Holds no state.
+// The files a scenario names, found as the run finds them: its sound
+// configuration and what a reload watches (its module: ../module_file.h).
+// Holds no state.
 #pragma once
 
 #include <string>
@@ -8,11 +9,6 @@
 #include "../scenario.h"
 
 namespace panelhost {
-
-// The module file a scenario or the command line names: as given when it is
-// absolute, else the first of the scenario's folder, this program's folder
-// and the current folder that holds it.
-std::string ResolveModulePath(const std::string& module, const Scenario& scenario);
 
 // The sound configuration a scenario gives its module (its `ini`, or the
 // file its parameter text names); empty when none.

@@ -9,7 +9,8 @@
 #include <stdlib.h>  // strtod, strtoull
 #include <string.h>  // _stricmp
 
-#include "scenario_files.h"  // ResolveModulePath, ScenarioIni
+#include "../module_file.h"  // ResolveModulePath
+#include "scenario_files.h"  // ScenarioIni
 
 namespace panelhost {
 
@@ -87,7 +88,7 @@ bool ParseContext::ReadTime(const std::string& word, double* atSeconds, int* atF
 bool ParseContext::ResolveSound(const std::string& written, std::string* key) {
     if (!soundsRead) {
         soundsRead = true;
-        soundsFile = ScenarioIni(scenario, ResolveModulePath(scenario.module, scenario));
+        soundsFile = ScenarioIni(scenario, ResolveModulePath(scenario.module, scenario.folder));
         if (!soundsFile.empty()) sounds = ReadConfigSounds(soundsFile);
     }
     if (soundsFile.empty()) {

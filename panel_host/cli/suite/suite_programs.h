@@ -1,8 +1,6 @@
-// The programs a suite runs its scenarios in and the processes it starts:
-// a module's width from its file, the panelhost of each width (this one, or
-// the other found beside it as dist and the build lay them out), and a run
-// as a child process whose output goes to a file. State: none beyond the
-// handles a caller holds.
+// The processes a suite starts: a run as a child process whose output goes
+// to a file (the programs they run in: ../program_files.h). State: none
+// beyond the handles a caller holds.
 #pragma once
 
 #include <windows.h>
@@ -10,17 +8,6 @@
 #include <string>
 
 namespace panelhost {
-
-enum { WIDTH_UNKNOWN = 0, WIDTH_32 = 32, WIDTH_64 = 64 };
-
-// 32 or 64 for a Windows DLL or program, WIDTH_UNKNOWN for anything else.
-int ModuleWidth(const std::string& path);
-int OwnWidth();
-
-// This program, or the other width's beside it: dist's panelhost\32-bit and
-// panelhost\64-bit, the build's i686\bin and x86_64\bin. Empty when that
-// program is not there; `looked` then says where it was looked for.
-std::string ProgramOfWidth(int width, std::string* looked);
 
 struct ChildRun {
     HANDLE process = nullptr;

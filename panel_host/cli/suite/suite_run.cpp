@@ -15,8 +15,9 @@
 
 #include "../scenario.h"         // ParseScenarioFile
 #include "../module_config.h"    // FullPathOf
-#include "../scenario/scenario_files.h"   // ResolveModulePath
+#include "../module_file.h"    // ResolveModulePath
 #include "suite_coverage.h"
+#include "../program_files.h"
 #include "../whole_files.h"
 #include "suite_finding.h"
 #include "suite_outcome.h"
@@ -90,8 +91,6 @@ struct Job {
     bool done = false;
 };
 
-std::string WidthWords(int width) { return width == WIDTH_64 ? "64-bit" : "32-bit"; }
-
 void Decide(Job* job, const std::string& why) {
     job->decided = true;
     job->done = true;
@@ -99,24 +98,12 @@ void Decide(Job* job, const std::string& why) {
     job->entry.outcome.why = why;
 }
 
-// The scenario's module as its run finds it, or where it is not found there,
-// beside the other width's program (Tarnwing.dll only beside the 64-bit one).
-std::string ModuleOfScenario(const Scenario& scenario) {
-    std::string module = ResolveModulePath(scenario.module, scenario);
-    if (module.empty() || FileThere(module)) return module;
-    std::string other = ProgramOfWidth(OwnWidth() == WIDTH_64 ? WIDTH_32 : WIDTH_64, nullptr);
-    size_t slash = other.find_last_of("\\/");
-    if (slash == std::string::npos) return module;
-    std::string beside = other.substr(0, slash + 1) + scenario.module;
-    return FileThere(beside) ? beside : module;
-}
-
 void PrepareJob(const SuiteOptions& options, Job* job) {
     const SuiteScenario& s = job->entry.scenario;
     Scenario scenario;
     std::string error;
     if (!ParseScenarioFile(s.path, &scenario, &error)) return Decide(job, error);
-    std::string module = ModuleOfScenario(scenario);
+    std::string module = ResolveModulePath(scenario.module, scenario.folder);
     int width = ModuleWidth(module);
     std::string looked;
     job->program = ProgramOfWidth(width, &looked);
