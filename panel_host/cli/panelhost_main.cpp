@@ -261,7 +261,7 @@ int Run(int argc, char** argv) {
     if (a.params) scenario.params = a.paramsText, scenario.hasParams = true, scenario.paramsNamed = true;
     if (a.noParams) scenario.hasParams = false;
     if (a.hostClock) scenario.hostClock = true;
-    if (a.noSimConnect) scenario.simConnect = 0;
+    if (a.noSimConnect) scenario.simConnect = SimConnectSetting::Off;
     if (!a.host.empty()) scenario.host = a.host;
     // The module reads the simulator's version from this program's file: a
     // run for another one goes on in a copy that carries it. Under Wine the

@@ -17,7 +17,7 @@ namespace panelhost {
 enum class StepKind {
     SetVar,       // a panel gauge writes L:name
     Key,          // the simulator raises a key event
-    Pause,        // the simulation pauses or resumes (flag)
+    Pause,        // the simulation pauses or resumes (pauseOn)
     SimVar,       // the simulated aircraft's A: variable
     SimEvent,     // the user raises a simulator event
     SysEvent,     // the simulator sends a SimConnect system event
@@ -28,7 +28,7 @@ enum class StepKind {
     ExpectValue,  // name op value [within tolerance], at a moment or over a span (`span`)
     ExpectBox,    // a box whose text holds `name` was shown
     ExpectNoBox,  // no box was shown; with `name`, none whose text holds it
-    ExpectSound,  // sound (flag) or silence over [fromSeconds, toSeconds]
+    ExpectSound,  // sound (wantSound) or silence over [fromSeconds, toSeconds]
     ExpectState,  // a sound of the INI playing, looping or stopped (`state`) over the span
     ExpectLevel,  // the span's RMS in dBFS compares so (op value [within tolerance])
     ExpectRate,   // a sound's playback rate in Hz, at a moment or over a span
@@ -60,7 +60,8 @@ struct Step {
     uint32_t data = 0;     // key value, event data
     std::string op;        // ExpectValue: == != < > <= >=
     double tolerance = 0;
-    bool flag = false;     // Pause: on; ExpectSound: sound (not silence)
+    bool pauseOn = false;  // Pause: the simulation pauses (not resumes)
+    bool wantSound = false;  // ExpectSound: sound is expected (not silence)
     bool span = false;     // judged over [fromSeconds, toSeconds) rather than at its frame
     double fromSeconds = 0, toSeconds = 0;
     int channel = CHANNEL_BOTH;
@@ -68,6 +69,9 @@ struct Step {
     std::string sound;     // ExpectState, ExpectRate: the sound as written
     std::string soundKey;  // and the INI's key it names ("Sound03")
 };
+
+// Whether the module finds SimConnect: `simconnect on` / `off`, or not said.
+enum class SimConnectSetting { Unsaid, On, Off };
 
 struct Scenario {
     std::string file;         // as named; empty: none (plain frames)
@@ -82,7 +86,7 @@ struct Scenario {
     bool paramsNamed = false; // the file gave `params`, `ini` or `no-params`
     std::string iniFile;      // the configuration file named by `ini`, if any
     std::string host;         // simulator version "a.b.c.d"; empty: this program's own
-    int simConnect = -1;      // 1 present, 0 absent, -1 not said (present: panelhost's stand-in)
+    SimConnectSetting simConnect = SimConnectSetting::Unsaid;  // unsaid: present (panelhost's stand-in)
     double frameMs = 55;      // one frame; `rate HZ` sets 1000 / HZ
     bool frameFixed = false;  // set before the file is read (--frame-ms): its `rate` gives way, so that
                               // every time of the file is placed on the frames the run has

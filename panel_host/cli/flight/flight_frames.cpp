@@ -185,7 +185,7 @@ void Fly(Flight* flight) {
                                                     : static_cast<unsigned>(RENDER_DEFAULT_RATE_HZ));
     ResetRender();
     SetFrameSeconds(flight->scenario.FrameSeconds());
-    if (flight->scenario.simConnect == 0) simconnect::FailCall("SimConnect_Open", E_FAIL);
+    if (flight->scenario.simConnect == SimConnectSetting::Off) simconnect::FailCall("SimConnect_Open", E_FAIL);
     flight->trace.watch = flight->scenario.watch;
     flight->trace.watch.insert(flight->trace.watch.end(), flight->options.watch.begin(), flight->options.watch.end());
     flight->trace.modulePath = flight->modulePath;

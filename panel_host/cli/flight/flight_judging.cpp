@@ -22,7 +22,7 @@ std::string KindName(const Step& step) {
         case StepKind::ExpectValue: return "value";
         case StepKind::ExpectBox: return "box";
         case StepKind::ExpectNoBox: return "nobox";
-        case StepKind::ExpectSound: return step.flag ? "sound" : "silence";
+        case StepKind::ExpectSound: return step.wantSound ? "sound" : "silence";
         case StepKind::ExpectState: return step.state;
         case StepKind::ExpectLevel: return "level";
         case StepKind::ExpectRate: return "rate";
@@ -248,18 +248,18 @@ void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result
 // Sound: at least half of the span's 10 ms windows are loud; silence: none is.
 void JudgeSound(const Step& step, const SoundLevels& levels, ExpectationResult* result) {
     SpanLoudness span = MeasureSpan(levels, step.fromSeconds, step.toSeconds, step.channel);
-    result->met = step.flag ? span.windows > 0 && 2 * span.loudWindows >= span.windows
+    result->met = step.wantSound ? span.windows > 0 && 2 * span.loudWindows >= span.windows
                             : span.windows > 0 && span.loudWindows == 0;
     if (result->met) return;
     if (span.windows == 0) {
         result->found = "the run's sound does not reach this span";
         return;
     }
-    result->failedAtSeconds = step.flag ? span.firstQuietSeconds : span.firstLoudSeconds;
+    result->failedAtSeconds = step.wantSound ? span.firstQuietSeconds : span.firstLoudSeconds;
     const char* channel = step.channel == CHANNEL_LEFT ? "left " : step.channel == CHANNEL_RIGHT ? "right " : "";
     char found[200];
     snprintf(found, sizeof(found), "%s%d of %d windows of 10 ms louder than %.0f dBFS (loudest %.1f dBFS; the first %s "
-             "at %.2f s)", channel, span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs, step.flag ? "quiet" : "loud",
+             "at %.2f s)", channel, span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs, step.wantSound ? "quiet" : "loud",
              result->failedAtSeconds);
     result->found = found;
 }

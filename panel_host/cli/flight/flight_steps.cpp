@@ -37,7 +37,7 @@ void ApplyStep(Flight* flight, const Step& step) {
             WarnOfKey(flight, step, before);
             break;
         }
-        case StepKind::Pause: PauseSimulation(step.flag); break;
+        case StepKind::Pause: PauseSimulation(step.pauseOn); break;
         case StepKind::SimVar: SetSimVar(step.name, step.value); break;
         case StepKind::SimEvent: {
             Reach before = ReachNow();

@@ -209,7 +209,7 @@ void WarnOfFiles(Flight* flight) {
 }
 
 void WarnOfSimConnectStep(Flight* flight, const Step& step, const Reach& before) {
-    if (flight->scenario.simConnect == 0) return;
+    if (flight->scenario.simConnect == SimConnectSetting::Off) return;
     if (Connected()) {
         if (step.kind == StepKind::SysEvent && ReachNow().queuedMessages == before.queuedMessages) {
             Warn(flight, AtStep(*flight, "simconnect", "sysevent " + Lower(step.name), step,

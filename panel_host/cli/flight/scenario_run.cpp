@@ -41,7 +41,7 @@ bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& m
         return false;
     }
     // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
-    if (scenario.simConnect == 0) simconnect::HideSimConnect(module->Handle());
+    if (scenario.simConnect == SimConnectSetting::Off) simconnect::HideSimConnect(module->Handle());
     else simconnect::ServeStandIn(module->Handle());
     // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
     UseFakeDirectSound(module->Handle(), DsPlayback::Render);

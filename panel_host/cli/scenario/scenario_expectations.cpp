@@ -166,7 +166,7 @@ bool ExpectSound(ParseContext* c) {
     Span span;
     if (!ReadSpan(c, words[at + 1], words[at + 3], &span)) return false;
     Step& added = AddExpectation(c, StepKind::ExpectSound, span);
-    added.flag = words[1] == "sound";
+    added.wantSound = words[1] == "sound";
     added.channel = channel;
     return true;
 }

@@ -95,7 +95,7 @@ bool ParseSetting(ParseContext* c, const std::string& word) {
     } else if (word == "simconnect") {
         bool on = false;
         if (!Choice(c, "simconnect on|off", "on", "off", &on)) return false;
-        scenario.simConnect = on ? 1 : 0;
+        scenario.simConnect = on ? SimConnectSetting::On : SimConnectSetting::Off;
     } else if (word == "rate") {
         double hz = 0;
         if (words.size() != 2 || !ParseNumber(words[1], &hz) || hz < 1 || hz > 1000) {

@@ -156,7 +156,7 @@ bool Action(ParseContext* c, const std::string& word) {
         return Key(c);
     } else if (word == "pause") {
         if (words.size() != 2 || (words[1] != "on" && words[1] != "off")) return c->Expected("pause on|off");
-        c->Add(StepKind::Pause).flag = words[1] == "on";
+        c->Add(StepKind::Pause).pauseOn = words[1] == "on";
     } else if (word == "simvar" || word == "aircraft") {
         return SimVar(c, word);
     } else if (word == "simevent" || word == "sysevent") {

@@ -65,7 +65,7 @@ TEST(ScenarioParseTest, StepsArePlacedAtTheirFramesAndTheRunCoversEverySpan) {
     ASSERT_EQ("", error);
     EXPECT_EQ("Z:\\aircraft\\sound.ini", s.params);
     EXPECT_EQ("9.1.0.30612", s.host);
-    EXPECT_EQ(0, s.simConnect);
+    EXPECT_EQ(SimConnectSetting::Off, s.simConnect);
     EXPECT_DOUBLE_EQ(50.0, s.frameMs);
     ASSERT_EQ(5u, s.steps.size());
     int frames[] = {10, 10, 15, 30, 30};
