@@ -73,11 +73,6 @@ struct Reach {
 };
 Reach ReachNow();
 
-// The candidate fewest edits (insertions, deletions, replacements, in any
-// letter case) away from the name, if no more than mostEdits; empty: none.
-std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates,
-                        size_t mostEdits = static_cast<size_t>(-1));
-
 // A warning kept and said on the terminal, once a kind and subject: a
 // later one of the same adds its line to the first.
 void Warn(Flight* flight, RunWarning warning);

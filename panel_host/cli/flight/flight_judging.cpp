@@ -10,6 +10,7 @@
 #include <stdio.h>  // fprintf, snprintf
 
 #include "../../render/sound_render.h"  // RenderedLevels
+#include "../closest_name.h"
 #include "../sound/run_sound.h"
 #include "../sound/sound_timeline.h"
 
@@ -79,7 +80,7 @@ bool Holds(const std::string& op, double value, double target, double tolerance)
 // name a few edits from one the run made.
 std::string NoSuchVariable(const std::string& name) {
     std::string text = "there is no panel variable " + name;
-    std::string closest = ClosestName(name, VarNames(), name.size() / 4 + 1);
+    std::string closest = MeantName(name, VarNames());
     return closest.empty() ? text : text + " (the closest is " + closest + ")";
 }
 

@@ -12,10 +12,9 @@
 #include <stdio.h>   // fprintf, snprintf
 #include <string.h>  // _stricmp
 
-#include <algorithm>  // std::min
-
 #include "../../../host_sdk/key_events.h"
 #include "../../simconnect/simconnect_server.h"
+#include "../closest_name.h"
 #include "../module_file.h"  // ResolveModulePath
 #include "../scenario/scenario_files.h"  // ScenarioIni
 #include "../whole_files.h"  // FileThere
@@ -111,23 +110,6 @@ std::string KeyName(uint32_t id) {
 
 // [SECTION] Variables
 
-// Edits (insertions, deletions, replacements) from one name to the other, ignoring case.
-size_t Distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            bool same = tolower(static_cast<unsigned char>(a[i - 1])) == tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (same ? 0 : 1));
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The variables the INI binds: each sound's control, volume, pan and rate variable.
 std::vector<std::string> IniVariables(const ConfigSounds& config) {
     std::vector<std::string> names;
@@ -152,16 +134,6 @@ std::string WithClosest(const Flight& flight, const std::string& name, const std
 }
 
 }  // namespace
-
-std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates, size_t mostEdits) {
-    std::string best;
-    size_t bestDistance = 0;
-    for (const std::string& candidate : candidates) {
-        size_t d = Distance(name, candidate);
-        if (!candidate.empty() && d <= mostEdits && (best.empty() || d < bestDistance)) best = candidate, bestDistance = d;
-    }
-    return best;
-}
 
 Reach ReachNow() {
     Reach reach;
