@@ -73,9 +73,12 @@ struct Reach {
 };
 Reach ReachNow();
 
-// A warning kept and said on the terminal, once a kind and subject: a
-// later one of the same adds its line to the first.
+// A warning kept, once a kind and subject: a later one of the same adds its
+// line to the first.
 void Warn(Flight* flight, RunWarning warning);
+// The flight's warnings put in the order of their lines and said on the
+// terminal (unless quiet), once the flight is over.
+void SayWarnings(Flight* flight);
 // Before the first frame: the files the scenario's settings name that are not there.
 void WarnOfFiles(Flight* flight);
 // A SimConnect step (sysevent, simevent) while the module has no open

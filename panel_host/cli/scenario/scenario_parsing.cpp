@@ -54,6 +54,11 @@ bool ParseContext::Expected(const std::string& what) {
     return false;
 }
 
+bool ParseContext::ExpectedAt(size_t at, const std::string& what, const std::string& form) {
+    std::string found = at < words.size() ? ", not '" + words[at] + "'" : ", but the line ends";
+    return Expected(what + found + (form.empty() ? "" : "; " + form));
+}
+
 Step& ParseContext::Add(StepKind kind) {
     Step step;
     step.line = line;
@@ -101,6 +106,10 @@ bool ParseContext::ResolveSound(const std::string& written, std::string* key) {
             *key = sound.key;
             return true;
         }
+    }
+    if (sounds.ini.empty()) {
+        return Expected("a sound of the INI, but " + soundsFile + " is not there (the scenario's '" +
+                        scenario.paramsSetting + "' names it); not '" + written + "'");
     }
     if (sounds.sounds.empty()) return Expected("a sound of " + soundsFile + ", which has none, not '" + written + "'");
     return Expected("a sound of " + BaseName(soundsFile) + " by its key, control variable or file: " +
