@@ -180,6 +180,37 @@ TEST_F(ScenarioRunTest, StopAndRestartRunTheModulesRoutines) {
     EXPECT_TRUE(FailureTexts(stopped.replays[0]).empty()) << FailureTexts(stopped.replays[0])[0];
 }
 
+// The run's warm-up lets the module's timer tick before frame 0, as the
+// simulator's does while a panel loads: the module has read its
+// configuration (and written 0 to every control variable) by then, so a
+// command at 0 s plays from frame 0. With no tick before it (--warmup-ms
+// under one timer interval) and after a restart, the module's first update
+// reads the configuration and overwrites a command of that frame; one a
+// frame later plays.
+TEST_F(ScenarioRunTest, ACommandPlaysFromTheFrameTheModuleHasReadItsConfigurationBy) {
+    const struct {
+        const char* text;  // from line 3
+        int warmupMs;
+        bool plays;        // from 0.2 s, where its span begins
+    } cases[] = {
+        {"at 0s set engine 2\n", RunOptions().warmupMs, true},
+        {"at 0s set engine 2\n", 55, true},  // one tick of the module's 55 ms timer
+        {"at 0s set engine 2\n", 0, false},
+        {"at 1 set engine 2\n", 0, true},
+        {"at 4 restart\nset engine 2\n", RunOptions().warmupMs, false},
+        {"at 4 restart\nat 5 set engine 2\n", RunOptions().warmupMs, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + std::string(", warm-up ") + std::to_string(c.warmupMs) + " ms");
+        RunOptions options = Quick();
+        options.warmupMs = c.warmupMs;
+        RunResult result = Fly(std::string("clock host\n") + c.text + "expect looping engine from 0.3s to 0.6s\n", options);
+        ASSERT_EQ(1u, result.replays.size()) << result.error;
+        ASSERT_EQ(1u, result.replays[0].expectations.size());
+        EXPECT_EQ(c.plays, result.replays[0].expectations[0].met) << result.replays[0].expectations[0].found;
+    }
+}
+
 // "simconnect off" is a simulator without SimConnect: a module of either
 // width finds no SimConnect.dll to open (the 64-bit module looks beside
 // itself, where the test's own SimConnect.dll lies).
