@@ -20,7 +20,7 @@ namespace panelhost {
 struct SuiteOptions {
     std::vector<std::string> folders;  // as given; empty: the current folder
     int jobs = 0;                      // 0: the machine's cores
-    std::string pick;                  // -k: scenarios whose name holds it
+    std::vector<std::string> picks;    // -k, each time given: scenarios whose name holds any of them
     bool strict = false;               // warnings fail, as in `run --strict`
     std::string junitFile;             // empty: none written
     std::string outFolder;             // empty: panelhost-test beside the first folder
