@@ -42,7 +42,7 @@ bool MakeFolders(const std::string& folder, std::string* why) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
-        *said = folder + " is a file, not a folder";
+        *said = "a file stands where the folder " + folder + " should be";
         return false;
     }
     size_t slash = folder.find_last_of("\\/");

@@ -4,6 +4,7 @@
 
 #include <stdio.h>  // snprintf, sscanf
 
+#include <algorithm>  // std::sort
 #include <vector>
 
 #include "../whole_files.h"  // FileThere, MakeFolders, ReadWholeFile, WriteWholeFile, SystemText
@@ -21,21 +22,23 @@ const char MARK_TEXT[] =
     "This folder is the out folder of panelhost test: each scenario's run, index.html. A later suite\r\n"
     "given it writes here again; one given a folder of other files without this one refuses it.\r\n";
 
-// The folder's entries, the mark and the lock aside, up to `most` of them,
+// The folder's entries, the lock aside, by name: the first `most` of them,
 // and how many in all.
 std::vector<std::string> Entries(const std::string& folder, size_t most, size_t* count) {
     std::vector<std::string> names;
-    *count = 0;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == ".." || name == OUT_FOLDER_LOCK) continue;
-        ++*count;
-        if (names.size() < most) names.push_back(name + ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == ".." || name == OUT_FOLDER_LOCK) continue;
+            names.push_back(name + ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    *count = names.size();
+    if (names.size() > most) names.resize(most);
     return names;
 }
 
@@ -49,7 +52,7 @@ bool EarlierSuiteIndex(const std::string& folder) {
 std::string NotTheSuites(const std::string& folder) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "";
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a file, not a folder";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a file";
     if (FileThere(folder + "\\" + OUT_FOLDER_MARK) || EarlierSuiteIndex(folder)) return "";
     size_t count = 0;
     std::vector<std::string> names = Entries(folder, NAMES_SHOWN, &count);

@@ -7,7 +7,8 @@
 // suite_finding (the scenarios under the folders); suite_programs (the
 // panelhost of a module's width, the child processes); suite_outcome (a
 // run's verdicts from its run.json); suite_junit, suite_index (what CI and a
-// builder read); suite_run (the whole suite: its lines and summary).
+// builder read); suite_out_folder (the out folder kept the suite's own, and
+// its lock); suite_run (the whole suite: its lines and summary).
 #pragma once
 
 #include <stdint.h>
