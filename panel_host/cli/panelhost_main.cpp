@@ -174,13 +174,10 @@ bool VersionToStamp(const std::string& version, std::string* stamp) {
     return true;
 }
 
-// The sound module beside this program (as dist and the build lay it), or empty.
+// The sound module beside this program (as dist and the build lay it), or
+// empty: beside the program the user started, also in a copy of it.
 std::string ModuleBesideProgram() {
-    char self[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path(self);
-    path.resize(path.find_last_of('\\') + 1);
-    path += "kx4_sound.gau";
+    std::string path = ProgramHome() + "kx4_sound.gau";
     return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : path;
 }
 
