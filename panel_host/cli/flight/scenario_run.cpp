@@ -117,11 +117,14 @@ std::string VerdictText(const Replay& replay) {
 
 // Said even when quiet, last, so that a suite reading the run's output
 // finds why on its last line: each file the flight could not leave, then
-// why the run exits 2 with its verdict beside it.
-void SayWhyNotWhole(const Replay& replay, const std::string& fellBack) {
+// why the run exits 2 with its verdict beside it. A report (not quiet) has
+// listed the fallback among its problems already.
+void SayWhyNotWhole(const Replay& replay, const std::string& fellBack, bool quiet) {
     for (const std::string& why : replay.unwritten) fprintf(stderr, "panelhost: %s\n", why.c_str());
     if (!fellBack.empty()) {
-        fprintf(stderr, "panelhost: exit 2: %s; as flown: %s\n", fellBack.c_str(), VerdictText(replay).c_str());
+        std::string why =
+            quiet ? fellBack : "the module flew its default configuration, not the one named (said among its problems)";
+        fprintf(stderr, "panelhost: exit 2: %s; as flown: %s\n", why.c_str(), VerdictText(replay).c_str());
         return;
     }
     if (replay.unwritten.empty()) return;
@@ -191,9 +194,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
                 flight.replay.ini.clear();
             }
             KeepBaseline(scenario, options, &flight.replay);
-            std::vector<std::string> written = WriteRunFiles(options, scenario, &flight.replay, flight.trace, &flight.streams);
+            std::vector<std::string> written =
+                WriteRunFiles(options, scenario, &flight.replay, flight.trace, &flight.streams);
             if (!options.quiet) ReportRun(scenario, flight.replay, flight.trace, options, written);
-            SayWhyNotWhole(flight.replay, fellBack);
+            SayWhyNotWhole(flight.replay, fellBack, options.quiet);
         } else if (!options.quiet) {
             printf("\n%s changed: the module is stopped and started again, as on a panel reload\n",
                    flight.changedFile.c_str());

@@ -135,7 +135,8 @@ SuiteFound FindSuiteScenarios(const SuiteOptions& options) {
             scenario.folder = root;
             scenario.suiteName = ForwardSlashes(root);
             scenario.name = ForwardSlashes(name);
-            bool hidden = BaseName(name)[0] == '_' && !single && (options.picks.empty() || !Picked(name, options.picks));
+            bool namedByPick = !options.picks.empty() && Picked(name, options.picks);
+            bool hidden = BaseName(name)[0] == '_' && !single && !namedByPick;
             if (hidden) {
                 result.leftOut.push_back(scenario.name);
                 continue;
