@@ -79,7 +79,8 @@ void Warn(Flight* flight, RunWarning warning);
 // The flight's warnings put in the order of their lines and said on the
 // terminal (unless quiet), once the flight is over.
 void SayWarnings(Flight* flight);
-// Before the first frame: the files the scenario's settings name that are not there.
+// Before the first frame: a `module` line naming a file that is not there
+// while the command line's module runs instead.
 void WarnOfFiles(Flight* flight);
 // A SimConnect step (sysevent, simevent) while the module has no open
 // connection, unless the scenario said `simconnect off`; a system event no

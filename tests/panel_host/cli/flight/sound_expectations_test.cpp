@@ -309,8 +309,8 @@ TEST_F(SoundExpectationTest, AnUnknownSoundOrAFormNotListedIsRefused) {
     // An INI named that is not there is said to be missing, not to have no such sound.
     EXPECT_FALSE(ParseScenarioText("ini nothere.ini\nexpect playing engine from 0s to 1s\n", "s.scn",
                                    folder.Root() + "\\", &scenario, &error));
-    EXPECT_EQ("s.scn:2: expected a sound of the INI, but " + folder.Path("nothere.ini") +
-                  " is not there (the scenario's 'ini nothere.ini' names it); not 'engine'", error);
+    EXPECT_EQ("s.scn:1: ini nothere.ini: no such file: the module would look for " + folder.Path("nothere.ini") +
+                  " and, not finding it, fly its default configuration (line 2 names a sound of it)", error);
 }
 
 // A word that starts another expectation, followed by an operator, is a panel variable of that name.
