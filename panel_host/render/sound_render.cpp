@@ -33,6 +33,7 @@ struct RenderState {
     RenderSink sink = nullptr;
     void* sinkContext = nullptr;
     SoundLevels levels;
+    bool bands = true;  // the levels keep their octave bands
     int64_t frames = 0;
     RenderCost cost;
     std::vector<float> scratch;
@@ -98,7 +99,7 @@ void ResetRender() {
     r.outputFrom = 0;
     r.frames = 0;
     r.format.rateHz = r.nextRateHz;
-    StartLevels(&r.levels, static_cast<int>(r.format.rateHz), r.format.channels);
+    StartLevels(&r.levels, static_cast<int>(r.format.rateHz), r.format.channels, r.bands);
     r.cost = RenderCost();
     r.ends.clear();
 }
@@ -149,9 +150,11 @@ SoundLevels TakeRenderedLevels() {
     RenderState& r = Render();
     SoundLevels taken;
     std::swap(taken, r.levels);
-    StartLevels(&r.levels, static_cast<int>(r.format.rateHz), r.format.channels);
+    StartLevels(&r.levels, static_cast<int>(r.format.rateHz), r.format.channels, r.bands);
     return taken;
 }
+
+void KeepRenderBands(bool keep) { Render().bands = keep; }
 
 void StreamRender(RenderSink sink, void* context) {
     RenderState& r = Render();

@@ -56,6 +56,9 @@ std::vector<int16_t> TakeRenderedSamples();
 // taken, the render's start again empty.
 const SoundLevels& RenderedLevels();
 SoundLevels TakeRenderedLevels();
+// Whether the levels keep each window's octave bands from the next
+// ResetRender on: they do unless told (a benchmark weighs what they cost).
+void KeepRenderBands(bool keep);
 
 // A run's memory does not grow with its length: with a sink, each span of
 // the timeline is handed to it as it is mixed (interleaved frames) and the
