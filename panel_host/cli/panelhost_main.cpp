@@ -17,7 +17,8 @@
 //                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
 //                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]
-//                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]
+//                 [--verbose] [--baseline FILE [--baseline-tolerance DB] [--band-tolerance DB]
+//                 | --write-baseline FILE]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails (or, with --strict, the run warned of a step
@@ -36,7 +37,7 @@
 //       where it differs), --write-baseline writes the render's as one.
 //
 //   panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]
-//                  [--out DIR] [--update-baselines] [--baseline-tolerance DB]
+//                  [--out DIR] [--update-baselines] [--baseline-tolerance DB] [--band-tolerance DB]
 //                  [--require-coverage] [--host A.B.C.D]
 //       flies every *.scn under the folders as a suite, each a `run` in a
 //       process of its own in the panelhost of its module's width
@@ -81,9 +82,10 @@ int Usage() {
             "                 [--reload [--replays N]] [--params TEXT | --no-params] [--frames N]\n"
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
             "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]\n"
-            "                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]\n"
+            "                 [--verbose] [--baseline FILE [--baseline-tolerance DB] [--band-tolerance DB]\n"
+            "                 | --write-baseline FILE]\n"
             "       panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]\n"
-            "                 [--out DIR] [--update-baselines] [--baseline-tolerance DB]\n"
+            "                 [--out DIR] [--update-baselines] [--baseline-tolerance DB] [--band-tolerance DB]\n"
             "                 [--require-coverage] [--host A.B.C.D]\n");
     return 2;
 }
@@ -143,6 +145,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--baseline" && more) a->run.baselineFile = argv[++i];
         else if (arg == "--write-baseline" && more) a->run.writeBaselineFile = argv[++i];
         else if (arg == "--baseline-tolerance" && more) a->run.baselineToleranceDb = atof(argv[++i]);
+        else if (arg == "--band-tolerance" && more) a->run.bandToleranceDb = atof(argv[++i]);
         else if (arg == "--render-rate" && more) {
             if (!RenderRateTaken(argv[++i], &a->run.renderRateHz)) return false;
         } else return false;

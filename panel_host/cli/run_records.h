@@ -35,6 +35,7 @@ struct RunOptions {
     int maxReplays = 0;                // with reload: stop after this many (0: until interrupted)
     std::string baselineFile;          // a sound baseline to compare the render with; empty: none
     double baselineToleranceDb = 3.0;  // a window's level may differ from it by this much
+    double bandToleranceDb = 6.0;      // and a band's share of its window this much (BAND_TOLERANCE_DB)
     std::string writeBaselineFile;     // the render's fingerprint written there (instead of compared)
     // A run keeps what its files, page and verdicts need, in memory that does
     // not grow with its length; with keepAll each replay keeps its render's
@@ -68,6 +69,16 @@ struct FlightTrace {
     int Frames() const { return static_cast<int>(simSeconds.size()); }
 };
 
+// What the page shows of a difference in a band (a baseline's): the
+// channel's level in each band kept, in the baseline and now, a window at a
+// time from the span's start, so that its cursor reads both spectra.
+struct BandLevels {
+    std::vector<int> bandsHz;  // the bands' nominal centres; empty: none shown
+    int band = -1;             // the one that differs
+    double fromSeconds = 0;    // the first window's start; each window is 10 ms
+    std::vector<std::vector<int>> then, now;  // [window][band], whole dBFS
+};
+
 // One expectation as it was judged: the only verdict kept of it. Its failure
 // text, the run's exit status, the terminal's lines and run.json are all made
 // from this record, so a new kind of expectation fills one and nothing more.
@@ -75,8 +86,8 @@ struct ExpectationResult {
     std::string file;            // the scenario, as named
     int line = 0;
     std::string text;            // the step as written
-    std::string kind;            // as run.json names it: value, box, nobox, sound, silence, playing,
-                                 // looping, stopped, level, rate
+    std::string kind;            // as run.json names it: value, box, nobox, notice, sound, silence, playing,
+                                 // looping, stopped, level, band, rate, baseline
     std::string channel = "both";  // left, right or both
     std::string sound;           // the INI's key of the sound it is about; empty: none
     bool met = false;
@@ -88,6 +99,7 @@ struct ExpectationResult {
     double toSeconds = 0;
     bool moment = true;          // judged at one frame: its failure text says when
     double failedAtSeconds = -1; // an unmet span: where in it it first failed (-1: nowhere to point at)
+    BandLevels bands;            // a baseline's difference in a band: the levels shown at the page's cursor
 };
 // Seconds as a scenario writes them: to the tenth of a millisecond, without
 // trailing zeros ("1", "2.5", "0.26").
@@ -152,6 +164,7 @@ struct SoundTimeline {
     std::vector<StateChange> states;           // from Rest at 0 s
     std::vector<ValueChange> volume, pan;      // hundredths of a dB; -10000 left .. 10000 right
     std::vector<ValueChange> rate;             // Hz: the buffer's own when it is made, then each change
+    double fileRateHz = 0;                     // its file's own rate, as its first buffer was made; 0: none made
     std::vector<TimeSpan> failed;              // its control variable shows the error flag
     double firstBufferSeconds = -1;            // its first buffer's first call; -1: it had none
     SoundCoverage coverage;

@@ -65,7 +65,8 @@ void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* r
         return;
     }
     if (options.baselineFile.empty()) return;
-    for (const ExpectationResult& result : CompareWithBaseline(options.baselineFile, replay->levels, replay->sounds, options.baselineToleranceDb)) {
+    for (const ExpectationResult& result : CompareWithBaseline(options.baselineFile, replay->levels, replay->sounds, options.baselineToleranceDb,
+                                                              options.bandToleranceDb)) {
         replay->expectations.push_back(result);
         if (!result.met && !options.quiet) fprintf(stderr, "unmet: %s\n", FailureText(result).c_str());
     }

@@ -33,7 +33,10 @@ LaneChange ChangeAt(const SoundTimeline& sound, double seconds) {
                                                        : state == SoundState::Loop ? "looping" : STOPPED;
     double rateHz = 0;
     bool sounding = change.state == "playing" || change.state == "looping";
-    if (sounding && RateAt(sound, seconds, &rateHz)) change.rateHz = static_cast<long>(floor(rateHz + 0.5));
+    if (sounding && RateAt(sound, seconds, &rateHz)) {
+        change.rateHz = static_cast<long>(floor(rateHz + 0.5));
+        change.fileRateHz = static_cast<long>(floor(sound.fileRateHz + 0.5));
+    }
     return change;
 }
 
@@ -66,7 +69,18 @@ std::string StateOf(const std::vector<LaneChange>& changes, double seconds) {
     return state;
 }
 
-std::string RateText(long rateHz) { return rateHz > 0 ? " at " + std::to_string(rateHz) + " Hz" : ""; }
+std::string RateText(const LaneChange& change) {
+    if (change.rateHz <= 0) return "";
+    std::string text = " at " + std::to_string(change.rateHz) + " Hz";
+    return change.fileRateHz > 0 ? text + " (its file's own " + std::to_string(change.fileRateHz) + " Hz)" : text;
+}
+
+// Heard at the same pitch: the same rate against its file's own where both
+// keep that, else the same rate.
+bool SamePitch(const LaneChange& a, const LaneChange& b) {
+    if (a.fileRateHz <= 0 || b.fileRateHz <= 0) return a.rateHz == b.rateHz;
+    return static_cast<long long>(a.rateHz) * b.fileRateHz == static_cast<long long>(b.rateHz) * a.fileRateHz;
+}
 
 std::string SecondsText3(double seconds) {
     char text[32];
@@ -107,10 +121,10 @@ void CompareSound(const std::string& path, int lanesLine, const std::string& key
                     results->push_back(Difference(path, a.line, key, std::min(a.seconds, b.seconds), std::max(a.seconds, b.seconds),
                                                   a.state + " from " + SecondsText3(a.seconds) + " in the baseline, from " +
                                                       SecondsText3(b.seconds) + " now"));
-                } else if (a.rateHz != b.rateHz) {
+                } else if (!SamePitch(a, b)) {
                     results->push_back(Difference(path, a.line, key, b.seconds, b.seconds,
-                                                  a.state + " from " + SecondsText3(a.seconds) + RateText(a.rateHz) +
-                                                      " in the baseline," + RateText(b.rateHz) + " now"));
+                                                  a.state + " from " + SecondsText3(a.seconds) + RateText(a) +
+                                                      " in the baseline," + RateText(b) + " now"));
                 }
             }
         }
@@ -148,6 +162,7 @@ std::string LaneLines(const LaneChanges& lanes) {
             snprintf(line, sizeof(line), "lane %s %.3f %s", lane.first.c_str(), change.seconds, change.state.c_str());
             text += line;
             if (change.rateHz > 0) text += " rate " + std::to_string(change.rateHz);
+            if (change.rateHz > 0 && change.fileRateHz > 0) text += " file " + std::to_string(change.fileRateHz);
             text += "\n";
         }
     }
@@ -160,9 +175,10 @@ bool ReadLaneLine(const char* text, int lineNumber, LaneChanges* lanes, std::str
     std::vector<std::string> words = BaselineWords(text);
     LaneChange change;
     change.line = lineNumber;
-    bool rated = words.size() == 6 && words[4] == "rate";
+    bool filed = words.size() == 8 && words[6] == "file";
+    bool rated = (words.size() == 6 || filed) && words[4] == "rate";
     if ((words.size() != 4 && !rated) || words[0] != "lane" || !KnownState(words[3])) {
-        *error = "expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ]";
+        *error = "expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ [file HZ]]";
         return false;
     }
     change.state = words[3];
@@ -176,6 +192,11 @@ bool ReadLaneLine(const char* text, int lineNumber, LaneChanges* lanes, std::str
     if (rated && !BaselineCount(words[5], DS_MIN_RATE_HZ, DS_MAX_RATE_HZ, &change.rateHz)) {
         *error = "expected a rate of " + std::to_string(DS_MIN_RATE_HZ) + " to " + std::to_string(DS_MAX_RATE_HZ) +
                  " Hz (a whole number), not '" + words[5] + "'";
+        return false;
+    }
+    if (filed && !BaselineCount(words[7], DS_MIN_RATE_HZ, DS_MAX_RATE_HZ, &change.fileRateHz)) {
+        *error = "expected its file's rate of " + std::to_string(DS_MIN_RATE_HZ) + " to " +
+                 std::to_string(DS_MAX_RATE_HZ) + " Hz (a whole number), not '" + words[7] + "'";
         return false;
     }
     std::vector<LaneChange>& sound = (*lanes)[words[1]];

@@ -16,12 +16,16 @@ namespace panelhost {
 constexpr double LANE_TOLERANCE_SECONDS = 0.05;
 
 // One change of a sound's lane: playing (once), looping, stopped or failed
-// (its control variable shows the error flag), and the rate it plays at.
+// (its control variable shows the error flag), the rate it plays at and
+// its file's own: the pitch it is heard at is the one against the other, so
+// the same file resampled (22050 Hz to 44100 Hz, played at its own rate) is
+// the same lane.
 struct LaneChange {
     double seconds = 0;
     std::string state;
-    long rateHz = 0;  // playing and looping only; else 0
-    int line = 0;     // the baseline's line, when read from one
+    long rateHz = 0;      // playing and looping only; else 0
+    long fileRateHz = 0;  // with rateHz; 0 in a baseline written before it was kept (its rate compared alone)
+    int line = 0;         // the baseline's line, when read from one
 };
 // The changes of each sound, by its key, as a baseline keeps them.
 typedef std::map<std::string, std::vector<LaneChange>> LaneChanges;
@@ -29,14 +33,15 @@ typedef std::map<std::string, std::vector<LaneChange>> LaneChanges;
 // The flight's lanes: each sound's changes from the stopped state at 0 s,
 // a sound that never left it none.
 LaneChanges FlightLanes(const std::vector<SoundTimeline>& sounds);
-// "lanes N" (the sounds with changes), then a line a change, sound by sound.
+// "lanes N" (the sounds with changes), then a line a change, sound by sound
+// ("lane Sound03 2.222 looping rate 11025 file 22050").
 std::string LaneLines(const LaneChanges& lanes);
 // Whether a baseline's line is a lane line ("lane ...").
 bool IsLaneLine(const char* text);
-// A "lane KEY SECONDS STATE [rate HZ]" line into `lanes`; false, and why in
-// `error`, when it does not read: SECONDS a finite number within the longest
-// run and not before the sound's last change, HZ a whole number DirectSound
-// plays at.
+// A "lane KEY SECONDS STATE [rate HZ [file HZ]]" line into `lanes`; false,
+// and why in `error`, when it does not read: SECONDS a finite number within
+// the longest run and not before the sound's last change, each HZ a whole
+// number DirectSound plays at.
 bool ReadLaneLine(const char* text, int lineNumber, LaneChanges* lanes, std::string* error);
 
 // [SECTION] A baseline's words, read strictly by both its parts
@@ -50,7 +55,8 @@ bool BaselineCount(const std::string& word, long low, long high, long* value);
 
 // The unmet "baseline" expectations of the lanes that differ, a change at a
 // time: one missing now, one added, one moved by more than the tolerance or
-// at another rate, each naming the sound, the moment and what was then and
+// at another pitch (another rate, or where both keep their file's rate,
+// another rate against it), each naming the sound, the moment and what was then and
 // now. `path` and `lanesLine` (the "lanes" line) place an added change.
 std::vector<ExpectationResult> CompareLanes(const std::string& path, int lanesLine, const LaneChanges& then,
                                             const LaneChanges& now);

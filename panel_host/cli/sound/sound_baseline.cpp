@@ -3,20 +3,26 @@
 //   channels 2
 //   window-ms 10
 //   windows 1500
+//   bands 63 125 ... 16000   the octave bands kept (a file without it, of
+//                         before they were kept, compares no bands)
 //   lanes 2               the sounds whose lanes follow (a file without it,
 //                         of before lanes were kept, compares its levels alone)
 //   lane KEY T STATE [rate HZ]   a change of a sound's lane (baseline_lanes.h)
 //   FROM TO LEFT RIGHT    a run of windows [FROM, TO) in seconds, each
 //                         channel's level in dBFS (BASELINE_FLOOR_DBFS: silence)
+//   band FROM TO L63 ... L16000 | R63 ... R16000   a run of windows, each
+//                         channel's band levels in whole dBFS (baseline_bands.h)
 // Holds no state.
 #include "sound_baseline.h"
 
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
-#include <string.h>  // strchr, strerror
+#include <string.h>  // memcpy, strerror
 
 #include "../../render/render_levels.h"
+#include "../whole_files.h"  // ReadWholeFile
+#include "baseline_bands.h"
 #include "baseline_lanes.h"
 
 namespace panelhost {
@@ -25,11 +31,9 @@ namespace {
 
 enum { WINDOW_MS = 1000 / LEVEL_WINDOWS_PER_SECOND };
 
+// Rounded by the render's own arithmetic: the same file from both widths.
 double WindowDb(const SoundLevels& levels, int window, int channel) {
-    double rms = WindowRms(levels, window, channel);
-    double db = rms > 0 ? 20.0 * log10(rms) : BASELINE_FLOOR_DBFS;
-    if (db < BASELINE_FLOOR_DBFS) db = BASELINE_FLOOR_DBFS;
-    return floor(db / BASELINE_STEP_DB + 0.5) * BASELINE_STEP_DB;
+    return panelhost::WindowDb(levels, window, channel, BASELINE_STEP_DB, BASELINE_FLOOR_DBFS);
 }
 
 double Seconds(int window) { return static_cast<double>(window) / LEVEL_WINDOWS_PER_SECOND; }
@@ -44,6 +48,7 @@ struct Fingerprint {
     int windowsLine = 0;      // its "windows" line; 0: none
     long windowCount = 0;     // the windows it says its levels cover
     LaneChanges lanes;
+    BaselineBands bands;      // none where it has no "bands" line
     int Windows() const { return channels > 0 ? static_cast<int>(db.size() / channels) : 0; }
 };
 
@@ -122,6 +127,7 @@ bool ReadHeader(const std::vector<std::string>& words, const char* text, int lin
     if (key == "channels") {
         if (!one || !BaselineCount(words[1], 1, 2, &value)) return Refuse(unread, lineNumber, "expected channels 1 or 2");
         if (!fingerprint->db.empty()) return Refuse(unread, lineNumber, "expected its channels before its levels");
+        if (fingerprint->bands.bandsLine > 0) return Refuse(unread, lineNumber, "expected its channels before its bands");
         fingerprint->channels = static_cast<int>(value);
     } else if (key == "window-ms") {
         if (!one || !BaselineCount(words[1], WINDOW_MS, WINDOW_MS, &value)) {
@@ -139,6 +145,9 @@ bool ReadHeader(const std::vector<std::string>& words, const char* text, int lin
             return Refuse(unread, lineNumber, "expected lanes N, the number of sounds whose lanes follow");
         }
         fingerprint->lanesLine = lineNumber;
+    } else if (key == "bands") {
+        std::string why;
+        if (!ReadBandsLine(words, lineNumber, fingerprint->channels, &fingerprint->bands, &why)) return Refuse(unread, lineNumber, why);
     } else if (IsLaneLine(text)) {
         std::string why;
         if (!ReadLaneLine(text, lineNumber, &fingerprint->lanes, &why)) return Refuse(unread, lineNumber, why);
@@ -148,6 +157,14 @@ bool ReadHeader(const std::vector<std::string>& words, const char* text, int lin
     return true;
 }
 
+// A band line, after the bands line and within the windows the file names.
+bool ReadBands(const char* text, int lineNumber, Fingerprint* fingerprint, Unread* unread) {
+    if (fingerprint->bands.bandsLine == 0) return Refuse(unread, lineNumber, "expected a bands line before its band levels");
+    long windows = fingerprint->windowsLine > 0 ? fingerprint->windowCount : -1;
+    std::string why;
+    return ReadBandLine(text, lineNumber, windows, &fingerprint->bands, &why) || Refuse(unread, lineNumber, why);
+}
+
 // What the file says of itself holds: its levels cover the windows it
 // names, its lanes the sounds it counts.
 bool Whole(const Fingerprint& fingerprint, Unread* unread) {
@@ -155,6 +172,12 @@ bool Whole(const Fingerprint& fingerprint, Unread* unread) {
         return Refuse(unread, fingerprint.windowsLine, "its levels cover " + std::to_string(fingerprint.Windows()) +
                                                            " windows, not the " + std::to_string(fingerprint.windowCount) +
                                                            " it names");
+    }
+    const BaselineBands& bands = fingerprint.bands;
+    if (bands.bandsLine > 0 && bands.Windows() != fingerprint.Windows()) {
+        return Refuse(unread, bands.bandsLine, "its band lines cover " + std::to_string(bands.Windows()) +
+                                                   " windows, not the " + std::to_string(fingerprint.Windows()) +
+                                                   " of its levels");
     }
     if (fingerprint.lanesLine > 0 && static_cast<long>(fingerprint.lanes.size()) != fingerprint.laneCount) {
         return Refuse(unread, fingerprint.lanesLine, "its lane lines are of " + std::to_string(fingerprint.lanes.size()) +
@@ -168,16 +191,27 @@ bool Whole(const Fingerprint& fingerprint, Unread* unread) {
 // follow on and its lanes' changes come in order: a file that is not so is
 // refused at its line rather than compared.
 bool ReadFingerprint(const std::string& path, Fingerprint* fingerprint, Unread* unread) {
-    FILE* file = fopen(path.c_str(), "r");
-    if (file == nullptr) return Refuse(unread, 1, std::string("cannot read it: ") + strerror(errno));
+    // Read whole, then a line at a time: a long run's baseline has thousands.
+    std::string text;
+    if (!ReadWholeFile(path, &text)) return Refuse(unread, 1, std::string("cannot read it: ") + strerror(errno));
     char line[512];
     int number = 0;
     bool read = true;
-    while (read && fgets(line, sizeof(line), file)) {
+    for (size_t at = 0; read && at < text.size();) {
         ++number;
-        if (strchr(line, '\n') == nullptr && !feof(file)) {
+        size_t end = text.find('\n', at);
+        size_t length = (end == std::string::npos ? text.size() : end) - at;
+        if (length > 0 && text[at + length - 1] == '\r') --length;
+        if (length > sizeof(line) - 2) {
             read = Refuse(unread, number, "a line longer than " + std::to_string(sizeof(line) - 2) + " characters");
             break;
+        }
+        memcpy(line, text.data() + at, length);
+        line[length] = 0;
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (IsBandLine(line)) {
+            read = ReadBands(line, number, fingerprint, unread);
+            continue;
         }
         std::vector<std::string> words = BaselineWords(line);
         if (words.empty() || words[0][0] == '#') continue;
@@ -187,7 +221,6 @@ bool ReadFingerprint(const std::string& path, Fingerprint* fingerprint, Unread* 
         if (fingerprint->channels < 1) read = Refuse(unread, number, "expected a channels line before its levels");
         else read = ReadLevels(words, number, fingerprint, unread);
     }
-    fclose(file);
     return read && Whole(*fingerprint, unread);
 }
 
@@ -223,13 +256,18 @@ struct Span {
 };
 
 // The spans of more than BASELINE_SPAN_SECONDS where a channel differs by more than the tolerance.
-std::vector<Span> DifferingSpans(const Fingerprint& then, const SoundLevels& now, int windows, double toleranceDb) {
+// The fewest windows that last longer than BASELINE_SPAN_SECONDS.
+int ShortestSpan() { return static_cast<int>(floor(BASELINE_SPAN_SECONDS * LEVEL_WINDOWS_PER_SECOND + 0.5)) + 1; }
+
+// `now`: the render's levels as the file keeps them ([window * channels + channel]).
+std::vector<Span> DifferingSpans(const Fingerprint& then, const std::vector<double>& now, int windows, double toleranceDb) {
     std::vector<Span> spans;
-    int shortest = static_cast<int>(floor(BASELINE_SPAN_SECONDS * LEVEL_WINDOWS_PER_SECOND + 0.5)) + 1;
+    int shortest = ShortestSpan();
     for (int c = 0; c < then.channels; ++c) {
         int start = -1;
         for (int w = 0; w <= windows; ++w) {
-            bool differs = w < windows && fabs(WindowDb(now, w, c) - then.db[static_cast<size_t>(w) * then.channels + c]) > toleranceDb;
+            size_t at = static_cast<size_t>(w) * then.channels + c;
+            bool differs = w < windows && fabs(now[at] - then.db[at]) > toleranceDb;
             if (differs && start < 0) start = w;
             if (differs || start < 0) continue;
             if (w - start >= shortest) spans.push_back({c, start, w});
@@ -304,11 +342,11 @@ std::string BaselineLinesText(const Fingerprint& then, const Span& span) {
            std::to_string(lines.back()) + ")";
 }
 
-ExpectationResult SpanVerdict(const std::string& path, const Fingerprint& then, const SoundLevels& now,
+ExpectationResult SpanVerdict(const std::string& path, const Fingerprint& then, const std::vector<double>& now,
                               const std::vector<SoundTimeline>& sounds, const Span& span) {
     ExpectationResult result = Verdict(path, Seconds(span.to));
     std::vector<double> after;
-    for (int w = span.from; w < span.to; ++w) after.push_back(WindowDb(now, w, span.channel));
+    for (int w = span.from; w < span.to; ++w) after.push_back(now[static_cast<size_t>(w) * then.channels + span.channel]);
     result.line = then.lines[static_cast<size_t>(span.from)];
     result.fromSeconds = result.atSeconds = Seconds(span.from);
     result.channel = then.channels == 1 ? "both" : span.channel == 0 ? "left" : "right";
@@ -320,9 +358,20 @@ ExpectationResult SpanVerdict(const std::string& path, const Fingerprint& then, 
     return result;
 }
 
+// Each window's level, as the file keeps it: what a band's share is of.
+std::vector<double> RenderLevels(const SoundLevels& levels) {
+    std::vector<double> db;
+    for (int w = 0; w < levels.Windows(); ++w) {
+        for (int c = 0; c < levels.channels; ++c) db.push_back(WindowDb(levels, w, c));
+    }
+    return db;
+}
+
 // The levels' differences, unmet each; none when the render is as its baseline.
+// `now`: the render's levels as the file keeps them.
 std::vector<ExpectationResult> CompareLevels(const std::string& path, const Fingerprint& then, const SoundLevels& levels,
-                                             const std::vector<SoundTimeline>& sounds, double toleranceDb) {
+                                             const std::vector<double>& now, const std::vector<SoundTimeline>& sounds,
+                                             double toleranceDb) {
     double nowSeconds = Seconds(levels.Windows());
     if (then.channels != levels.channels || then.Windows() != levels.Windows()) {
         ExpectationResult result = Verdict(path, nowSeconds);
@@ -332,9 +381,43 @@ std::vector<ExpectationResult> CompareLevels(const std::string& path, const Fing
         result.found = found;
         return {result};
     }
-    std::vector<Span> spans = DifferingSpans(then, levels, levels.Windows(), toleranceDb);
+    std::vector<Span> spans = DifferingSpans(then, now, levels.Windows(), toleranceDb);
     std::vector<ExpectationResult> results;
-    for (size_t i = 0; i < spans.size() && i < BASELINE_MAX_SPANS; ++i) results.push_back(SpanVerdict(path, then, levels, sounds, spans[i]));
+    for (size_t i = 0; i < spans.size() && i < BASELINE_MAX_SPANS; ++i) results.push_back(SpanVerdict(path, then, now, sounds, spans[i]));
+    if (spans.size() > BASELINE_MAX_SPANS) {
+        results.back().found += " (and " + std::to_string(spans.size() - BASELINE_MAX_SPANS) + " more spans)";
+    }
+    return results;
+}
+
+ExpectationResult BandVerdict(const std::string& path, const Fingerprint& then, const SoundLevels& now,
+                              const std::vector<double>& nowLevels, const std::vector<SoundTimeline>& sounds,
+                              const BandSpan& span) {
+    ExpectationResult result = Verdict(path, Seconds(span.to));
+    result.text = "the sound's spectrum as its baseline";
+    result.line = then.bands.lines[static_cast<size_t>(span.from)];
+    result.fromSeconds = result.atSeconds = Seconds(span.from);
+    result.channel = then.channels == 1 ? "both" : span.channel == 0 ? "left" : "right";
+    char found[128];
+    snprintf(found, sizeof(found), "from %.2f s to %.2f s on the %s ", Seconds(span.from), Seconds(span.to),
+             then.channels == 1 ? "channel" : result.channel.c_str());
+    result.found = found + BandSpanText(then.bands, then.db, now, nowLevels, span) +
+                   PlayingText(then, sounds, Seconds(span.from), Seconds(span.to));
+    result.bands = ShownBands(then.bands, now, span);
+    return result;
+}
+
+// The bands' differences, unmet each, and (for a met comparison) the largest.
+std::vector<ExpectationResult> CompareBands(const std::string& path, const Fingerprint& then, const SoundLevels& now,
+                                            const std::vector<double>& nowLevels, const std::vector<SoundTimeline>& sounds,
+                                            double toleranceDb, std::string* largest) {
+    BandDifferences differences = DifferingBands(then.bands, then.db, now, nowLevels, ShortestSpan(), toleranceDb);
+    const std::vector<BandSpan>& spans = differences.spans;
+    *largest = LargestBandDifference(differences, then.channels);
+    std::vector<ExpectationResult> results;
+    for (size_t i = 0; i < spans.size() && i < BASELINE_MAX_SPANS; ++i) {
+        results.push_back(BandVerdict(path, then, now, nowLevels, sounds, spans[i]));
+    }
     if (spans.size() > BASELINE_MAX_SPANS) {
         results.back().found += " (and " + std::to_string(spans.size() - BASELINE_MAX_SPANS) + " more spans)";
     }
@@ -342,12 +425,13 @@ std::vector<ExpectationResult> CompareLevels(const std::string& path, const Fing
 }
 
 // A met comparison's margin: the window whose level differs most from its baseline's.
-std::string LargestDifference(const Fingerprint& then, const SoundLevels& now) {
+std::string LargestDifference(const Fingerprint& then, const std::vector<double>& now) {
     double largest = 0;
     int window = -1, channel = 0;
     for (int w = 0; w < then.Windows(); ++w) {
         for (int c = 0; c < then.channels; ++c) {
-            double difference = fabs(WindowDb(now, w, c) - then.db[static_cast<size_t>(w) * then.channels + c]);
+            size_t at = static_cast<size_t>(w) * then.channels + c;
+            double difference = fabs(now[at] - then.db[at]);
             if (difference > largest) largest = difference, window = w, channel = c;
         }
     }
@@ -366,11 +450,14 @@ std::string BaselineText(const SoundLevels& levels, const std::vector<SoundTimel
     std::string text = "# The sound baseline of " + scenarioName +
                        ": each sound's lane (its state changes: lane KEY SECONDS STATE [rate HZ]),\n"
                        "# then each channel's level in dBFS, per 10 ms window of its render (FROM TO, in seconds,\n"
-                       "# for a run of equal windows). Written by panelhost test --update-baselines; a later run\n"
-                       "# fails where a lane's change is missing, added or moved by more than 50 ms, or a level\n"
-                       "# differs from it by more than the tolerance for more than 50 ms.\n";
+                       "# for a run of equal windows), then its level in each octave band of the bands line, in\n"
+                       "# whole dBFS (band FROM TO, the left's bands | the right's). Written by panelhost test\n"
+                       "# --update-baselines; a later run fails where a lane's change is missing, added or moved\n"
+                       "# by more than 50 ms, or for more than 50 ms a level differs from it by more than the\n"
+                       "# tolerance or a band's share of its window's level by more than the band tolerance.\n";
     snprintf(line, sizeof(line), "channels %d\nwindow-ms %d\nwindows %d\n", levels.channels, WINDOW_MS, levels.Windows());
     text += line;
+    text += BandsLine(levels);
     text += LaneLines(FlightLanes(sounds));
     int windows = levels.Windows();
     for (int start = 0; start < windows;) {
@@ -388,7 +475,7 @@ std::string BaselineText(const SoundLevels& levels, const std::vector<SoundTimel
         text += "\n";
         start = end;
     }
-    return text;
+    return text + BandLines(levels);
 }
 
 bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std::vector<SoundTimeline>& sounds,
@@ -402,7 +489,8 @@ bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std
 }
 
 std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, const SoundLevels& levels,
-                                                   const std::vector<SoundTimeline>& sounds, double toleranceDb) {
+                                                   const std::vector<SoundTimeline>& sounds, double toleranceDb,
+                                                   double bandToleranceDb) {
     Fingerprint then;
     Unread unread;
     double nowSeconds = Seconds(levels.Windows());
@@ -412,7 +500,18 @@ std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, cons
         result.found = "the baseline does not read: " + unread.why;
         return {result};
     }
-    std::vector<ExpectationResult> results = CompareLevels(path, then, levels, sounds, toleranceDb);
+    // Each window's level now, worked out once for each comparison that weighs it.
+    bool sameLength = then.channels == levels.channels && then.Windows() == levels.Windows();
+    std::vector<double> nowLevels = sameLength ? RenderLevels(levels) : std::vector<double>();
+    std::vector<ExpectationResult> results = CompareLevels(path, then, levels, nowLevels, sounds, toleranceDb);
+    // Bands where the baseline and the render keep them, over a render of the baseline's length.
+    bool bands = sameLength && then.bands.bandsLine > 0 && levels.bands > 0;
+    std::string largestBand;
+    if (bands) {
+        std::vector<ExpectationResult> differences =
+            CompareBands(path, then, levels, nowLevels, sounds, bandToleranceDb, &largestBand);
+        results.insert(results.end(), differences.begin(), differences.end());
+    }
     if (then.lanesLine > 0) {
         std::vector<ExpectationResult> lanes = CompareLanes(path, then.lanesLine, then.lanes, FlightLanes(sounds));
         results.insert(results.end(), lanes.begin(), lanes.end());
@@ -420,7 +519,9 @@ std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, cons
     if (results.empty()) {
         ExpectationResult result = Verdict(path, nowSeconds);
         result.met = true;
-        result.found = LargestDifference(then, levels) + (then.lanesLine > 0 ? "; every lane's change as in the baseline" : "");
+        result.found = LargestDifference(then, nowLevels);
+        if (bands) result.found += "; " + largestBand;
+        if (then.lanesLine > 0) result.found += "; every lane's change as in the baseline";
         results.push_back(result);
     }
     return results;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../run_records.h"
+#include "baseline_bands.h"  // BAND_TOLERANCE_DB
 
 namespace panelhost {
 
@@ -25,15 +26,21 @@ bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std
 
 // The comparison of a render and its sounds with the baseline at `path`: one
 // met "baseline" expectation when no level differs by more than toleranceDb
-// for longer than BASELINE_SPAN_SECONDS and (where the baseline keeps lanes)
+// for longer than BASELINE_SPAN_SECONDS, (where the baseline and the render
+// keep bands) no band's share of its window by more than bandToleranceDb
+// for as long (baseline_bands.h), and (where the baseline keeps lanes)
 // every lane's change is there within LANE_TOLERANCE_SECONDS (its found
-// the largest difference of a window); else one unmet a span and channel,
+// the largest differences of a window); else one unmet a span and channel,
 // naming it, the baseline's own lines over it with each one's level, the
 // level now and the sounds playing in it then and now (its file:line the
-// baseline's line where the span starts), and one unmet a lane's change
-// that differs (naming the sound, when, and what then and now). A baseline
-// that does not read is one unmet expectation saying why.
+// baseline's line where the span starts), one unmet a span, channel and
+// band that differs, naming them, the band's levels then and now, the
+// window's and the sounds playing (with the band levels the page shows),
+// and one unmet a lane's change that differs (naming the sound, when, and
+// what then and now). A baseline that does not read is one unmet
+// expectation saying why.
 std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, const SoundLevels& levels,
-                                                   const std::vector<SoundTimeline>& sounds, double toleranceDb);
+                                                   const std::vector<SoundTimeline>& sounds, double toleranceDb,
+                                                   double bandToleranceDb = BAND_TOLERANCE_DB);
 
 }  // namespace panelhost

@@ -197,7 +197,7 @@ struct CallOwners {
 void ApplyCall(const DsCallRecord& call, bool firstCall, bool own, bool* ownPlay, SoundTimeline* timeline) {
     double rateOfFile = DsBufferRateHz(call.object);
     if (firstCall) {
-        if (timeline->firstBufferSeconds < 0) timeline->firstBufferSeconds = call.seconds;
+        if (timeline->firstBufferSeconds < 0) timeline->firstBufferSeconds = call.seconds, timeline->fileRateHz = rateOfFile;
         AddChange(&timeline->rate, call.seconds, rateOfFile);
     }
     double argument = static_cast<double>(call.argument);

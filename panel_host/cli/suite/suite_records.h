@@ -27,6 +27,7 @@ struct SuiteOptions {
     std::string outFolder;             // empty: panelhost-test beside the first folder
     bool updateBaselines = false;
     double baselineToleranceDb = 3.0;
+    double bandToleranceDb = 6.0;  // a band's share of its window (BAND_TOLERANCE_DB)
     bool requireCoverage = false;
     std::string host;                  // a simulator version for every run (as `run --host`); empty: each scenario's
 };

@@ -34,7 +34,8 @@ enum { MAX_JOBS = MAXIMUM_WAIT_OBJECTS };  // the children one wait can watch
 int Usage() {
     fprintf(stderr,
             "usage: panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE] [--out DIR]\n"
-            "                      [--update-baselines] [--baseline-tolerance DB] [--require-coverage] [--host A.B.C.D]\n");
+            "                      [--update-baselines] [--baseline-tolerance DB] [--band-tolerance DB]\n"
+            "                      [--require-coverage] [--host A.B.C.D]\n");
     return 2;
 }
 
@@ -61,8 +62,10 @@ bool ParseSuite(int argc, char** argv, SuiteOptions* o) {
             o->jobs = static_cast<int>(number);
         } else if (arg == "--baseline-tolerance" && more && NumberTaken(argv[i + 1], 0, 200, &number)) {
             o->baselineToleranceDb = number, ++i;
+        } else if (arg == "--band-tolerance" && more && NumberTaken(argv[i + 1], 0, 200, &number)) {
+            o->bandToleranceDb = number, ++i;
         } else if (arg.compare(0, 1, "-") == 0) {
-            fprintf(stderr, "panelhost test: %s: not an option here (-j takes 1 to %d, --baseline-tolerance 0 to 200 dB)\n",
+            fprintf(stderr, "panelhost test: %s: not an option here (-j takes 1 to %d, --baseline-tolerance and --band-tolerance 0 to 200 dB)\n",
                     arg.c_str(), MAX_JOBS);
             return false;
         } else {
@@ -141,9 +144,10 @@ void PrepareJob(const SuiteOptions& options, Job* job) {
     if (options.updateBaselines) {
         line += " --write-baseline " + Quoted(s.baseline);
     } else if (FileThere(s.baseline)) {
-        char tolerance[32];
-        snprintf(tolerance, sizeof(tolerance), "%g", options.baselineToleranceDb);
-        line += " --baseline " + Quoted(s.baseline) + " --baseline-tolerance " + tolerance;
+        char tolerances[64];
+        snprintf(tolerances, sizeof(tolerances), " --baseline-tolerance %g --band-tolerance %g", options.baselineToleranceDb,
+                 options.bandToleranceDb);
+        line += " --baseline " + Quoted(s.baseline) + tolerances;
     }
     job->commandLine = line;
 }

@@ -1,7 +1,9 @@
 // The lanes of a sound baseline compared with a flight's: the same changes
 // (or moved within the tolerance) are no difference; a change missing, added,
-// moved further or at another rate is one unmet "baseline" expectation naming
-// the sound, the moment and what was then and now; the lines read back as written.
+// moved further or at another pitch (another rate, or another rate against
+// its file's own where both keep that) is one unmet "baseline" expectation
+// naming the sound, the moment and what was then and now; the lines read
+// back as written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,19 +15,23 @@ using namespace panelhost;
 
 namespace {
 
-LaneChange Change(double seconds, const char* state, long rateHz = 0, int line = 0) {
+LaneChange Change(double seconds, const char* state, long rateHz = 0, int line = 0, long fileRateHz = 0) {
     LaneChange change;
     change.seconds = seconds;
     change.state = state;
     change.rateHz = rateHz;
+    change.fileRateHz = fileRateHz;
     change.line = line;
     return change;
 }
 
 const LaneChanges THEN = {{"Sound04", {Change(0.5, "playing", 22050, 12), Change(1.7, "stopped", 0, 13)}}};
+// The same, its file's own rate kept: played at its own 22050 Hz.
+const LaneChanges THEN_FILED = {{"Sound04", {Change(0.5, "playing", 22050, 12, 22050), Change(1.7, "stopped", 0, 13)}}};
 
 struct LaneCase {
     const char* what;
+    LaneChanges then;
     LaneChanges now;
     std::vector<std::string> found;  // each difference's text, in time order
     std::vector<int> lines;
@@ -33,28 +39,41 @@ struct LaneCase {
 
 TEST(BaselineLanesTest, EachChangeThatDiffersIsOneUnmetExpectation) {
     const std::vector<LaneCase> cases = {
-        {"the same", THEN, {}, {}},
-        {"moved within 50 ms", {{"Sound04", {Change(0.54, "playing", 22050), Change(1.66, "stopped")}}}, {}, {}},
-        {"moved 0.5 s",
+        {"the same", THEN, THEN, {}, {}},
+        {"moved within 50 ms", THEN, {{"Sound04", {Change(0.54, "playing", 22050), Change(1.66, "stopped")}}}, {}, {}},
+        {"moved 0.5 s", THEN,
          {{"Sound04", {Change(1.0, "playing", 22050), Change(2.2, "stopped")}}},
          {"playing from 0.500 s in the baseline, from 1.000 s now", "stopped from 1.700 s in the baseline, from 2.200 s now"},
          {12, 13}},
-        {"another rate",
+        {"another rate", THEN,
          {{"Sound04", {Change(0.5, "playing", 11025), Change(1.7, "stopped")}}},
          {"playing from 0.500 s at 22050 Hz in the baseline, at 11025 Hz now"},
          {12}},
-        {"missing now",
+        {"missing now", THEN,
          {},
          {"playing from 0.500 s in the baseline; now stopped then", "stopped from 1.700 s in the baseline; now stopped then"},
          {12, 13}},
-        {"another sound added",
+        {"another sound added", THEN,
          {{"Sound04", THEN.at("Sound04")}, {"Sound01", {Change(3.0, "looping", 44100)}}},
          {"looping from 3.000 s now; in the baseline stopped then"},
          {9}},
+        // Its file resampled to 44100 Hz and played at its own rate: heard at the same pitch.
+        {"the same pitch from a file of another rate", THEN_FILED,
+         {{"Sound04", {Change(0.5, "playing", 44100, 0, 44100), Change(1.7, "stopped")}}}, {}, {}},
+        // Resampled, but played at the rate set for the old file: an octave low.
+        {"the old rate on a file of another rate", THEN_FILED,
+         {{"Sound04", {Change(0.5, "playing", 22050, 0, 44100), Change(1.7, "stopped")}}},
+         {"playing from 0.500 s at 22050 Hz (its file's own 22050 Hz) in the baseline, at 22050 Hz (its file's own 44100 Hz) now"},
+         {12}},
+        // A baseline that keeps no file's rate compares the rate alone.
+        {"a file of another rate against a baseline without it", THEN,
+         {{"Sound04", {Change(0.5, "playing", 44100, 0, 44100), Change(1.7, "stopped")}}},
+         {"playing from 0.500 s at 22050 Hz in the baseline, at 44100 Hz (its file's own 44100 Hz) now"},
+         {12}},
     };
     for (const LaneCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<ExpectationResult> results = CompareLanes("s.baseline", 9, THEN, c.now);
+        std::vector<ExpectationResult> results = CompareLanes("s.baseline", 9, c.then, c.now);
         ASSERT_EQ(c.found.size(), results.size());
         for (size_t i = 0; i < results.size(); ++i) {
             EXPECT_FALSE(results[i].met);
@@ -67,10 +86,11 @@ TEST(BaselineLanesTest, EachChangeThatDiffersIsOneUnmetExpectation) {
 }
 
 TEST(BaselineLanesTest, TheLinesReadBackAsWritten) {
-    LaneChanges lanes = {{"Sound00", {Change(2.222, "looping", 11025), Change(11.0, "stopped")}},
+    LaneChanges lanes = {{"Sound00", {Change(2.222, "looping", 11025, 0, 22050), Change(11.0, "stopped")}},
                          {"Sound02", {Change(0.4, "failed")}}};
     std::string text = LaneLines(lanes);
-    EXPECT_EQ("lanes 2\nlane Sound00 2.222 looping rate 11025\nlane Sound00 11.000 stopped\nlane Sound02 0.400 failed\n", text);
+    EXPECT_EQ("lanes 2\nlane Sound00 2.222 looping rate 11025 file 22050\nlane Sound00 11.000 stopped\n"
+              "lane Sound02 0.400 failed\n", text);
     LaneChanges read;
     std::string error;
     int line = 1;
@@ -82,7 +102,9 @@ TEST(BaselineLanesTest, TheLinesReadBackAsWritten) {
     EXPECT_TRUE(CompareLanes("s.baseline", 1, read, lanes).empty());
     EXPECT_FALSE(IsLaneLine("lanes 2"));
     EXPECT_FALSE(ReadLaneLine("lane Sound00 1.0 humming", 7, &read, &error));
-    EXPECT_EQ("expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ]", error);
+    EXPECT_EQ("expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ [file HZ]]", error);
+    ASSERT_EQ(2u, read["Sound00"].size());
+    EXPECT_EQ(22050, read["Sound00"][0].fileRateHz);
 }
 
 // A lane's time is a finite number within the longest run, not before the
@@ -104,6 +126,10 @@ TEST(BaselineLanesTest, ALaneLineOutOfItsRangeIsRefused) {
         {"lane Sound00 3.0 playing rate 22050.5", "expected a rate of 100 to 200000 Hz"},
         {"lane Sound00 3.0 playing rate", "expected lane KEY SECONDS"},
         {"lane Sound00 3.0 playing rate 22050 more", "expected lane KEY SECONDS"},
+        {"lane Sound00 3.0 playing rate 22050 file", "expected lane KEY SECONDS"},
+        {"lane Sound00 3.0 playing rate 22050 file 99", "expected its file's rate of 100 to 200000 Hz (a whole number), not '99'"},
+        {"lane Sound00 3.0 playing rate 22050 file nan", "expected its file's rate of 100 to 200000 Hz"},
+        {"lane Sound00 3.0 playing rate 22050 file 22050 more", "expected lane KEY SECONDS"},
         {"lane Sound00 1.0 stopped", "expected Sound00's changes in their order: 1.000 s is before its change at 2.000 s (line 4)"},
     };
     for (const auto& c : cases) {
