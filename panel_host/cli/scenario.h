@@ -32,6 +32,7 @@ enum class StepKind {
     ExpectSound,  // sound (wantSound) or silence over [fromSeconds, toSeconds]
     ExpectState,  // a sound of the INI playing, looping or stopped (`state`) over the span
     ExpectLevel,  // the span's RMS in dBFS compares so (op value [within tolerance])
+    ExpectBand,   // the octave band that holds frequencyHz is the span's loudest, or (op) its level compares so
     ExpectRate,   // a sound's playback rate in Hz, at a moment or over a span
 };
 
@@ -39,7 +40,7 @@ enum class StepKind {
 inline bool IsExpectation(StepKind kind) {
     return kind == StepKind::ExpectValue || kind == StepKind::ExpectBox || kind == StepKind::ExpectNoBox ||
            kind == StepKind::ExpectNotice || kind == StepKind::ExpectSound || kind == StepKind::ExpectState || kind == StepKind::ExpectLevel ||
-           kind == StepKind::ExpectRate;
+           kind == StepKind::ExpectBand || kind == StepKind::ExpectRate;
 }
 
 // The longest a scenario runs: every time it names, and its timeline, stays
@@ -59,13 +60,14 @@ struct Step {
     double value = 0;
     uint32_t id = 0;       // key event id
     uint32_t data = 0;     // key value, event data
-    std::string op;        // ExpectValue: == != < > <= >=
+    std::string op;        // ExpectValue: == != < > <= >=; ExpectBand: the same, or empty for the loudest band
     double tolerance = 0;
     bool pauseOn = false;  // Pause: the simulation pauses (not resumes)
     bool wantSound = false;  // ExpectSound: sound is expected (not silence)
     bool span = false;     // judged over [fromSeconds, toSeconds) rather than at its frame
     double fromSeconds = 0, toSeconds = 0;
     int channel = CHANNEL_BOTH;
+    double frequencyHz = 0;  // ExpectBand: a frequency within the band meant
     std::string state;     // ExpectState: playing, looping or stopped
     std::string sound;     // ExpectState, ExpectRate: the sound as written
     std::string soundKey;  // and the INI's key it names ("Sound03")

@@ -14,6 +14,7 @@
 
 #include "../../render/sound_render.h"  // RenderedLevels
 #include "../closest_name.h"
+#include "../sound/baseline_bands.h"  // BandName
 #include "../sound/run_sound.h"
 #include "../sound/sound_timeline.h"
 
@@ -30,6 +31,7 @@ std::string KindName(const Step& step) {
         case StepKind::ExpectSound: return step.wantSound ? "sound" : "silence";
         case StepKind::ExpectState: return step.state;
         case StepKind::ExpectLevel: return "level";
+        case StepKind::ExpectBand: return "band";
         case StepKind::ExpectRate: return "rate";
         default: return "step";
     }
@@ -59,7 +61,9 @@ ExpectationResult Verdict(const Scenario& scenario, const Step& step) {
     result.atSeconds = result.moment ? scenario.TimeOf(step.frame) : step.fromSeconds;
     result.fromSeconds = result.moment ? result.atSeconds : step.fromSeconds;
     result.toSeconds = result.moment ? result.atSeconds : step.toSeconds;
-    if (step.kind == StepKind::ExpectSound || step.kind == StepKind::ExpectLevel) result.channel = ChannelName(step.channel);
+    if (step.kind == StepKind::ExpectSound || step.kind == StepKind::ExpectLevel || step.kind == StepKind::ExpectBand) {
+        result.channel = ChannelName(step.channel);
+    }
     result.sound = step.soundKey;
     return result;
 }
@@ -365,6 +369,63 @@ void JudgeLevel(const Step& step, const SoundLevels& levels, ExpectationResult* 
     result->found += found;
 }
 
+// "the 4 kHz band (2.8 to 5.7 kHz), -25.0 dBFS"
+std::string BandLevelText(const SpanBands& span, int band) {
+    return BandName(band) + Format(span.dbfs[band] <= -BAND_FLOOR_DB + 0.05 ? " silent (below %.0f dBFS)" : " at %.1f dBFS",
+                                   span.dbfs[band] <= -BAND_FLOOR_DB + 0.05 ? -BAND_FLOOR_DB : span.dbfs[band]);
+}
+
+// The band that holds the step's frequency is the span's loudest (as loud
+// as any other), or its level compares so; an unmet one points at the first
+// window whose loudest band is another, or at the band's loudest (too loud)
+// or quietest (too quiet) window.
+void JudgeBand(const Step& step, const SoundLevels& levels, ExpectationResult* result) {
+    int band = BandOf(step.frequencyHz);
+    SpanBands span = MeasureBands(levels, step.fromSeconds, step.toSeconds, step.channel, band);
+    if (span.windows == 0) {
+        result->found = "the run's sound does not reach this span";
+        return;
+    }
+    if (band >= span.bands) {
+        result->found = Format("the render at %.0f Hz keeps no band so high", levels.rateHz) +
+                        (span.bands > 0 ? " (its highest is " + BandName(span.bands - 1) + ")" : "");
+        return;
+    }
+    const char* channel = step.channel == CHANNEL_LEFT ? " on the left" : step.channel == CHANNEL_RIGHT ? " on the right" : "";
+    if (!step.op.empty()) {
+        result->met = Holds(step.op, span.dbfs[band], step.value, step.tolerance);
+        result->found = BandLevelText(span, band) + " over the span" + channel;
+        if (result->met) return;
+        bool tooLoud = span.dbfs[band] > step.value;
+        result->failedAtSeconds = tooLoud ? span.loudestSeconds : span.quietestSeconds;
+        result->found += Format(tooLoud ? " (its loudest 10 ms window %.1f dBFS" : " (its quietest 10 ms window %.1f dBFS",
+                                tooLoud ? span.loudestDbfs : span.quietestDbfs) +
+                         Format(" at %.2f s)", result->failedAtSeconds);
+        return;
+    }
+    // Ties (whole decibels make them common) go to the lower band, alike in both widths.
+    const double tie = 1e-9;
+    int loudest = 0, next = -1;
+    for (int b = 1; b < span.bands; ++b) loudest = span.dbfs[b] > span.dbfs[loudest] + tie ? b : loudest;
+    for (int b = 0; b < span.bands; ++b) {
+        if (b != band && (next < 0 || span.dbfs[b] > span.dbfs[next] + tie)) next = b;
+    }
+    if (span.dbfs[loudest] <= -BAND_FLOOR_DB + 0.05) {
+        result->found = std::string("the span is silent in every band") + channel;
+        return;
+    }
+    result->met = span.dbfs[band] >= span.dbfs[loudest] - tie;
+    if (result->met) {
+        result->found = BandLevelText(span, band) + " is the loudest" + channel +
+                        (next >= 0 ? "; the next, " + BandLevelText(span, next) : "");
+        return;
+    }
+    result->failedAtSeconds = span.otherLoudestSeconds;
+    result->found = "the loudest" + std::string(channel) + " is " + BandLevelText(span, loudest) + "; " +
+                    BandLevelText(span, band) + Format(" (the first window loudest in another band at %.2f s)",
+                                                       span.otherLoudestSeconds);
+}
+
 }  // namespace
 
 void JudgeNow(Flight* flight, const Step& step) {
@@ -386,6 +447,7 @@ void JudgeAfterTheRun(Flight* flight) {
         switch (step.kind) {
             case StepKind::ExpectSound: JudgeSound(step, levels, &result); break;
             case StepKind::ExpectLevel: JudgeLevel(step, levels, &result); break;
+            case StepKind::ExpectBand: JudgeBand(step, levels, &result); break;
             case StepKind::ExpectState: JudgeState(*flight, step, &result); break;
             case StepKind::ExpectRate: JudgeRate(*flight, step, &result); break;
             case StepKind::ExpectValue:

@@ -74,7 +74,8 @@ void ApplyStep(Flight* flight, const Step& step) {
             break;
         case StepKind::ExpectSound:
         case StepKind::ExpectState:
-        case StepKind::ExpectLevel: break;  // after the run, from the render and the timelines
+        case StepKind::ExpectLevel:
+        case StepKind::ExpectBand: break;  // after the run, from the render and the timelines
     }
 }
 

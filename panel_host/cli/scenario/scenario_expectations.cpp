@@ -1,13 +1,18 @@
 // Reading a scenario's expectations: `expect` a panel or simulator variable
 // against a value (at a moment, or a panel variable over a span), a box
 // shown or not, the module's start-up notice, sound or silence over a span, a sound of the INI playing,
-// looping or stopped, the span's level, a sound's playback rate. Each is a
+// looping or stopped, the span's level and an octave band's (where the
+// sound's pitch lies), a sound's playback rate. Each is a
 // step at the timeline's current frame; a span also stretches the run to
 // its end. A sound is named as the INI names it and found there now, so
 // that a name it does not know refuses the file. Holds no state.
 #include "scenario_parsing.h"
 
-#include <stdio.h>  // snprintf
+#include <ctype.h>  // tolower
+#include <stdio.h>   // snprintf
+#include <string.h>  // strlen
+
+#include "../../render/render_bands.h"  // BandOf
 
 namespace panelhost {
 
@@ -17,6 +22,7 @@ const char* const VALUE_FORM = "expect NAME OP VALUE [within TOLERANCE] [from TI
 const char* const SIMVAR_FORM = "expect simvar NAME OP VALUE [within TOLERANCE]";
 const char* const LEVEL_FORM = "expect level [left|right] OP DBFS from TIME to TIME [within DB]";
 const char* const RATE_FORM = "expect rate SOUND OP HZ [from TIME to TIME]";
+const char* const BAND_FORM = "expect band [left|right] HZ [OP DBFS] from TIME to TIME [within DB]";
 const char* const STATE_FORM = "expect playing|looping|stopped SOUND from TIME to TIME";
 const char* const SOUND_FORM = "expect sound|silence [left|right] from TIME to TIME";
 const char* const OPERATORS = "an operator (== != < > <= >=)";
@@ -286,6 +292,69 @@ bool ExpectLevel(ParseContext* c) {
     return true;
 }
 
+// A frequency as a builder writes it: 9000, 9000Hz, 9k, 9kHz, 1.5k (any case).
+bool ReadFrequency(const std::string& word, double* hz) {
+    std::string number = word;
+    for (char& ch : number) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    double scale = 1;
+    const struct {
+        const char* suffix;
+        double scale;
+    } suffixes[] = {{"khz", 1000}, {"hz", 1}, {"k", 1000}};
+    for (const auto& s : suffixes) {
+        size_t length = strlen(s.suffix);
+        if (number.size() > length && number.compare(number.size() - length, length, s.suffix) == 0) {
+            number.resize(number.size() - length);
+            scale = s.scale;
+            break;
+        }
+    }
+    double value = 0;
+    if (!ParseNumber(number, &value)) return false;
+    *hz = value * scale;
+    return BandOf(*hz) >= 0;
+}
+
+// expect band [left|right] HZ [OP DBFS] from T1 to T2 [within DB]: the octave
+// band that holds HZ is the span's loudest ("the whine is at 9 kHz"), or its
+// level in dBFS compares so.
+bool ExpectBand(ParseContext* c) {
+    const std::vector<std::string>& words = c->words;
+    size_t at = 2;
+    int channel = ReadChannel(words, &at);
+    double hz = 0;
+    if (at >= words.size() || !ReadFrequency(words[at], &hz)) {
+        char what[160];
+        snprintf(what, sizeof(what), "%sa frequency within the octave bands, %.0f Hz to %.1f kHz (9k, 9kHz, 9000 or 9000Hz)",
+                 at == 2 ? "left, right or " : "", BandLowHz(0), BandHighHz(LEVEL_BANDS - 1) / 1000);
+        return c->ExpectedAt(at, what, BAND_FORM);
+    }
+    std::string op;
+    double dbfs = 0;
+    if (++at < words.size() && (IsOperator(words[at]) || words[at] == "=")) {
+        if (!ReadOperator(c, at, "the frequency", BAND_FORM)) return false;
+        op = words[at];
+        if (!ReadNumber(c, at + 1, "a level in dBFS (a number) after '" + op + "'", BAND_FORM, &dbfs)) return false;
+        at += 2;
+    }
+    Tail tail;
+    if (!ReadTail(c, at, BAND_FORM, &tail)) return false;
+    if (!tail.span) return c->ExpectedAt(words.size(), "a span, 'from TIME to TIME' (a band is measured over one)", BAND_FORM);
+    if (tail.within && op.empty()) {
+        return c->ExpectedAt(tail.withinAt, "an operator and a level before 'within' (the loudest band is compared as it is)",
+                             BAND_FORM);
+    }
+    Span span;
+    if (!ReadSpan(c, tail.from, tail.to, &span)) return false;
+    Step& added = AddExpectation(c, StepKind::ExpectBand, span);
+    added.channel = channel;
+    added.frequencyHz = hz;
+    added.op = op;
+    added.value = dbfs;
+    added.tolerance = tail.tolerance;
+    return true;
+}
+
 bool ExpectRate(ParseContext* c) {
     const std::vector<std::string>& words = c->words;
     size_t op = 2;
@@ -314,7 +383,8 @@ bool ExpectRate(ParseContext* c) {
 
 // A word that starts another kind of expectation, followed by an operator,
 // is a panel variable of that name (a variable called "rate" is compared as
-// any other); `level` with a span is always the sound's level.
+// any other); `level` with a span is always the sound's level, and `band`
+// is a band unless an operator follows it at once.
 bool NamesVariable(const std::vector<std::string>& words) {
     if (words.size() < 3 || !IsOperator(words[2])) return false;
     if (words[1] != "level") return true;
@@ -330,7 +400,7 @@ bool ParseExpectation(ParseContext* c) {
     const std::vector<std::string>& words = c->words;
     if (words.size() < 2) {
         return c->ExpectedAt(1, "what to expect: a variable, simvar, box, no box, notice, sound, silence, playing, "
-                                "looping, stopped, level or rate", VALUE_FORM);
+                                "looping, stopped, level, band or rate", VALUE_FORM);
     }
     if (NamesVariable(words)) return ExpectValue(c);
     const std::string& what = words[1];
@@ -340,6 +410,7 @@ bool ParseExpectation(ParseContext* c) {
     if (what == "notice") return ExpectNotice(c);
     if (what == "playing" || what == "looping" || what == "stopped") return ExpectState(c);
     if (what == "level") return ExpectLevel(c);
+    if (what == "band") return ExpectBand(c);
     if (what == "rate") return ExpectRate(c);
     return ExpectValue(c);
 }

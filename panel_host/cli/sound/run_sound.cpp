@@ -2,7 +2,7 @@
 // the track of its steps. Holds no state.
 #include "run_sound.h"
 
-#include <math.h>  // ceil, floor, log10
+#include <math.h>  // ceil, floor, log10, pow
 
 #include <algorithm>
 
@@ -29,6 +29,8 @@ bool Counts(const SoundLevels& levels, int channel, int c) {
 }
 
 double Dbfs(double power) { return power > 0 ? 10.0 * log10(power) : -200.0; }
+
+const double TIE = 1e-9;  // values closer than this (relative, or in dB) are equal
 
 }  // namespace
 
@@ -76,6 +78,42 @@ SpanLevel MeasureLevel(const SoundLevels& levels, double fromSeconds, double toS
     }
     if (level.windows > 0) level.rmsDbfs = Dbfs(sum / level.windows);
     return level;
+}
+
+SpanBands MeasureBands(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel, int band) {
+    SpanBands span;
+    int first = 0, last = 0;
+    if (!WindowsOf(levels, fromSeconds, toSeconds, &first, &last)) return span;
+    span.bands = levels.bands;
+    double sums[LEVEL_BANDS] = {};
+    for (int w = first; w < last; ++w) {
+        double power[LEVEL_BANDS] = {};
+        int counted = 0;
+        for (int c = 0; c < levels.channels; ++c) {
+            if (!Counts(levels, channel, c)) continue;
+            for (int b = 0; b < levels.bands; ++b) power[b] += pow(10.0, WindowBandDb(levels, w, c, b) / 10.0);
+            ++counted;
+        }
+        // Band levels are whole decibels, so ties are common: each is broken
+        // alike in both widths (the 32-bit cli's x87 registers hold more
+        // bits than a stored double), to the first band or window.
+        int loudest = 0;
+        for (int b = 0; b < levels.bands; ++b) {
+            power[b] /= counted > 0 ? counted : 1;
+            sums[b] += power[b];
+            if (power[b] > power[loudest] * (1 + TIE)) loudest = b;
+        }
+        double seconds = static_cast<double>(w) / LEVEL_WINDOWS_PER_SECOND;
+        if (band < levels.bands && power[band] * (1 + TIE) < power[loudest] && span.otherLoudestSeconds < 0) {
+            span.otherLoudestSeconds = seconds;
+        }
+        double dbfs = band < levels.bands ? Dbfs(power[band]) : -200.0;
+        if (span.windows == 0 || dbfs > span.loudestDbfs + TIE) span.loudestDbfs = dbfs, span.loudestSeconds = seconds;
+        if (span.windows == 0 || dbfs < span.quietestDbfs - TIE) span.quietestDbfs = dbfs, span.quietestSeconds = seconds;
+        ++span.windows;
+    }
+    for (int b = 0; b < levels.bands; ++b) span.dbfs[b] = span.windows > 0 ? Dbfs(sums[b] / span.windows) : -200.0;
+    return span;
 }
 
 // A 20 ms square burst at each mark: a bright line in a spectrogram.

@@ -38,6 +38,20 @@ struct SpanLevel {
 };
 SpanLevel MeasureLevel(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel);
 
+// The same windows' level in each octave band the render kept, in dBFS (the
+// mean power of the channels counted, each window's band to the decibel),
+// and of `band`: where a window's loudest band is first another, and its
+// loudest and quietest window.
+struct SpanBands {
+    int windows = 0;
+    int bands = 0;  // kept; `band` beyond them is not measured
+    double dbfs[LEVEL_BANDS] = {};
+    double otherLoudestSeconds = -1;  // the first window whose loudest band is not `band`; -1: none
+    double loudestDbfs = -200.0, quietestDbfs = -200.0;
+    double loudestSeconds = -1, quietestSeconds = -1;
+};
+SpanBands MeasureBands(const SoundLevels& levels, double fromSeconds, double toSeconds, int channel, int band);
+
 // steps.wav: a mono track of `frames` at rateHz with a short click at each
 // marked frame, written as it goes; false, and why in `error`, when it
 // cannot be written.

@@ -186,6 +186,48 @@ TEST_F(SoundExpectationTest, TheLevelIsTheSpansRms) {
     }
 }
 
+// Where a sound's pitch lies: the octave band that holds it is the span's
+// loudest, at the sound's level; a band elsewhere is not, and is far quieter.
+// The 1000 Hz loop alone, then panned to the right; the loop and the 2000 Hz
+// one-shot together, the one-shot made the louder.
+TEST_F(SoundExpectationTest, TheBandOfASoundsPitchIsTheSpansLoudestAtItsLevel) {
+    Replay replay = FlyReplay("at 0.05s set engine 2\n"                          // 5
+                              "at 0.3s set engine_pan 10000\n"                   // 6
+                              "at 0.5s set engine_pan 0\n"                       // 7
+                              "set engine_volume -1200\n"                        // 8
+                              "set beep 1\n"                                     // 9
+                              "at 0.8s\n"                                        // 10
+                              "expect band 1k from 0.1s to 0.3s\n"               // 11
+                              "expect band right 1000Hz from 0.31s to 0.5s\n"    // 12
+                              "expect band 2kHz from 0.51s to 0.69s\n"           // 13
+                              "expect band 1k == -9 from 0.1s to 0.3s within 1\n"  // 14
+                              "expect band 4k < -25 from 0.1s to 0.3s\n"         // 15
+                              "expect band 4k from 0.1s to 0.3s\n"               // 16
+                              "expect band 1k from 0.51s to 0.69s\n"             // 17
+                              "expect band left 1k > -40 from 0.31s to 0.5s\n"   // 18
+                              "expect band 1k > -10 from 0.51s to 0.69s\n"       // 19
+                              "expect band 1k from 0s to 0.05s\n");              // 20
+    ExpectJudged(replay, {
+        {11, true, "the 1 kHz band (707 Hz to 1.4 kHz) at -9.0 dBFS is the loudest; the next, the 500 Hz band (354 to "
+                   "707 Hz) at -18.0 dBFS", -1},
+        {12, true, "the 1 kHz band (707 Hz to 1.4 kHz) at -9.0 dBFS is the loudest on the right; the next, the 500 Hz "
+                   "band (354 to 707 Hz) at -18.0 dBFS", -1},
+        {13, true, "the 2 kHz band (1.4 to 2.8 kHz) at -9.0 dBFS is the loudest; the next, the 1 kHz band (707 Hz to "
+                   "1.4 kHz) at -16.0 dBFS", -1},
+        {14, true, "the 1 kHz band (707 Hz to 1.4 kHz) at -9.0 dBFS over the span", -1},
+        {15, true, "the 4 kHz band (2.8 to 5.7 kHz) at -31.0 dBFS over the span", -1},
+        {16, false, "the loudest is the 1 kHz band (707 Hz to 1.4 kHz) at -9.0 dBFS; the 4 kHz band (2.8 to 5.7 kHz) at "
+                    "-31.0 dBFS (the first window loudest in another band at 0.10 s)", 0.1},
+        {17, false, "the loudest is the 2 kHz band (1.4 to 2.8 kHz) at -9.0 dBFS; the 1 kHz band (707 Hz to 1.4 kHz) at "
+                    "-16.0 dBFS (the first window loudest in another band at 0.51 s)", 0.51},
+        {18, false, "the 1 kHz band (707 Hz to 1.4 kHz) silent (below -80 dBFS) over the span on the left (its quietest "
+                    "10 ms window -80.0 dBFS at 0.31 s)", 0.31},
+        {19, false, "the 1 kHz band (707 Hz to 1.4 kHz) at -16.0 dBFS over the span (its quietest 10 ms window -16.0 "
+                    "dBFS at 0.51 s)", 0.51},
+        {20, false, "the span is silent in every band", -1},
+    });
+}
+
 // A panel variable in every frame of the span, as each frame's update leaves it.
 TEST_F(SoundExpectationTest, AValueOverASpanHoldsInEveryFrame) {
     Replay replay = FlyReplay("at 0.02s set engine 2\n"                              // 5
@@ -262,6 +304,8 @@ TEST_F(SoundExpectationTest, NoBoxLeavesTheStartUpNoticeAside) {
     }
 }
 
+#define BAND_FORM "expect band [left|right] HZ [OP DBFS] from TIME to TIME [within DB]"
+
 struct RefusedCase {
     const char* text;
     const char* error;  // the whole message, after "s.scn:LINE: expected "
@@ -290,6 +334,16 @@ const RefusedCase REFUSED[] = {
      "expect simvar NAME OP VALUE [within TOLERANCE]: a simulator variable is judged at a moment, not over a span"},
     {"expect no box Error\n", "a text in double quotes after 'box', not 'Error'; expect no box [\"TEXT\"]"},
     {"expect notice now\n", "the line's end after 'notice', not 'now'; expect notice"},
+    {"expect band 30 from 0s to 1s\n", "left, right or a frequency within the octave bands, 44 Hz to 22.6 kHz (9k, "
+                                         "9kHz, 9000 or 9000Hz), not '30'; " BAND_FORM},
+    {"expect band right 9 kHz from 0s to 1s\n", "a frequency within the octave bands, 44 Hz to 22.6 kHz (9k, 9kHz, "
+                                                 "9000 or 9000Hz), not '9'; " BAND_FORM},
+    {"expect band 9k = -20 from 0s to 1s\n", "an operator (== != < > <= >=) after the frequency, not '=' (== compares "
+                                             "for equality); " BAND_FORM},
+    {"expect band 9k > loud from 0s to 1s\n", "a level in dBFS (a number) after '>', not 'loud'; " BAND_FORM},
+    {"expect band 9k\n", "a span, 'from TIME to TIME' (a band is measured over one), but the line ends; " BAND_FORM},
+    {"expect band 9k from 0s to 1s within 3\n", "an operator and a level before 'within' (the loudest band is compared "
+                                                "as it is), not 'within'; " BAND_FORM},
 };
 
 TEST_F(SoundExpectationTest, AnUnknownSoundOrAFormNotListedIsRefused) {
@@ -317,12 +371,16 @@ TEST_F(SoundExpectationTest, AnUnknownSoundOrAFormNotListedIsRefused) {
 TEST_F(SoundExpectationTest, AKeywordBeforeAnOperatorIsAVariable) {
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(Read("expect rate == 5\nexpect level > 2\nexpect playing == 1\nexpect level > -20 from 0s to 1s\n",
+    ASSERT_TRUE(Read("expect rate == 5\nexpect level > 2\nexpect playing == 1\nexpect band == 3\n"
+                     "expect level > -20 from 0s to 1s\nexpect band 9k > -20 from 0s to 1s\n",
                      &scenario, &error)) << error;
-    ASSERT_EQ(4u, scenario.steps.size());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(StepKind::ExpectValue, scenario.steps[i].kind) << scenario.steps[i].text;
+    ASSERT_EQ(6u, scenario.steps.size());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(StepKind::ExpectValue, scenario.steps[i].kind) << scenario.steps[i].text;
     EXPECT_EQ("rate", scenario.steps[0].name);
-    EXPECT_EQ(StepKind::ExpectLevel, scenario.steps[3].kind);
+    EXPECT_EQ("band", scenario.steps[3].name);
+    EXPECT_EQ(StepKind::ExpectLevel, scenario.steps[4].kind);
+    EXPECT_EQ(StepKind::ExpectBand, scenario.steps[5].kind);
+    EXPECT_EQ(9000, scenario.steps[5].frequencyHz);
 }
 
 // What a flight did with each sound: its timeline's states and what a suite
