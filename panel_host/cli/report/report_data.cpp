@@ -148,6 +148,36 @@ void WriteSteps(const Scenario& scenario, const FlightTrace& trace, JsonWriter* 
     json->End();
 }
 
+// A run of windows of equal band levels a [from, to, dB...] item.
+void WriteBandRuns(double fromSeconds, const std::vector<std::vector<int>>& windows, JsonWriter* json) {
+    json->BeginArray();
+    for (size_t start = 0; start < windows.size();) {
+        size_t end = start + 1;
+        while (end < windows.size() && windows[end] == windows[start]) ++end;
+        json->BeginArray().Seconds(fromSeconds + static_cast<double>(start) / LEVEL_WINDOWS_PER_SECOND);
+        json->Seconds(fromSeconds + static_cast<double>(end) / LEVEL_WINDOWS_PER_SECOND);
+        for (int db : windows[start]) json->Integer(db);
+        json->End();
+        start = end;
+    }
+    json->End();
+}
+
+// A baseline's difference in a band: what the page shows at its cursor; null for any other.
+void WriteBandLevels(const BandLevels& bands, JsonWriter* json) {
+    if (bands.bandsHz.empty()) {
+        json->Null();
+        return;
+    }
+    json->BeginObject().Key("hz").BeginArray();
+    for (int hz : bands.bandsHz) json->Integer(hz);
+    json->End().Key("band").Integer(bands.band).Key("then");
+    WriteBandRuns(bands.fromSeconds, bands.then, json);
+    json->Key("now");
+    WriteBandRuns(bands.fromSeconds, bands.now, json);
+    json->End();
+}
+
 void WriteExpectations(const Replay& replay, JsonWriter* json) {
     json->BeginArray();
     for (const ExpectationResult& result : replay.expectations) {
@@ -159,6 +189,8 @@ void WriteExpectations(const Replay& replay, JsonWriter* json) {
         json->Key("met").Bool(result.met).Key("found").String(result.found).Key("failedAt");
         if (result.failedAtSeconds >= 0) json->Seconds(result.failedAtSeconds);
         else json->Null();
+        json->Key("bands");
+        WriteBandLevels(result.bands, json);
         json->End();
     }
     json->End();

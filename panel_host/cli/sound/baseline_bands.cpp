@@ -128,6 +128,32 @@ std::string LevelText(double db) {
     return text;
 }
 
+// A channel's spans that overlap as one, named by the band that moved most,
+// in order of their start (then of their channel).
+std::vector<BandSpan> Grouped(std::vector<BandSpan> spans) {
+    std::stable_sort(spans.begin(), spans.end(), [](const BandSpan& a, const BandSpan& b) {
+        return a.channel != b.channel ? a.channel < b.channel : a.from < b.from;
+    });
+    std::vector<BandSpan> groups;
+    for (const BandSpan& span : spans) {
+        BandSpan* last = groups.empty() ? nullptr : &groups.back();
+        if (last == nullptr || last->channel != span.channel || span.from >= last->to) {
+            groups.push_back(span);
+            continue;
+        }
+        last->to = span.to > last->to ? span.to : last->to;
+        if (span.moved > last->moved) {
+            last->also.push_back(last->band);
+            last->band = span.band, last->moved = span.moved;
+        } else {
+            last->also.push_back(span.band);
+        }
+    }
+    for (BandSpan& group : groups) std::sort(group.also.begin(), group.also.end());
+    std::stable_sort(groups.begin(), groups.end(), [](const BandSpan& a, const BandSpan& b) { return a.from < b.from; });
+    return groups;
+}
+
 }  // namespace
 
 std::string BandName(int band) {
@@ -259,6 +285,8 @@ BandDifferences DifferingBands(const BaselineBands& then, const std::vector<doub
     BandDifferences differences;
     const int windows = then.Windows(), bands = CommonBands(then, now), channels = then.channels;
     std::vector<int> starts(static_cast<size_t>(channels * bands), -1);  // [channel * bands + band]: a span open since
+    std::vector<double> sums(starts.size(), 0.0);                       // and its share's moves so far
+    std::vector<BandSpan> spans;
     for (int w = 0; w <= windows; ++w) {
         for (int c = 0; c < channels; ++c) {
             // The window's shares, where it is loud enough then and now (the rows read where they stand: thousands of windows).
@@ -279,15 +307,20 @@ BandDifferences DifferingBands(const BaselineBands& then, const std::vector<doub
                 }
                 bool differs = judged && moved > toleranceDb;
                 int& start = starts[static_cast<size_t>(c * bands + b)];
-                if (differs && start < 0) start = w;
+                double& sum = sums[static_cast<size_t>(c * bands + b)];
+                if (differs && start < 0) start = w, sum = 0;
+                if (differs) sum += moved;
                 if (differs || start < 0) continue;
-                if (w - start >= shortest) differences.spans.push_back({c, b, start, w});
+                if (w - start >= shortest) {
+                    BandSpan span;
+                    span.channel = c, span.band = b, span.from = start, span.to = w, span.moved = sum;
+                    spans.push_back(span);
+                }
                 start = -1;
             }
         }
     }
-    std::stable_sort(differences.spans.begin(), differences.spans.end(),
-                     [](const BandSpan& a, const BandSpan& b) { return a.from < b.from; });
+    differences.spans = Grouped(spans);
     return differences;
 }
 
@@ -321,7 +354,14 @@ std::string BandSpanText(const BaselineBands& then, const std::vector<double>& t
     snprintf(now_, sizeof(now_), " in the baseline, %s now, in a level of %s then and %s now",
              bandNow <= -BAND_FLOOR_DB + 0.05 ? DbText(-BAND_FLOOR_DB).c_str() : LevelText(bandNow).c_str(),
              LevelText(MeanDb(levelThen)).c_str(), LevelText(MeanDb(levelNow)).c_str());
-    return text + now_;
+    text += now_;
+    if (span.also.empty()) return text;
+    // "; the 250 Hz, 500 Hz and 8 kHz bands too"
+    text += "; the ";
+    for (size_t i = 0; i < span.also.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == span.also.size() ? " and " : ", ") + HzText(BandNominalHz(span.also[i]));
+    }
+    return text + (span.also.size() == 1 ? " band too" : " bands too");
 }
 
 BandLevels ShownBands(const BaselineBands& then, const SoundLevels& now, const BandSpan& span) {

@@ -54,13 +54,18 @@ bool ReadBandsLine(const std::vector<std::string>& words, int lineNumber, int ch
 // false, and why in `error`, when it does not read.
 bool ReadBandLine(const char* text, int lineNumber, long windowCount, BaselineBands* bands, std::string* error);
 
-// A span of windows [from, to) in which a band's share of the channel differs.
+// A span of windows [from, to) in which a band's share of the channel
+// differs, with the others that differ in it too: one sound swapped for
+// another moves several bands at once, and is one difference.
 struct BandSpan {
-    int channel, band, from, to;
+    int channel = 0, band = 0, from = 0, to = 0;
+    double moved = 0;        // the band's share moved, summed over its windows: which band of several is named
+    std::vector<int> also;   // the other bands that differ within it, from the lowest
 };
 // The bands' comparison: the spans longer than `shortest` windows where a
-// band both keep differs by more than the tolerance, in order of their
-// start, and where a share moved most (window -1: no window was judged).
+// band both keep differs by more than the tolerance (those of a channel
+// that overlap one span, named by the band that moved most), in order of
+// their start, and where a share moved most (window -1: no window was judged).
 struct BandDifferences {
     std::vector<BandSpan> spans;
     double largestDb = 0;
@@ -71,7 +76,8 @@ struct BandDifferences {
 BandDifferences DifferingBands(const BaselineBands& then, const std::vector<double>& thenLevels, const SoundLevels& now,
                                const std::vector<double>& nowLevels, int shortest, double toleranceDb);
 // "in the 4 kHz band (2.8 to 5.7 kHz): -23 dBFS (line 240) in the baseline,
-// -13 dBFS now, in a level of -12.0 dBFS then and -12.0 dBFS now".
+// -13 dBFS now, in a level of -12.0 dBFS then and -12.0 dBFS now; the 16 kHz
+// band too".
 std::string BandSpanText(const BaselineBands& then, const std::vector<double>& thenLevels, const SoundLevels& now,
                          const std::vector<double>& nowLevels, const BandSpan& span);
 // What the page shows of the span: every band both keep, then and now, a window at a time.

@@ -84,7 +84,8 @@ json::Value Mistyped(const json::Value& value) {
 
 // Every field report.html reads, by where the flight below leaves one. An
 // item of a list of any length cannot be missed, only mistyped; an item of a
-// [time, value] pair can.
+// [time, value] pair can (not one of a run of band levels [from, to, dB...],
+// which dropped is a run of fewer bands).
 struct PageField {
     const char* pointer;
     bool required;
@@ -97,7 +98,11 @@ const PageField PAGE_READS[] = {
     {"/expectations", true}, {"/expectations/0/file", true}, {"/expectations/0/line", true},
     {"/expectations/0/text", true}, {"/expectations/0/kind", true}, {"/expectations/0/from", true},
     {"/expectations/0/to", true}, {"/expectations/0/met", true}, {"/expectations/0/found", true},
-    {"/expectations/0/span", true}, {"/expectations/11/failedAt", true},
+    {"/expectations/0/span", true}, {"/expectations/11/failedAt", true}, {"/expectations/0/bands", true},
+    {"/expectations/19/bands/hz", true}, {"/expectations/19/bands/hz/0", false}, {"/expectations/19/bands/band", true},
+    {"/expectations/19/bands/then", true}, {"/expectations/19/bands/then/0/0", false},
+    {"/expectations/19/bands/then/0/1", false}, {"/expectations/19/bands/then/0/2", false},
+    {"/expectations/19/bands/now", true}, {"/expectations/19/bands/now/0/2", false},
     {"/steps", true}, {"/steps/0/at", true}, {"/steps/0/line", true}, {"/steps/0/text", true},
     {"/steps/0/frame", true}, {"/steps/0/written", true},
     {"/boxes", true}, {"/boxes/0/at", true}, {"/boxes/0/caption", true}, {"/boxes/0/text", true},
@@ -156,7 +161,9 @@ protected:
 
     // Every kind of expectation, met and unmet; a sound that fails for want of
     // its file; one that shares the engine's file (its buffer) and is never
-    // commanded; a warning (a variable the module never uses).
+    // commanded; a warning (a variable the module never uses); a baseline
+    // taken with the blip at 4000 Hz, which now sounds at 500 Hz (a
+    // difference in its bands).
     json::Value FlyEverything() {
         const char* text =
             "module %s\nini sound.ini\nrate 50\nclock host\n"
@@ -172,6 +179,7 @@ protected:
             // The rate set in the frame the sound loads: the load gives it the file's own.
             "expect rate engine == 11025 from 0.1s to 0.5s\nexpect engine == 2 from 0.1s to 0.5s\n"
             "expect engine == 2 from 0.5s to 0.7s\n"
+            "expect band 1k from 0.2s to 0.5s\nexpect band 4k > -20 from 0.2s to 0.5s\n"
             "at 12 set broken 2\nat 30 set engine 0\nat 40\n";
         char scenarioText[2048];
         snprintf(scenarioText, sizeof(scenarioText), text, BinPath("kx4_sound.gau").c_str());
@@ -182,6 +190,12 @@ protected:
         options.quiet = true;
         options.warmupMs = 0;
         options.noDevice = true;
+        folder.Write("blip.wav", wav::PcmWave(1, 22050, 16, wav::Tone16(22050, 2205, 4000, 0.5)));
+        options.writeBaselineFile = folder.Path("everything.baseline");
+        EXPECT_EQ(1, RunScenario(scenario, options).exitCode);
+        folder.Write("blip.wav", wav::PcmWave(1, 22050, 16, wav::Tone16(22050, 2205, 500, 0.5)));
+        options.writeBaselineFile.clear();
+        options.baselineFile = folder.Path("everything.baseline");
         options.outFolder = folder.Path("out");
         RunResult result = RunScenario(scenario, options);
         EXPECT_EQ(1, result.exitCode) << "unmet on purpose";
@@ -190,6 +204,7 @@ protected:
                                  "boxes.txt", "simconnect.txt", "steps.txt"}) {
             written.push_back(folder.Path(std::string("out\\") + file));
         }
+        written.push_back(options.baselineFile);
         return ParsedFile(folder.Path("out\\run.json"));
     }
 
@@ -221,11 +236,20 @@ TEST_F(RunJsonSchemaTest, ARealRunsRunJsonHoldsToTheSchema) {
         (e.Member("met")->boolean ? met : unmet) += 1;
         kinds += e.Member("kind")->text + " ";
     }
-    EXPECT_EQ(9u, met);
-    EXPECT_EQ(8u, unmet);
-    EXPECT_EQ("value value box box nobox nobox rate sound silence silence looping stopped playing level rate value value ",
+    EXPECT_EQ(10u, met);
+    EXPECT_EQ(11u, unmet);
+    EXPECT_EQ("value value box box nobox nobox rate sound silence silence looping stopped playing level rate value value "
+              "band band baseline baseline ",
               kinds);
-    EXPECT_EQ(9, run.Member("met")->number);
+    EXPECT_EQ(10, run.Member("met")->number);
+    // The blip at another pitch: a difference in its bands on each channel, with the band levels the page shows.
+    for (int i : {19, 20}) {
+        const json::Value& bands = *run.Member("expectations")->items[i].Member("bands");
+        ASSERT_EQ(json::Value::Type::Object, bands.type) << i;
+        EXPECT_EQ(9u, bands.Member("hz")->items.size());
+        EXPECT_EQ(2u + 9, bands.Member("then")->items[0].items.size()) << "from, to and each band's level";
+    }
+    EXPECT_EQ(json::Value::Type::Null, run.Member("expectations")->items[18].Member("bands")->type) << "no baseline's";
     // In the order of their lines: the watch (line 5, found after the run) before the set (line 11).
     ASSERT_EQ(2u, run.Member("warnings")->items.size()) << "watch never_made, set blipp";
     EXPECT_EQ("variable", run.Member("warnings")->items[0].Member("kind")->text);
