@@ -7,7 +7,7 @@
 #include <stdio.h>   // snprintf
 #include <string.h>  // memcmp, strlen, strncmp
 
-#include <algorithm>  // std::copy, std::stable_sort
+#include <algorithm>  // std::copy, std::remove, std::sort, std::stable_sort, std::unique
 
 #include "../../render/render_levels.h"  // WindowBandDb, BandNominalHz
 
@@ -128,6 +128,37 @@ std::string LevelText(double db) {
     return text;
 }
 
+// Whether every window of [from, to) is too quiet to judge on the channel, in the baseline or now.
+bool Unjudged(const std::vector<double>& thenLevels, const std::vector<double>& nowLevels, int channels, int channel,
+              int from, int to) {
+    for (int w = from; w < to; ++w) {
+        size_t at = static_cast<size_t>(w) * channels + channel;
+        if (thenLevels[at] > BAND_JUDGED_DBFS && nowLevels[at] > BAND_JUDGED_DBFS) return false;
+    }
+    return true;
+}
+
+// A band's spans with nothing but windows too quiet to judge between them as
+// one: the pauses of a pulsing horn do not make each pulse a difference.
+std::vector<BandSpan> Bridged(std::vector<BandSpan> spans, const std::vector<double>& thenLevels,
+                              const std::vector<double>& nowLevels, int channels) {
+    std::stable_sort(spans.begin(), spans.end(), [](const BandSpan& a, const BandSpan& b) {
+        return a.channel != b.channel ? a.channel < b.channel : a.band != b.band ? a.band < b.band : a.from < b.from;
+    });
+    std::vector<BandSpan> bridged;
+    for (const BandSpan& span : spans) {
+        BandSpan* last = bridged.empty() ? nullptr : &bridged.back();
+        if (last != nullptr && last->channel == span.channel && last->band == span.band &&
+            Unjudged(thenLevels, nowLevels, channels, span.channel, last->to, span.from)) {
+            last->to = span.to;
+            last->moved += span.moved;
+            continue;
+        }
+        bridged.push_back(span);
+    }
+    return bridged;
+}
+
 // A channel's spans that overlap as one, named by the band that moved most,
 // in order of their start (then of their channel).
 std::vector<BandSpan> Grouped(std::vector<BandSpan> spans) {
@@ -149,7 +180,12 @@ std::vector<BandSpan> Grouped(std::vector<BandSpan> spans) {
             last->also.push_back(span.band);
         }
     }
-    for (BandSpan& group : groups) std::sort(group.also.begin(), group.also.end());
+    for (BandSpan& group : groups) {
+        std::vector<int>& also = group.also;
+        std::sort(also.begin(), also.end());
+        also.erase(std::unique(also.begin(), also.end()), also.end());
+        also.erase(std::remove(also.begin(), also.end(), group.band), also.end());
+    }
     std::stable_sort(groups.begin(), groups.end(), [](const BandSpan& a, const BandSpan& b) { return a.from < b.from; });
     return groups;
 }
@@ -320,7 +356,7 @@ BandDifferences DifferingBands(const BaselineBands& then, const std::vector<doub
             }
         }
     }
-    differences.spans = Grouped(spans);
+    differences.spans = Grouped(Bridged(spans, thenLevels, nowLevels, channels));
     return differences;
 }
 

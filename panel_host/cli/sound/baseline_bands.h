@@ -63,8 +63,9 @@ struct BandSpan {
     std::vector<int> also;   // the other bands that differ within it, from the lowest
 };
 // The bands' comparison: the spans longer than `shortest` windows where a
-// band both keep differs by more than the tolerance (those of a channel
-// that overlap one span, named by the band that moved most), in order of
+// band both keep differs by more than the tolerance (those of a band with
+// only windows too quiet to judge between them one span, and those of a
+// channel that overlap one, named by the band that moved most), in order of
 // their start, and where a share moved most (window -1: no window was judged).
 struct BandDifferences {
     std::vector<BandSpan> spans;

@@ -396,7 +396,8 @@ ExpectationResult BandVerdict(const std::string& path, const Fingerprint& then, 
     ExpectationResult result = Verdict(path, Seconds(span.to));
     result.text = "the sound's spectrum as its baseline";
     result.line = then.bands.lines[static_cast<size_t>(span.from)];
-    result.fromSeconds = result.atSeconds = Seconds(span.from);
+    // Its start is where it first differs: the page's player goes there, its bands at the cursor.
+    result.fromSeconds = result.atSeconds = result.failedAtSeconds = Seconds(span.from);
     result.channel = then.channels == 1 ? "both" : span.channel == 0 ? "left" : "right";
     char found[128];
     snprintf(found, sizeof(found), "from %.2f s to %.2f s on the %s ", Seconds(span.from), Seconds(span.to),

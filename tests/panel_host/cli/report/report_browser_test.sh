@@ -3,7 +3,9 @@
 # page, and the page of the same flight made to fail at line 34 (a span of
 # sound judged as silence) with a sixth sound whose file is missing, a
 # seventh that shares the horn's file, and a write to a variable the module
-# never uses (a warning), rendered at 44100 Hz.
+# never uses (a warning), rendered at 44100 Hz; and the demo flight against
+# the baseline of its first run with its warning horn an octave higher (its
+# differences in the bands, their levels at the page's cursor).
 # browser/report_test.mjs beside this script checks each, and its run.json
 # against panel_host/cli/report/run.schema.json; the failing one's
 # screenshot is left in the build folder (report.png).
@@ -38,7 +40,12 @@ fly() {  # SCENARIO OUT [OPTION...]
   wine "$bin/panelhost.exe" run --scenario "$(winepath -w "$1" 2>/dev/null)" --host-clock --no-device --quiet \
     --out "$(winepath -w "$2" 2>/dev/null)" "${@:3}" >/dev/null 2>&1
 }
-fly "$top/examples/demo_aircraft/flight.scn" "$work/met" || { echo "the demo flight failed"; exit 1; }
+fly "$top/examples/demo_aircraft/flight.scn" "$work/met" --write-baseline "$(winepath -w "$work/demo.baseline" 2>/dev/null)" ||
+  { echo "the demo flight failed"; exit 1; }
+cp -r "$top/examples/demo_aircraft" "$work/pitched"
+sox "$top/examples/demo_aircraft/warning.wav" "$work/pitched/warning.wav" pitch 1200
+fly "$work/pitched/flight.scn" "$work/pitched/out" --baseline "$(winepath -w "$work/demo.baseline" 2>/dev/null)" &&
+  { echo "the demo flight with its horn an octave higher passed its baseline"; exit 1; }
 fly "$work/aircraft/flight.scn" "$work/unmet" --render-rate 44100 && { echo "the flight made to fail passed"; exit 1; }
 fail=0
 # The starter's one-shot (Sound04), the mute the panel writes to KVZGlobals,
@@ -48,4 +55,9 @@ node "$browser/report_test.mjs" "$work/met/report.html" 5 --schema "$schema" --s
 node "$browser/report_test.mjs" "$work/unmet/report.html" 7 --schema "$schema" --unmet 34 --failed 5 --span 35 \
   --warning "$typo" --rate 44100 "${demo[@]}" --shared 6:Sound03 \
   --screenshot "$bin/../report.png" || fail=1
+# The first difference's line, which the page lists first.
+first=$(node -e 'const r = require(process.argv[1]); const e = r.expectations.find((e) => !e.met); console.log(e ? e.line : 0)' \
+  "$work/pitched/out/run.json")
+node "$browser/report_test.mjs" "$work/pitched/out/report.html" 5 --schema "$schema" --unmet "$first" --span 35 "${demo[@]}" \
+  --bands --screenshot "$bin/../report_bands.png" || fail=1
 exit $fail

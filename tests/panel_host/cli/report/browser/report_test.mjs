@@ -2,7 +2,7 @@
 // would open it from disk, and checks what they would look at:
 //   node report_test.mjs REPORT LANES --schema SCHEMA [--unmet LINE] [--failed INDEX] [--span LINE]
 //                        [--warning LINE] [--rate HZ] [--one-shot INDEX] [--written NAME:T:VALUE]
-//                        [--reading NAME:T:VALUE] [--shared INDEX:KEY] [--screenshot PNG]
+//                        [--reading NAME:T:VALUE] [--shared INDEX:KEY] [--bands] [--screenshot PNG]
 // the run.json beside the page holds to SCHEMA (run.schema.json, checked by
 // Ajv) and is the data the page carries; the page draws without a console
 // error, holds one lane per sound of the INI (LANES), of which only the
@@ -19,7 +19,11 @@
 // labelled at round values and NAME reads VALUE at T under the cursor; the
 // cursor never crosses a label of the time axis; the lane INDEX, which
 // shares its buffer with the sound KEY and was never commanded, says so
-// and claims no play of its own. Prints how long the page took to draw.
+// and claims no play of its own; with --bands, each baseline's difference in
+// a band has a row whose bars and reading, once the expectation is clicked
+// (the player at its start) and at a later moment of its span, are the
+// baseline's and the run's band levels there as run.json holds them, and
+// say the cursor is outside once it is. Prints how long the page took to draw.
 // Exit 0 when all held.
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
@@ -41,6 +45,7 @@ const oneShot = option("--one-shot");
 const written = option("--written")?.split(":");
 const reading = option("--reading")?.split(":");
 const shared = option("--shared")?.split(":");
+const bands = rest.includes("--bands");
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
 
@@ -206,6 +211,54 @@ async function checkShared(page, run, [index, key]) {
   check(drawn.ownerPlays > 0 && drawn.ownerShared === 0, `the lane of ${key} does not draw its plays as its own`);
 }
 
+// What the row of a difference in a band shows with the cursor at the
+// player's position: each band's bar, then and now, and the reading.
+async function bandsShown(page, index) {
+  return page.evaluate((index) => ({
+    t: document.getElementById("player").currentTime,
+    reading: document.querySelector(`#chart text.reading[data-bands="${index}"]`)?.textContent,
+    then: [...document.querySelectorAll(`#chart rect.bar-then[data-bands="${index}"]`)].map((r) => [r.dataset.db, Number(r.getAttribute("height"))]),
+    now: [...document.querySelectorAll(`#chart rect.bar-now[data-bands="${index}"]`)].map((r) => [r.dataset.db, Number(r.getAttribute("height"))]),
+  }), index);
+}
+
+// Each baseline's difference in a band reads both spectra at the cursor.
+async function checkBands(page, run) {
+  const differences = run.expectations.map((e, i) => [e, i]).filter(([e]) => e.bands);
+  check(differences.length > 0, "run.json holds no baseline's difference in a band");
+  const at = (runs, t) => { const r = runs.find((r) => t >= r[0] - 5e-4 && t < r[1] - 5e-4); return r ? r.slice(2) : null; };
+  const bar = (db) => (db + 80) / 80 * 40;
+  for (const [e, i] of differences) {
+    const rows = await page.locator(`#chart rect.bar-then[data-bands="${i}"]`).count();
+    check(rows === e.bands.hz.length, `the difference ${i} shows ${rows} bands, not its ${e.bands.hz.length}`);
+    const within = Math.min(e.to - 0.005, e.from + (e.to - e.from) * 0.6);
+    for (const move of ["click", within, e.to + 0.3]) {
+      if (move === "click") await page.click(`#expectations a[data-exp="${i}"]`);
+      else await page.evaluate((t) => { document.getElementById("player").currentTime = t; }, move);
+      const wanted = move === "click" ? e.failedAt : move;
+      await page.waitForFunction((t) => Math.abs(Number(document.getElementById("cursor").dataset.seconds) - t) < 0.002, wanted);
+      const shown = await bandsShown(page, i);
+      const then = at(e.bands.then, shown.t), now = at(e.bands.now, shown.t);
+      const where = `the difference ${i} at ${shown.t} s`;
+      if (!then) {
+        check(move === e.to + 0.3, `${where}: the cursor is not in its span`);
+        check(shown.reading?.startsWith("the cursor is outside"), `${where}: reads "${shown.reading}" outside its span`);
+        check(shown.then.every(([, h]) => h === 0) && shown.now.every(([, h]) => h === 0), `${where}: bars shown outside its span`);
+        continue;
+      }
+      check(move !== e.to + 0.3, `${where}: the cursor is in its span after it`);
+      const b = e.bands.band;
+      check(shown.reading?.includes(`: ${then[b]} dBFS then, ${now[b]} dBFS now`), `${where}: reads "${shown.reading}", not ${then[b]} then and ${now[b]} now`);
+      e.bands.hz.forEach((hz, k) => {
+        check(shown.then[k][0] === String(then[k]) && Math.abs(shown.then[k][1] - bar(then[k])) < 0.2,
+          `${where}: the ${hz} Hz bar then is ${JSON.stringify(shown.then[k])}, not ${then[k]} dBFS`);
+        check(shown.now[k][0] === String(now[k]) && Math.abs(shown.now[k][1] - bar(now[k])) < 0.2,
+          `${where}: the ${hz} Hz bar now is ${JSON.stringify(shown.now[k])}, not ${now[k]} dBFS`);
+      });
+    }
+  }
+}
+
 // The contract first: run.json against the schema the C++ test holds it to too.
 if (!schemaPath) {
   console.log("FAILED: no --schema given");
@@ -299,6 +352,7 @@ try {
   if (reading) await checkReading(page, reading);
   await checkCursorAndAxis(page);
   if (shared) await checkShared(page, runJson, shared);
+  if (bands) await checkBands(page, runJson);
 
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
   check(errors.length === 0, "console errors: " + errors.join(" | "));
