@@ -4,7 +4,9 @@
 # its rate changed in play, a one-shot at 88.2 kHz, an 8-frame loop at
 # 88.2 kHz) flown by the 32-bit and the 64-bit panelhost, each with and
 # without Wine's heap checking, leaves four identical sound.wav files, none
-# louder anywhere than the file it plays, and the heap checks find nothing.
+# louder anywhere than the file it plays, and four identical sound baselines
+# (levels and octave bands, worked out by each width's own arithmetic), and
+# the heap checks find nothing.
 #   render_widths_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -66,7 +68,7 @@ for arch in i686 x86_64; do
     mkdir -p "$out"
     report=$(WINEDEBUG=$debug WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d' \
       wine "$build/$arch/bin/panelhost.exe" run --scenario "$scenario" --host-clock --quiet \
-      --out "$(winepath -w "$out" 2>/dev/null)" 2>&1 | tr -d '\r')
+      --out "$(winepath -w "$out" 2>/dev/null)" --write-baseline "$(winepath -w "$out/sound.baseline" 2>/dev/null)" 2>&1 | tr -d '\r')
     rc=$?
     [ $rc = 0 ] || { echo "$arch $debug: exit status $rc"; echo "$report"; fail=1; }
     if echo "$report" | grep -qE 'err:heap|warn:heap'; then
@@ -85,7 +87,10 @@ for arch in i686 x86_64; do
 done
 for wav in "${runs[@]:1}"; do
   cmp -s "${runs[0]}" "$wav" || { echo "different samples: ${runs[0]#$work/} and ${wav#$work/}"; fail=1; }
+  first=$(dirname "${runs[0]}")/sound.baseline baseline=$(dirname "$wav")/sound.baseline
+  grep -q '^band ' "$first" && cmp -s "$first" "$baseline" ||
+    { echo "different baselines: ${first#$work/} and ${baseline#$work/}"; diff "$first" "$baseline" | head -5; fail=1; }
 done
 [ ${#runs[@]} = 4 ] || fail=1
-[ $fail = 0 ] && echo "resampled sounds: the same samples from both widths, with and without heap checking, none louder than its file"
+[ $fail = 0 ] && echo "resampled sounds: the same samples and baselines from both widths, with and without heap checking, none louder than its file"
 exit $fail

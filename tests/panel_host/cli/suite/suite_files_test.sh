@@ -7,7 +7,8 @@
 # is gone taken over); each run's output.txt holds its report, met or unmet;
 # -k twice picks either; --require-coverage fails JUnit too; a baseline that
 # cannot be written is named (exit 2); a baseline whose numbers are not
-# finite or out of their range is refused at its line.
+# finite or out of their range, or whose band or lane lines do not read, is
+# refused at its line.
 #   suite_files_test.sh SOURCE PANELHOST
 set -u
 top=$1 host=$2
@@ -168,6 +169,10 @@ cp aircraft/starter.baseline good.baseline
 level_line=$(grep -n '^0\.50 ' good.baseline | cut -d: -f1)
 lane_line=$(grep -n '^lane Sound04 1\.700 stopped$' good.baseline | cut -d: -f1)
 windows_line=$(grep -n '^windows ' good.baseline | cut -d: -f1)
+bands_line=$(grep -n '^bands ' good.baseline | cut -d: -f1)
+band_line=$(grep -n '^band 0\.50 ' good.baseline | cut -d: -f1)
+first_band_line=$(grep -n '^band ' good.baseline | head -1 | cut -d: -f1)
+last_band_line=$(grep -n '^band ' good.baseline | tail -1 | cut -d: -f1)
 while IFS='|' read -r what edit line why; do
   sed -E "$edit" good.baseline > aircraft/starter.baseline
   suite aircraft --out outb -k starter
@@ -183,6 +188,17 @@ a window count past its levels|s/^windows .*/windows 400/|$windows_line|its leve
 times out of order|${level_line}s/^0\.50/0.40/|$level_line|expected FROM 0\.50 \(where the line before ends\)
 a lane at 1e308|${lane_line}s/1\.700/1e308/|$lane_line|expected the change's time in seconds, from 0 to 86400
 a lane out of order|${lane_line}s/1\.700/0.100/|$lane_line|expected Sound04's changes in their order
+a lane's file rate 1e308|$((lane_line - 1))s/ file 22050$/ file 1e308/|$((lane_line - 1))|expected its file's rate of 100 to 200000 Hz \(a whole number\), not '1e308'
+a band level nan|${band_line}s/ -?[0-9]+$/ nan/|$band_line|expected a band's level in whole dBFS from -80 \(silence\) to 0, not 'nan'
+a band level above full scale|${band_line}s/ -?[0-9]+$/ 3/|$band_line|expected a band's level in whole dBFS from -80 \(silence\) to 0, not '3'
+a band level below silence|${band_line}s/ -?[0-9]+$/ -81/|$band_line|expected a band's level in whole dBFS from -80 \(silence\) to 0, not '-81'
+a band level not whole|${band_line}s/ -?[0-9]+$/ -12.5/|$band_line|expected a band's level in whole dBFS from -80 \(silence\) to 0, not '-12.5'
+a band time 1e308|${band_line}s/^band 0\.50 [0-9.]+/band 0.50 1e308/|$band_line|expected FROM TO in seconds, from 0 to 86400
+band times out of order|${band_line}s/^band 0\.50/band 0.40/|$band_line|expected FROM 0\.50 \(where the band line before ends\)
+the channels' bands run together|${band_line}s/ [[:punct:]] / /|$band_line|expected band FROM TO and the 9 bands' levels of each of its 2 channels, a '.' between them, not 21 words
+bands of another kind|s/^bands .*/bands 63 250 1000/|$bands_line|expected bands 63 125 250 500 1000 2000 4000 8000 16000 \(the octave bands' centres
+band levels without their bands line|/^bands /d|$((first_band_line - 1))|expected a bands line before its band levels
+band lines short of the windows|${last_band_line}d|$bands_line|its band lines cover [0-9]+ windows, not the 350 of its levels
 EOF
 cp good.baseline aircraft/starter.baseline
 suite aircraft --out outb -k starter

@@ -208,8 +208,8 @@ cp starter.wav aircraft/starter.wav
 # starter played 0.5 s later moves both its changes, each reported with the
 # sound, when, and then and now, and nothing of the warning's lane; a
 # baseline without lane lines (as before they were kept) compares its levels alone.
-grep -q '^lane Sound04 0\.500 playing rate 22050$' aircraft/starter.baseline &&
-  grep -q '^lane Sound03 2\.500 playing rate 22050$' aircraft/starter.baseline ||
+grep -q '^lane Sound04 0\.500 playing rate 22050 file 22050$' aircraft/starter.baseline &&
+  grep -q '^lane Sound03 2\.500 playing rate 22050 file 22050$' aircraft/starter.baseline ||
   { echo "FAILED: the baseline keeps no lanes:"; grep '^lane' aircraft/starter.baseline; fail=1; }
 cp aircraft/starter.scn starter.scn
 sed -i 's/^at 0\.5s set suite_starter 1/at 1s set suite_starter 1/' aircraft/starter.scn
