@@ -304,12 +304,12 @@ bool ReadBandLine(const char* text, int lineNumber, long windowCount, BaselineBa
                          " (silence) to 0, not '" + words[word].Text() + "'";
                 return false;
             }
-            bands->db.push_back(db);
+            bands->db.push_back(static_cast<int8_t>(db));
         }
     }
     // The first window's levels, then the same for each further window of the run.
     const size_t perWindow = channels * count;
-    int window[2 * LEVEL_BANDS];
+    int8_t window[2 * LEVEL_BANDS];
     std::copy(bands->db.begin() + at, bands->db.end(), window);
     for (int w = first + 1; w < last; ++w) bands->db.insert(bands->db.end(), window, window + perWindow);
     bands->lines.insert(bands->lines.end(), static_cast<size_t>(last - first), lineNumber);
@@ -328,7 +328,7 @@ BandDifferences DifferingBands(const BaselineBands& then, const std::vector<doub
             // The window's shares, where it is loud enough then and now (the rows read where they stand: thousands of windows).
             size_t at = static_cast<size_t>(w) * channels + c;
             bool judged = w < windows && thenLevels[at] > BAND_JUDGED_DBFS && nowLevels[at] > BAND_JUDGED_DBFS;
-            const int* before = judged ? &then.db[at * then.bands] : nullptr;
+            const int8_t* before = judged ? &then.db[at * then.bands] : nullptr;
             const uint8_t* after = judged ? &now.bandDb[at * now.bands] : nullptr;
             for (int b = 0; b < bands; ++b) {
                 double moved = 0;

@@ -9,6 +9,8 @@
 // band. Holds no state.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ struct BaselineBands {
     int bandsLine = 0;       // its "bands" line; 0: it keeps none (written before they were kept)
     int bands = 0;           // from 63 Hz up
     int channels = 0;
-    std::vector<int> db;     // [(window * channels + channel) * bands + band], whole dBFS
+    std::vector<int8_t> db;  // [(window * channels + channel) * bands + band], whole dBFS (-80 to 0)
     std::vector<int> lines;  // [window]: the band line it is on
     int Windows() const { return channels > 0 && bands > 0 ? static_cast<int>(db.size() / (channels * bands)) : 0; }
 };

@@ -18,10 +18,9 @@
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
-#include <string.h>  // memcpy, strerror
+#include <string.h>  // strchr, strerror
 
 #include "../../render/render_levels.h"
-#include "../whole_files.h"  // ReadWholeFile
 #include "baseline_bands.h"
 #include "baseline_lanes.h"
 
@@ -191,25 +190,18 @@ bool Whole(const Fingerprint& fingerprint, Unread* unread) {
 // follow on and its lanes' changes come in order: a file that is not so is
 // refused at its line rather than compared.
 bool ReadFingerprint(const std::string& path, Fingerprint* fingerprint, Unread* unread) {
-    // Read whole, then a line at a time: a long run's baseline has thousands.
-    std::string text;
-    if (!ReadWholeFile(path, &text)) return Refuse(unread, 1, std::string("cannot read it: ") + strerror(errno));
+    FILE* file = fopen(path.c_str(), "r");
+    if (file == nullptr) return Refuse(unread, 1, std::string("cannot read it: ") + strerror(errno));
     char line[512];
     int number = 0;
     bool read = true;
-    for (size_t at = 0; read && at < text.size();) {
+    while (read && fgets(line, sizeof(line), file)) {
         ++number;
-        size_t end = text.find('\n', at);
-        size_t length = (end == std::string::npos ? text.size() : end) - at;
-        if (length > 0 && text[at + length - 1] == '\r') --length;
-        if (length > sizeof(line) - 2) {
+        if (strchr(line, '\n') == nullptr && !feof(file)) {
             read = Refuse(unread, number, "a line longer than " + std::to_string(sizeof(line) - 2) + " characters");
             break;
         }
-        memcpy(line, text.data() + at, length);
-        line[length] = 0;
-        at = end == std::string::npos ? text.size() : end + 1;
-        if (IsBandLine(line)) {
+        if (IsBandLine(line)) {  // read where it stands: a long run has thousands
             read = ReadBands(line, number, fingerprint, unread);
             continue;
         }
@@ -221,6 +213,7 @@ bool ReadFingerprint(const std::string& path, Fingerprint* fingerprint, Unread* 
         if (fingerprint->channels < 1) read = Refuse(unread, number, "expected a channels line before its levels");
         else read = ReadLevels(words, number, fingerprint, unread);
     }
+    fclose(file);
     return read && Whole(*fingerprint, unread);
 }
 
