@@ -6,7 +6,11 @@
 //      same samples once and writing the sum out (no goal of its own);
 //  13. the share of a run that its comparison with a sound baseline takes:
 //      the example flight's render against its own baseline (the file read
-//      and every window compared), against that flight's time (figure 7);
+//      and every window's levels, bands and the lanes compared), against
+//      that flight's time (figure 7), itself less than a suite's run of it
+//      (goal <= 2 %);
+//  14. the render's fingerprint: the example flight flown with its octave
+//      bands kept, against the same flight with its levels alone (goal <= 1.3x);
 //  11. the memory of a long run: this width's panelhost flies a looping
 //      sound for 4 hours of scenario on the host's clock, without a device,
 //      its folder written, and for 1 minute: the peak of its PagefileUsage
@@ -32,6 +36,8 @@ namespace {
 const int Rounds = 5;
 const uint64_t FloorSpanFrames = 4096;
 const double FlightGoal = 0.05;
+const double BaselineShareGoal = 0.02;
+const double BandsGoal = 1.3;
 
 // The floor of the mixing: `voiceFrames` stereo 16-bit frames read and added
 // once into blocks of floats, and the `mixedFrames` of those blocks written
@@ -96,8 +102,10 @@ LongRun FlyLoop(const std::string& folder, double scenarioSeconds) {
     std::string out = folder + "out";
     CreateDirectoryA(out.c_str(), nullptr);
     if (!WriteText(folder + "loop.scn", scenario)) return run;
+    // --verbose: the run in this process, whose memory is read, not in a child kept free of Wine's
+    // chatter (of which a run without a device has none).
     std::string command = "\"" + bench::BinFolder() + "panelhost.exe\" run --scenario \"" + folder +
-                          "loop.scn\" --no-device --quiet --out \"" + out + "\"";
+                          "loop.scn\" --no-device --quiet --verbose --out \"" + out + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -184,9 +192,10 @@ void MeasureBaselineShare(const panelhost::SoundLevels& levels, const std::vecto
         if (took < best) best = took;
     }
     DeleteFileA(file.c_str());
-    printf("%-58s %5.2f %%  (%.2f ms of the flight's %.0f ms%s; no goal of its own)\n",
-           "13. its comparison with its sound baseline", 100.0 * best / flightSeconds, best * 1000, flightSeconds * 1000,
-           met ? "" : "; NOT the same render");
+    double share = best / flightSeconds;
+    printf("%-58s %5.2f %%  (%.2f ms of the flight's %.0f ms%s; goal <= %.0f %%%s)\n",
+           "13. its comparison with its sound baseline", 100.0 * share, best * 1000, flightSeconds * 1000,
+           met ? "" : "; NOT the same render", 100.0 * BaselineShareGoal, share <= BaselineShareGoal ? "" : ", NOT MET");
 }
 
 }  // namespace
@@ -208,6 +217,7 @@ int main() {
 
     double seconds = scenario.TimeOf(scenario.endFrame);
     bench::Ratio flightRatio{1e30, seconds};
+    bench::Ratio bandsRatio{1e30, 1e30};  // with the bands against without
     bench::Ratio mixRatio{1e30, 1e30};
     std::vector<int16_t> source(2 * 22050, 1000);
     std::vector<float> block(2 * FloorSpanFrames, 0.0f);
@@ -224,6 +234,7 @@ int main() {
             return 1;
         }
         if (took < flightRatio.work) flightRatio.work = took;
+        if (took < bandsRatio.work) bandsRatio.work = took;
         levels = result.replays.back().levels;
         sounds = result.replays.back().sounds;
         const panelhost::RenderCost& cost = panelhost::RenderCosts();
@@ -231,6 +242,17 @@ int main() {
         if (cost.mixMs / 1000.0 < mixRatio.work) mixRatio.work = cost.mixMs / 1000.0;
         double floor = SumOnce(cost, source, &block, &output);
         if (floor < mixRatio.floor) mixRatio.floor = floor;
+        // The same flight, its levels kept without their bands, in the same round.
+        panelhost::KeepRenderBands(false);
+        start = bench::Now();
+        panelhost::RunResult plain = panelhost::RunScenario(scenario, options);
+        took = bench::Now() - start;
+        panelhost::KeepRenderBands(true);
+        if (plain.exitCode != 0) {
+            printf("render bench: the example flight without bands failed (%s)\n", plain.error.c_str());
+            return 1;
+        }
+        if (took < bandsRatio.floor) bandsRatio.floor = took;
     }
     char line[96];
     snprintf(line, sizeof(line), "7. the example flight, %.0f s, rendered only", seconds);
@@ -241,6 +263,9 @@ int main() {
            "no goal of its own)\n",
            line, mixRatio.Value(), mixRatio.work * 1000, mixRatio.floor * 1000);
     MeasureBaselineShare(levels, sounds, flightRatio.work);
+    printf("%-58s %5.2fx  (%.0f ms against %.0f ms with its levels alone; goal <= %.2fx%s)\n",
+           "14. the flight with its octave bands kept", bandsRatio.Value(), bandsRatio.work * 1000, bandsRatio.floor * 1000,
+           BandsGoal, bandsRatio.Value() <= BandsGoal ? "" : ", NOT MET");
     MeasureLongRun();
     return 0;
 }

@@ -248,11 +248,12 @@ struct Span {
     int channel, from, to;
 };
 
-// The spans of more than BASELINE_SPAN_SECONDS where a channel differs by more than the tolerance.
 // The fewest windows that last longer than BASELINE_SPAN_SECONDS.
 int ShortestSpan() { return static_cast<int>(floor(BASELINE_SPAN_SECONDS * LEVEL_WINDOWS_PER_SECOND + 0.5)) + 1; }
 
-// `now`: the render's levels as the file keeps them ([window * channels + channel]).
+// The spans of more than BASELINE_SPAN_SECONDS where a channel differs by
+// more than the tolerance; `now`: the render's levels as the file keeps
+// them ([window * channels + channel]).
 std::vector<Span> DifferingSpans(const Fingerprint& then, const std::vector<double>& now, int windows, double toleranceDb) {
     std::vector<Span> spans;
     int shortest = ShortestSpan();
