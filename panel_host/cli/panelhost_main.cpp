@@ -18,6 +18,7 @@
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
 //                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]
 //                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]
+//                 [--timeout SECONDS]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails (or, with --strict, the run warned of a step
@@ -34,10 +35,13 @@
 //       without it (cli/host_relaunch.h). check too. --baseline compares
 //       the render with a sound baseline (an unmet "baseline" expectation
 //       where it differs), --write-baseline writes the render's as one.
+//       A run that has not finished in its time limit (--timeout; by default
+//       60 s and twice the scenario's length), whose module crashes, or that
+//       is interrupted is ended with exit 2 and says why (cli/run_guard.h).
 //
 //   panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]
 //                  [--out DIR] [--update-baselines] [--baseline-tolerance DB]
-//                  [--require-coverage] [--host A.B.C.D]
+//                  [--require-coverage] [--host A.B.C.D] [--timeout SECONDS]
 //       flies every *.scn under the folders as a suite, each a `run` in a
 //       process of its own in the panelhost of its module's width
 //       (cli/suite/suite_run.h): a line a scenario, a summary, JUnit XML,
@@ -60,6 +64,7 @@
 #include "host_relaunch.h"
 #include "module_file.h"  // ResolveModulePath
 #include "program_files.h"
+#include "run_guard.h"
 #include "whole_files.h"  // FileThere
 #include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
@@ -82,9 +87,12 @@ int Usage() {
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
             "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]\n"
             "                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]\n"
+            "                 [--timeout SECONDS]\n"
             "       panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]\n"
             "                 [--out DIR] [--update-baselines] [--baseline-tolerance DB]\n"
-            "                 [--require-coverage] [--host A.B.C.D]\n");
+            "                 [--require-coverage] [--host A.B.C.D] [--timeout SECONDS]\n"
+            "  --timeout SECONDS  a run not finished by then is ended, exit 2 (default: 60 s and twice the\n"
+            "                     scenario's length, none with --reload; 0: none; at most 1000000)\n");
     return 2;
 }
 
@@ -100,6 +108,7 @@ struct Arguments {
     bool noSimConnect = false;
     bool verbose = false;      // Wine's own chatter left on
     std::string host;  // overrides the scenario's
+    double timeoutSeconds = -1;  // below 0: the default for the scenario's length
     RunOptions run;
 };
 
@@ -143,7 +152,9 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--baseline" && more) a->run.baselineFile = argv[++i];
         else if (arg == "--write-baseline" && more) a->run.writeBaselineFile = argv[++i];
         else if (arg == "--baseline-tolerance" && more) a->run.baselineToleranceDb = atof(argv[++i]);
-        else if (arg == "--render-rate" && more) {
+        else if (arg == "--timeout" && more) {
+            if (!TimeLimitTaken("run", argv[++i], &a->timeoutSeconds)) return false;
+        } else if (arg == "--render-rate" && more) {
             if (!RenderRateTaken(argv[++i], &a->run.renderRateHz)) return false;
         } else return false;
     }
@@ -273,6 +284,11 @@ int Run(int argc, char** argv) {
     if (!VersionToStamp(scenario.host, &stamp)) return 2;
     bool quietWine = !a.verbose && WineWouldChatter();
     if (!IsChildRun() && (!stamp.empty() || quietWine)) return RunInChild(stamp, quietWine);
+    // The process that flies keeps the limit: a module spinning in its update holds this thread.
+    bool endless = a.run.reload;  // waits for changes until Ctrl-C
+    GuardTimeLimit(a.timeoutSeconds >= 0 ? a.timeoutSeconds
+                   : endless           ? 0
+                                       : DefaultTimeLimitSeconds(scenario.TimeOf(scenario.endFrame)));
     RunResult result = RunScenario(scenario, a.run);
     if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", result.error.c_str());
     return result.exitCode;
@@ -282,9 +298,15 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    bool runs = argc >= 2 && (strcmp(argv[1], "check") == 0 || strcmp(argv[1], "run") == 0);
+    bool suite = argc >= 2 && strcmp(argv[1], "test") == 0;
+    // What a killed run left (a copy, its Wine setting) goes at the next start.
+    if ((runs || suite) && !IsChildRun()) SweepLeftCopies();
+    // A run's module may crash; the suite ends its runs itself (Ctrl-C too).
+    if (runs) GuardCrashes();
     if (argc >= 2 && strcmp(argv[1], "check") == 0) return Check(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "run") == 0) return Run(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "test") == 0) return RunSuite(argc, argv);
+    if (suite) return RunSuite(argc, argv);
     if (argc == 2 && strcmp(argv[1], "devices") == 0) return Devices();
     if (argc == 3 && strcmp(argv[1], "report") == 0) return Report(argv[2]);
     return Usage();

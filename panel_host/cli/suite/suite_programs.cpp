@@ -1,5 +1,8 @@
-// Child processes with their output in a file. Holds no state.
+// Child processes with their output in a file, each in a job that ends it
+// with the suite. Holds no state.
 #include "suite_programs.h"
+
+#include "../host_relaunch.h"  // NewEndingJob
 
 namespace panelhost {
 
@@ -20,18 +23,29 @@ bool StartChild(const std::string& program, const std::string& commandLine, cons
     startup.hStdError = output;
     PROCESS_INFORMATION process = {};
     std::string line = commandLine;
-    BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process);
+    BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE,
+                                  CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
     DWORD why = GetLastError();
     CloseHandle(output);
     if (!started) {
         *error = "cannot start " + program + " (error " + std::to_string(why) + ")";
         return false;
     }
+    child->job = NewEndingJob();
+    if (child->job != nullptr && !AssignProcessToJobObject(child->job, process.hProcess)) {
+        CloseHandle(child->job);
+        child->job = nullptr;
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     child->process = process.hProcess;
     child->startMs = static_cast<double>(GetTickCount64());
     return true;
+}
+
+void EndChild(ChildRun* child, int code) {
+    if (child->job != nullptr) TerminateJobObject(child->job, static_cast<UINT>(code));
+    else if (child->process != nullptr) TerminateProcess(child->process, static_cast<UINT>(code));
 }
 
 int FinishChild(ChildRun* child) {
@@ -41,6 +55,7 @@ int FinishChild(ChildRun* child) {
     GetExitCodeProcess(child->process, &code);
     CloseHandle(child->process);
     child->process = nullptr;
+    if (child->job != nullptr) CloseHandle(child->job), child->job = nullptr;
     return static_cast<int>(code);
 }
 
