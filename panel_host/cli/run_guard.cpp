@@ -114,6 +114,9 @@ void GuardCrashes() {
     SetUnhandledExceptionFilter(SayTheCrash);
     // No box of Windows' own for a fault: the filter says it.
     SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    // Ctrl-C reaches this process even where it was started to ignore it
+    // (Wine starts a 64-bit program so from a shell).
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(SayTheInterruption, TRUE);
 }
 

@@ -29,7 +29,8 @@ extern const char* const MODULE_CRASHED_WORDS; // "the module crashed:"
 
 // From now on: a crash anywhere in the process is said ("the module crashed:
 // exception 0xC0000005 in spin.dll+0x1234") and ends it with exit 2, and so
-// does Ctrl-C or a closed console ("interrupted").
+// does Ctrl-C or a closed console ("interrupted"). (Under Wine a SIGTERM
+// ends the process at once: nothing of it runs after.)
 void GuardCrashes();
 // The process is ended with exit 2 (and said so) once `seconds` (0: never)
 // have passed from now.

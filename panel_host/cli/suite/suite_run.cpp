@@ -170,7 +170,9 @@ BOOL WINAPI Interrupt(DWORD event) {
     if (!interruption.interrupted) {
         interruption.interrupted = true;
         interruption.how = event == CTRL_C_EVENT ? "Ctrl-C" : event == CTRL_BREAK_EVENT ? "Ctrl-Break" : "its console closed";
-        for (Job* job : *interruption.running) job->interrupted = true, EndChild(&job->child, 2);
+        if (interruption.running != nullptr) {
+            for (Job* job : *interruption.running) job->interrupted = true, EndChild(&job->child, 2);
+        }
     }
     LeaveCriticalSection(&interruption.lock);
     // A console that closed ends the process as soon as this returns.
@@ -195,6 +197,17 @@ SuiteOutcome NotRun(bool interrupted) {
     return outcome;
 }
 
+// What the suite knows so far: each scenario's line, and where its reports go.
+struct SuiteState {
+    SuiteOptions options;
+    SuiteFound found;
+    std::vector<Job> all;
+    std::vector<Job*> running;
+    std::vector<SuiteSoundCoverage> coverage;
+    double startMs = 0;
+    bool severalFolders = false;
+};
+
 // [SECTION] Flying
 
 // The words a run that was ended said last ("panelhost: the module crashed:
@@ -207,7 +220,7 @@ std::string GuardedEnd(const std::string& output) {
         if (end == std::string::npos) end = output.size();
         std::string line = output.substr(start, end - start);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        for (const char* words : {RUN_TIMED_OUT_WORDS, MODULE_CRASHED_WORDS, "panelhost crashed:"}) {
+        for (const char* words : {RUN_TIMED_OUT_WORDS, MODULE_CRASHED_WORDS, "panelhost crashed:", "interrupted"}) {
             std::string said = std::string("panelhost: ") + words;
             if (line.compare(0, said.size(), said) == 0) found = line.substr(strlen("panelhost: "));
         }
@@ -218,27 +231,29 @@ std::string GuardedEnd(const std::string& output) {
 
 void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverage>* coverage) {
     int code = FinishChild(&job->child);
-    double seconds = (static_cast<double>(GetTickCount64()) - job->child.startMs) / 1000.0;
     job->done = true;
-    if (job->interrupted) {
+    JsonValue run;
+    SuiteOutcome outcome = ReadOutcome(job->entry.scenario, code, options.strict, &run);
+    outcome.seconds = (static_cast<double>(GetTickCount64()) - job->child.startMs) / 1000.0;
+    std::string ended = GuardedEnd(outcome.output);
+    // A run that heard the Ctrl-C itself may end before the suite ends it.
+    if (job->interrupted || (Interrupted() && ended.compare(0, strlen("interrupted"), "interrupted") == 0)) {
         job->entry.outcome = NotRun(true);
-        job->entry.outcome.seconds = seconds;
+        job->entry.outcome.seconds = outcome.seconds;
+        job->entry.outcome.output = outcome.output;
         return;
     }
-    JsonValue run;
-    job->entry.outcome = ReadOutcome(job->entry.scenario, code, options.strict, &run);
-    job->entry.outcome.seconds = seconds;
-    std::string ended = GuardedEnd(job->entry.outcome.output);
     if (job->overdue && ended.empty()) {
         ended = std::string(RUN_TIMED_OUT_WORDS) + " " + LimitText(job->limitSeconds) +
                 " (its time limit; --timeout SECONDS sets another): ended by the suite";
     }
     if (!ended.empty() && code == 2) {
-        job->entry.outcome.verdict = SuiteVerdict::Unread;
-        job->entry.outcome.why = ended;
-        return;
+        outcome.verdict = SuiteVerdict::Unread;
+        outcome.why = ended;
+    } else {
+        AddCoverage(run, job->entry.scenario.suiteName, coverage);
     }
-    AddCoverage(run, job->entry.scenario.suiteName, coverage);
+    job->entry.outcome = outcome;
 }
 
 const char* Plural(size_t count) { return count == 1 ? "" : "s"; }
@@ -259,16 +274,6 @@ void PrintLine(const SuiteEntry& entry, bool severalFolders) {
     }
     for (const std::string& w : o.warnings) printf("       %s\n", w.c_str());
 }
-
-// What the suite knows so far: each scenario's line, and where its reports go.
-struct SuiteState {
-    const SuiteOptions& options;
-    const SuiteFound& found;
-    std::vector<Job> all;
-    std::vector<SuiteSoundCoverage> coverage;
-    double startMs = 0;
-    bool severalFolders = false;
-};
 
 void WriteReports(SuiteState* suite, const SuiteSummary& summary, int* code);
 SuiteSummary SummaryOf(const SuiteState& suite, bool interrupted);
@@ -324,7 +329,7 @@ void StartMore(SuiteState* suite, int jobs, size_t* next, std::vector<Job*>* run
 void FlyAll(SuiteState* suite, int jobs) {
     std::vector<Job>& all = suite->all;
     size_t next = 0, printed = 0;
-    std::vector<Job*> running;
+    std::vector<Job*>& running = suite->running;
     EnterCriticalSection(&interruption.lock);
     interruption.running = &running;
     LeaveCriticalSection(&interruption.lock);
@@ -474,6 +479,9 @@ int RunSuite(int argc, char** argv) {
            jobs, found.outFolder.c_str());
     InitializeCriticalSection(&interruption.lock);
     interruption.written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Ctrl-C reaches the suite even where it was started to ignore it (Wine
+    // starts a 64-bit program so from a shell); its runs ignore it.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(Interrupt, TRUE);
     WriteSoFar(&suite);
     FlyAll(&suite, jobs);
