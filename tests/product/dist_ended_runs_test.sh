@@ -19,7 +19,7 @@ fail=0
 for pair in "32-bit i686" "64-bit x86_64"; do
   set -- $pair
   [ -d "$build/$2/bin/misbehaving" ] || { echo "FAILED: no $2 build of the misbehaving modules"; fail=1; continue; }
-  KX4_WINEPREFIX=$WINEPREFIX bash "$top/tests/panel_host/cli/suite/ended_runs_test.sh" "$top" "$dist/panelhost/$1" \
+  KX4_NEW_PREFIX=$WINEPREFIX bash "$top/tests/panel_host/cli/suite/ended_runs_test.sh" "$top" "$dist/panelhost/$1" \
     "$build/$2/bin/misbehaving" | sed "s/^/$1: /"
   [ "${PIPESTATUS[0]}" = 0 ] || fail=1
 done

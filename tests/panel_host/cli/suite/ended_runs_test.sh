@@ -17,12 +17,20 @@
 # modules of its width (default BIN/misbehaving).
 set -u
 top=$1 bin=$2 host=$2/panelhost.exe modules=${3:-$2/misbehaving}
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
 work=$(mktemp -d /tmp/kx4_ended.XXXXXX)
 marker=$(basename "$work")  # in every command line of this test's processes
-trap 'end_ours; rm -rf "$work"' EXIT
+# A prefix of its own (or the new one KX4_NEW_PREFIX names): its temporary
+# folder and Wine's settings hold what this test's runs leave, and no other
+# test's living runs.
+export WINEPREFIX=${KX4_NEW_PREFIX:-$work/prefix}
+trap 'end_ours; [ -n "${KX4_NEW_PREFIX:-}" ] || wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+if [ -z "${KX4_NEW_PREFIX:-}" ]; then
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  wineserver -w
+fi
 cp "$top/tests/panel_host/cli/suite/ended/"*.scn "$modules/"*.dll "$work/"
 cp "$top/tests/panel_host/cli/suite/aircraft/starter.scn" "$top/tests/panel_host/cli/suite/aircraft/sound.ini" \
   "$top/examples/demo_aircraft/"*.wav "$work/"
@@ -48,13 +56,16 @@ expect() {  # WHAT PATTERN
   bad "$1: no line matching '$2' in:"; echo "$said" | sed 's/^/    /'
 }
 # The process of panelhost running COMMAND with this test's marker: Wine's
-# program itself, not the start.exe that Wine may start it by (which ends
-# what it started when it is killed). A suite's runs are `run`, and a
-# stamped copy is panelhost_N.exe.
+# program itself (shown by its Windows path when Wine started it through a
+# launcher: start.exe, or the 64-bit loader, which ends what it started when
+# it is killed; by its Unix path when it was started itself). A suite's runs
+# are `run`, and a stamped copy is panelhost_N.exe.
 pid_of() {  # COMMAND
   for _ in $(seq 100); do
-    local pid; pid=$(ps -eo pid=,args= | grep -F "$marker" | grep -v -e grep -e 'start\.exe' |
-      grep -E "panelhost\.exe\"? $1 " | head -1 | awk '{print $1}')
+    local found pid
+    found=$(ps -eo pid=,args= | grep -F "$marker" | grep -v -e grep -e 'start\.exe' | grep -E "panelhost\.exe\"? $1 ")
+    pid=$(echo "$found" | grep -E '^ *[0-9]+ [A-Za-z]:\\' | head -1 | awk '{print $1}')
+    [ -n "$pid" ] || pid=$(echo "$found" | head -1 | awk '{print $1}')
     [ -n "$pid" ] && { echo "$pid"; return 0; }
     sleep 0.1
   done
@@ -101,10 +112,10 @@ expect "--timeout 0.5 is refused" 'seconds from 1 to 1000000, or 0 for none'
 # [3] kill -9 of `test` while its runs spin (one in a stamped copy): none of
 # them left; the next suite sweeps the copy and gives the same verdicts.
 wine "$host" test aircraft --out "kill-$marker" -k spin --timeout 100 >kill.txt 2>&1 &
-suite=$(pid_of test)
 wait_for_file "kill-$marker/spin_copy/output.txt"
 wait_for_file "kill-$marker/spin/output.txt"
 for _ in $(seq 100); do [ "$(ours | wc -l)" -ge 4 ] && break; sleep 0.1; done  # the suite, its two runs, the copy
+suite=$(pid_of test)
 [ -n "$suite" ] && kill -9 "$suite"
 none_left "kill -9 of test"
 wait
@@ -117,8 +128,8 @@ none_left "the suite after the kill"
 # [4] kill -9 of `run` (relaunched into a copy, spinning): its child goes
 # with it; the next run sweeps the copy and its setting, and says the same.
 wine "$host" run --scenario "$(scn spin_copy.scn)" --no-device --host-clock --timeout 100 >run_kill.txt 2>&1 &
-parent=$(pid_of run)
 for _ in $(seq 100); do [ "$(ours | wc -l)" -ge 2 ] && grep -q 'gauge "Misbehaving"' run_kill.txt && break; sleep 0.1; done
+parent=$(pid_of run)
 [ -n "$(copies_left)" ] || bad "the relaunched run made no copy"
 [ -n "$parent" ] && kill -9 "$parent"
 none_left "kill -9 of run"
@@ -132,8 +143,8 @@ expect "after the kill: the same verdict" '^panelhost: the run did not finish in
 for signal in INT TERM; do
   out="int-$signal-$marker"
   wine "$host" test aircraft --out "$out" --junit "junit-$signal.xml" -j 1 --timeout 100 >"int-$signal.txt" 2>&1 &
-  suite=$(pid_of test)
   wait_for_file "$out/spin/output.txt"
+  suite=$(pid_of test)
   [ -n "$suite" ] && kill -$signal "$suite"
   wait $!
   status=$?
