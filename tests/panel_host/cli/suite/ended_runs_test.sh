@@ -21,16 +21,13 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
 work=$(mktemp -d /tmp/kx4_ended.XXXXXX)
 marker=$(basename "$work")  # in every command line of this test's processes
-# A prefix of its own (or the new one KX4_NEW_PREFIX names): its temporary
-# folder and Wine's settings hold what this test's runs leave, and no other
-# test's living runs.
-export WINEPREFIX=${KX4_NEW_PREFIX:-$work/prefix}
-trap 'end_ours; [ -n "${KX4_NEW_PREFIX:-}" ] || wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
-if [ -z "${KX4_NEW_PREFIX:-}" ]; then
-  wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-  wineserver -w
-fi
+# A new prefix of its own, as a builder's machine has: its temporary folder
+# and Wine's settings hold what this test's runs leave, and no other test's.
+export WINEPREFIX=$work/prefix
+trap 'end_ours; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+wineboot -i >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wineserver -w
 cp "$top/tests/panel_host/cli/suite/ended/"*.scn "$modules/"*.dll "$work/"
 cp "$top/tests/panel_host/cli/suite/aircraft/starter.scn" "$top/tests/panel_host/cli/suite/aircraft/sound.ini" \
   "$top/examples/demo_aircraft/"*.wav "$work/"
