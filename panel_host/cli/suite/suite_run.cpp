@@ -24,6 +24,7 @@
 #include "../run_guard.h"  // the time limit, and the words a guarded run ends with
 #include "../whole_files.h"
 #include "suite_finding.h"
+#include "suite_out_folder.h"
 #include "suite_outcome.h"
 #include "suite_programs.h"
 #include "suite_reports.h"
@@ -63,7 +64,7 @@ bool ParseSuite(int argc, char** argv, SuiteOptions* o) {
         if (arg == "--strict") o->strict = true;
         else if (arg == "--update-baselines") o->updateBaselines = true;
         else if (arg == "--require-coverage") o->requireCoverage = true;
-        else if (arg == "-k" && more) o->pick = argv[++i];
+        else if (arg == "-k" && more) o->picks.push_back(argv[++i]);
         else if (arg == "--junit" && more) o->junitFile = argv[++i];
         else if (arg == "--out" && more) o->outFolder = argv[++i];
         else if (arg == "--host" && more) o->host = argv[++i];
@@ -107,7 +108,24 @@ struct Job {
     bool overdue = false;      // the suite ended it, past its limit
     bool interrupted = false;  // the suite ended it, interrupted
     bool done = false;
+    unsigned long long startedAt = 0;  // the system time (FILETIME) its run started at
+    bool baselineUnwritten = false;    // --update-baselines: its run made a sound, and no baseline was written
 };
+
+unsigned long long SystemTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// Whether the file was written at or after the moment.
+bool WrittenSince(const std::string& path, unsigned long long moment) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    unsigned long long written =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return written >= moment;
+}
 
 void Decide(Job* job, const std::string& why) {
     job->decided = true;
@@ -129,11 +147,13 @@ void PrepareJob(const SuiteOptions& options, Job* job) {
         return Decide(job, "its module " + module + " is " + WidthWords(width) + " and the " + WidthWords(width) +
                                " panelhost is not there (looked for " + looked + ")");
     }
-    if (!MakeFolders(s.outFolder)) return Decide(job, "cannot make the folder " + s.outFolder);
+    std::string unmade;
+    if (!MakeFolders(s.outFolder, &unmade)) return Decide(job, unmade);
     // A run that ends before writing must not be read from an earlier run's files.
     for (const char* stale : {"run.json", "report.html"}) DeleteFileA((s.outFolder + "\\" + stale).c_str());
+    // Not quiet: what the run prints, its report, goes to its output.txt.
     std::string line = Quoted(job->program) + " run --scenario " + Quoted(s.path) + " --out " + Quoted(s.outFolder) +
-                       " --quiet --no-device --host-clock --verbose";
+                       " --no-device --host-clock --verbose";
     if (options.strict) line += " --strict";
     if (!options.host.empty()) line += " --host " + Quoted(options.host);
     if (options.updateBaselines) {
@@ -253,6 +273,9 @@ void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverag
     } else {
         AddCoverage(run, job->entry.scenario.suiteName, coverage);
     }
+    // A run that made a sound writes its baseline: one not written since it started was not written.
+    job->baselineUnwritten = options.updateBaselines && run["sound"].type == JsonValue::Object &&
+                             !WrittenSince(job->entry.scenario.baseline, job->startedAt);
     job->entry.outcome = outcome;
 }
 
@@ -261,13 +284,7 @@ const char* Plural(size_t count) { return count == 1 ? "" : "s"; }
 void PrintLine(const SuiteEntry& entry, bool severalFolders) {
     const SuiteOutcome& o = entry.outcome;
     std::string name = severalFolders ? entry.scenario.suiteName + "/" + entry.scenario.name : entry.scenario.name;
-    const char* word = o.verdict == SuiteVerdict::Met ? "met  " : o.verdict == SuiteVerdict::Unmet ? "UNMET" : "ERROR";
-    char counts[96];
-    if (o.notRun) snprintf(counts, sizeof(counts), "not run");
-    else if (o.verdict == SuiteVerdict::Unread) snprintf(counts, sizeof(counts), "does not read or run");
-    else snprintf(counts, sizeof(counts), "%zu of %zu met", o.met, o.met + o.unmet);
-    std::string warnings = o.warnings.empty() ? "" : ", " + std::to_string(o.warnings.size()) + " warning" + Plural(o.warnings.size());
-    printf("%s  %-36s %-28s %6.2f s\n", word, name.c_str(), (counts + warnings).c_str(), o.seconds);
+    printf("%-5s  %-36s %-28s %6.2f s\n", VerdictWord(o), name.c_str(), CountsText(o).c_str(), o.seconds);
     if (o.verdict == SuiteVerdict::Unread) printf("       %s\n", o.why.c_str());
     for (const SuiteFailure& f : o.failures) {
         printf("       %s: %s%s\n", f.where.c_str(), f.text.empty() ? "" : (f.text + ": ").c_str(), f.found.c_str());
@@ -314,6 +331,7 @@ void StartMore(SuiteState* suite, int jobs, size_t* next, std::vector<Job*>* run
         EnterCriticalSection(&interruption.lock);
         bool interrupted = interruption.interrupted;
         std::string error;
+        job.startedAt = SystemTimeNow();
         bool started = !interrupted && !job.decided &&
                        StartChild(job.program, job.commandLine, job.entry.scenario.outFolder + "\\output.txt", &job.child,
                                   &error);
@@ -373,7 +391,8 @@ std::string RelativeIni(const std::string& ini) {
 }
 
 // Printed after the lines; the suite's exit status.
-int Summarize(const SuiteOptions& options, const SuiteFound& found, const SuiteSummary& summary) {
+int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::vector<std::string>& unwrittenBaselines,
+              const SuiteSummary& summary) {
     size_t met = 0, unmet = 0, unread = 0, notRun = 0, warnings = 0;
     for (const SuiteEntry& entry : summary.entries) {
         met += entry.outcome.verdict == SuiteVerdict::Met ? 1 : 0;
@@ -401,6 +420,11 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const SuiteS
         printf("not covered: no scenario played %zu sound%s%s\n", uncovered.size(), Plural(uncovered.size()),
                options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
         for (const std::string& line : uncovered) printf("  %s\n", line.c_str());
+    }
+    if (!unwrittenBaselines.empty()) {
+        printf("baselines not written: %zu (--update-baselines; each scenario's line says why):\n", unwrittenBaselines.size());
+        for (const std::string& baseline : unwrittenBaselines) printf("  %s\n", baseline.c_str());
+        return 2;
     }
     if (options.updateBaselines) printf("baselines written beside each scenario that made a sound: review their diff, then commit them\n");
     if (unread > 0) return 2;
@@ -454,12 +478,16 @@ int RunSuite(int argc, char** argv) {
     for (const std::string& missing : found.missing) fprintf(stderr, "panelhost test: %s: no such folder or file\n", missing.c_str());
     if (!found.missing.empty()) return 2;
     if (found.scenarios.empty()) {
-        fprintf(stderr, "panelhost test: no scenario (*.scn) found%s%s\n", options.pick.empty() ? "" : " whose name holds ",
-                options.pick.c_str());
+        std::string picked;
+        for (const std::string& pick : options.picks) picked += (picked.empty() ? " whose name holds " : " or ") + pick;
+        fprintf(stderr, "panelhost test: no scenario (*.scn) found%s\n", picked.c_str());
         return 2;
     }
-    if (!MakeFolders(found.outFolder)) {
-        fprintf(stderr, "panelhost test: cannot make the folder %s\n", found.outFolder.c_str());
+    // Written only where it is the suite's own, by one suite at a time.
+    OutFolderClaim claim;
+    std::string why;
+    if (!claim.Take(found.outFolder, &why)) {
+        fprintf(stderr, "panelhost test: the out folder %s is refused: %s\n", found.outFolder.c_str(), why.c_str());
         return 2;
     }
     // A run's output goes to its output.txt, never a terminal: under Wine it
@@ -486,7 +514,11 @@ int RunSuite(int argc, char** argv) {
     WriteSoFar(&suite);
     FlyAll(&suite, jobs);
     SuiteSummary summary = SummaryOf(suite, true);
-    int code = Summarize(options, found, summary);
+    std::vector<std::string> unwrittenBaselines;
+    for (const Job& job : suite.all) {
+        if (job.baselineUnwritten) unwrittenBaselines.push_back(ForwardSlashes(job.entry.scenario.baseline));
+    }
+    int code = Summarize(options, found, unwrittenBaselines, summary);
     if (Interrupted()) code = 2;
     int written = code;
     WriteReports(&suite, summary, &written);
