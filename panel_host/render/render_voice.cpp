@@ -21,6 +21,8 @@ enum : DWORD {
 };
 const float CentreWeight = 0.70710678f;  // a centre speaker shared by both sides keeps its power
 enum { MAX_MAPPED_CHANNELS = 32 };       // channels past these are not heard
+const uint32_t RunFrames = 1024;        // output frames resampled at a time
+const uint32_t RunSourceFrames = 4096;  // the source frames their positions span, at most
 
 // The usual speakers of a format that names none, by channel count.
 DWORD UsualSpeakers(int channels) {
@@ -197,38 +199,41 @@ void Gather(const RenderVoice* voice, Read read, int64_t first, int count, float
     }
 }
 
-// One channel through the taps: between two tabulated phases, or stretched.
-inline float Through(const float* samples, const ResampleTaps& taps) {
-    float a = DotProduct(samples, taps.taps, taps.count);
-    if (taps.next == nullptr) return a;
-    float b = DotProduct(samples, taps.next, taps.count);
-    return a + (b - a) * taps.within;
-}
-
 // Any other rate, or a position between two frames: each output frame is
 // the band-limited filter's sum around the position, which then moves on by
-// the rate's step.
+// the rate's step. The source frames under a run of output frames are read
+// once for all of them; a run ends at the samples' end, where a loop wraps.
 template <typename Read>
 uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, const ChannelGains& gains,
                       Read read, uint32_t* mixed) {
     const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
     const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
-    const float scale = ResampleScale(voice->rateHz, outRateHz);
+    const ResampleFilter filter = FilterFor(voice->rateHz, outRateHz);
     // The render runs on one thread; at their widest these are too large for its stack.
-    static float stretched[RESAMPLE_MAX_TAPS];
-    static float left[RESAMPLE_MAX_TAPS];
-    static float right[RESAMPLE_MAX_TAPS];
-    ResampleTaps taps;
+    static float left[RunSourceFrames + RESAMPLE_MAX_TAPS];
+    static float right[RunSourceFrames + RESAMPLE_MAX_TAPS];
+    static float filtered[2 * RunFrames];
+    // Output frames whose source frames, and the taps' reach, fit the scratch.
+    uint64_t widest = step == 0 ? RunFrames : (static_cast<uint64_t>(RunSourceFrames) << POSITION_FRACTION_BITS) / step;
+    const uint32_t most = widest < 1 ? 1 : widest > RunFrames ? RunFrames : static_cast<uint32_t>(widest);
     uint64_t position = voice->position;
     for (uint32_t i = 0; i < count;) {
-        ResampleTapsAt(static_cast<uint32_t>(position), scale, stretched, &taps);
-        int64_t first = static_cast<int64_t>(position >> POSITION_FRACTION_BITS) + taps.first;
-        Gather(voice, read, first, taps.count, left, right);
-        float l = Through(left, taps);
-        float r = Read::MONO ? l : Through(right, taps);
-        Add(out, i, l * gains.left, r * gains.right);
-        *mixed = ++i;
-        position += step;
+        uint32_t run = count - i < most ? count - i : most;
+        uint64_t beforeEnd = step == 0 ? run : (end - position + step - 1) / step;
+        if (beforeEnd < run) run = static_cast<uint32_t>(beforeEnd);
+        const uint64_t lastPosition = position + (run - 1) * step;
+        const int64_t first = static_cast<int64_t>(position >> POSITION_FRACTION_BITS) + filter.first;
+        const int sourceFrames = static_cast<int>((lastPosition >> POSITION_FRACTION_BITS) - (position >> POSITION_FRACTION_BITS)) + filter.count;
+        Gather(voice, read, first, sourceFrames, left, right);
+        ResampleRun(filter, left, Read::MONO ? nullptr : right, first, position, step, run, filtered);
+        for (uint32_t k = 0; k < run; ++k) {
+            float l = Read::MONO ? filtered[k] : filtered[2 * k];
+            float r = Read::MONO ? l : filtered[2 * k + 1];
+            Add(out, i + k, l * gains.left, r * gains.right);
+        }
+        i += run;
+        *mixed = i;
+        position = lastPosition + step;
         if (!PastEnd(voice, &position, end)) break;
     }
     return position;

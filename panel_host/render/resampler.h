@@ -21,31 +21,33 @@ enum {
     RESAMPLE_PHASE_BITS = 9,  // positions between two frames the unstretched taps are tabulated at
 };
 
-// An output frame's taps over the source frames from `first` on (counted
-// from the position's whole frame); `count` is a multiple of four, the taps
-// past the filter's reach 0. Unstretched, the frame is the interpolation
-// between two tabulated phases: `taps` and `next`, `within` of the way.
-struct ResampleTaps {
-    int32_t first;
-    int count;
-    const float* taps;
-    const float* next;  // null when stretched: `taps` is the frame's own
-    float within;
-};
-
 // How far a voice's frames are stretched under the filter: 1 when it plays
 // at or below the output's rate (the filter follows the source's rate),
 // outRateHz / rateHz above it (it follows the output's, removing what the
 // output cannot hold instead of folding it back).
 float ResampleScale(uint32_t rateHz, uint32_t outRateHz);
 
-// The taps of an output frame whose position lies `fraction` (32-bit fixed
-// point) past a whole source frame. A stretched frame's taps are computed
-// into `scratch` (RESAMPLE_MAX_TAPS floats).
-void ResampleTapsAt(uint32_t fraction, float scale, float* scratch, ResampleTaps* taps);
+// The filter of a voice at one rate: its taps of an output frame lie over
+// the source frames from `first` on (counted from the position's whole
+// frame), `count` of them (a multiple of four; those past the filter's
+// reach are 0).
+struct ResampleFilter {
+    float scale;  // ResampleScale's
+    int32_t first;
+    int count;
+};
+ResampleFilter FilterFor(uint32_t rateHz, uint32_t outRateHz);
 
-// The sum of `count` (a multiple of four) products, always in the same
-// order: the same result in both widths.
-float DotProduct(const float* a, const float* b, int count);
+// Filters `frames` output frames, the k-th at `position + k * step` (source
+// frames, 32.32 fixed point), from the source frames that `left` (and
+// `right`; null for one channel) hold from source frame `from` on: as many
+// as the last frame's taps reach. Writes a value a frame into `out`, or a
+// left and right pair. Unstretched, a frame is the interpolation between
+// the sums of two tabulated phases; stretched, its taps are taken from the
+// filter's table at its own distances. Every sum is made in the same order
+// (four lanes, summed pairwise at the end), so that both widths give the
+// same result.
+void ResampleRun(const ResampleFilter& filter, const float* left, const float* right, int64_t from,
+                 uint64_t position, uint64_t step, uint32_t frames, float* out);
 
 }  // namespace panelhost
