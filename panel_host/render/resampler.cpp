@@ -1,28 +1,33 @@
 // The resampler's filter: a Kaiser-windowed sinc tabulated at TABLE_STEPS
-// points a frame, its unstretched taps at PHASES positions between two
-// frames, and the taps of one output frame taken from them by linear
-// interpolation. The table is computed with additions, multiplications and
-// divisions only (no library sine or exponential, whose last bits differ
-// between the 32-bit and 64-bit runtimes), so both widths render the same samples.
+// points a frame, and the taps of whole output frames taken from it once
+// into tables of phases: unstretched, 2^RESAMPLE_NEAREST_BITS positions
+// between two frames of which a frame takes the nearest; stretched, a table
+// for each rate, whose phases a frame lies between. The tables are computed
+// with additions, multiplications and divisions only (no library sine or
+// exponential, whose last bits differ between the 32-bit and 64-bit
+// runtimes), so both widths render the same samples.
+// [SECTION] The filter            the windowed sinc, tabulated
+// [SECTION] The phases            the unstretched table and the stretched tables of each rate
+// [SECTION] The sums              four lanes of SSE2 over the taps, two frames side by side
 #include "resampler.h"
 
 #include <emmintrin.h>  // four lanes of SSE2
+#include <stddef.h>     // size_t
+#include <string.h>     // memcpy
 
-#include <stddef.h>  // size_t
-#include <string.h>  // memcpy
+#include <memory>
+#include <vector>
 
 namespace panelhost {
 
 namespace {
 
+// [SECTION] The filter
+
 enum {
     TABLE_STEPS = 512,  // table points a frame: its interpolation error stays below -100 dB
     TABLE_SIZE = RESAMPLE_HALF_WIDTH * TABLE_STEPS + 2,  // and a zero past the last, for the interpolation
-    PHASES = 1 << RESAMPLE_PHASE_BITS,
-    UNSTRETCHED_FIRST = 1 - RESAMPLE_HALF_WIDTH - 1,   // from 32 frames before the position's whole frame
-    UNSTRETCHED_TAPS = 2 * RESAMPLE_HALF_WIDTH + 4,    // to 34 after it: reach and a whole group of four
 };
-static_assert(TABLE_STEPS % PHASES == 0, "every phase falls on the table's points");
 
 const double Cutoff = 0.45;      // of the lower rate: the middle of the band from 0.4 (flat) to 0.5 (stopped)
 const double KaiserBeta = 9.6;   // about 96 dB down in the stopband
@@ -65,31 +70,22 @@ double SquareRoot(double x) {
     return root;
 }
 
-// A table point and the step from it to the next: a stretched tap is
-// `value + toNext * within`, both read in one load.
-struct TablePoint {
-    float value;
-    float toNext;
-};
-
 struct FilterTable {
-    alignas(8) TablePoint points[TABLE_SIZE];
+    float values[TABLE_SIZE];
     FilterTable() {
         double norm = BesselI0(KaiserBeta);
         for (int i = 0; i < TABLE_SIZE; ++i) {
             double x = static_cast<double>(i) / TABLE_STEPS;
             double r = x / RESAMPLE_HALF_WIDTH;
             if (r >= 1.0) {
-                points[i].value = 0.0f;
+                values[i] = 0.0f;
                 continue;
             }
             double t = 2.0 * Cutoff * x;
             double sinc = i == 0 ? 1.0 : SinPi(t) / (Pi * t);
             double window = BesselI0(KaiserBeta * SquareRoot(1.0 - r * r)) / norm;
-            points[i].value = static_cast<float>(2.0 * Cutoff * sinc * window);
+            values[i] = static_cast<float>(2.0 * Cutoff * sinc * window);
         }
-        for (int i = 0; i + 1 < TABLE_SIZE; ++i) points[i].toNext = points[i + 1].value - points[i].value;
-        points[TABLE_SIZE - 1].toNext = 0.0f;
     }
 };
 
@@ -98,36 +94,153 @@ const FilterTable& Table() {
     return table;
 }
 
-// The unstretched taps at each phase p / PHASES past a whole frame: the
-// table's own points, since every distance falls on them. Phase PHASES is
-// the next frame's phase 0, for the interpolation from the last; a phase's
-// row is followed by the next phase's.
-struct PhaseTable {
-    alignas(16) float taps[PHASES + 1][UNSTRETCHED_TAPS];
-    PhaseTable() {
-        const TablePoint* table = Table().points;
-        for (int p = 0; p <= PHASES; ++p) {
+// [SECTION] The phases
+
+enum {
+    NEAREST_PHASES = 1 << RESAMPLE_NEAREST_BITS,
+    UNSTRETCHED_FIRST = 1 - RESAMPLE_HALF_WIDTH,  // from 31 frames before the position's whole frame
+    UNSTRETCHED_TAPS = 2 * RESAMPLE_HALF_WIDTH,   // to 32 after it: the filter's whole reach
+    STRETCHED_PHASE_STEPS = 512,  // phases a stretched table holds at least within the filter's frame
+};
+static_assert(UNSTRETCHED_TAPS % 4 == 0, "a phase's row is whole groups of four, each aligned");
+
+// The unstretched taps at each of NEAREST_PHASES positions past a whole
+// frame, from the table by linear interpolation between its points. The
+// nearest phase is at most 1/(2 NEAREST_PHASES) of a frame from a frame's
+// own position: for a tone at 0.45 of the rate an error of -81 dB at the
+// very most, spread over many components that each stay below -88 dB.
+struct NearestTable {
+    alignas(64) float taps[NEAREST_PHASES][UNSTRETCHED_TAPS];  // a row on four whole cache lines
+    NearestTable() {
+        const float* table = Table().values;
+        for (int p = 0; p < NEAREST_PHASES; ++p) {
             for (int k = 0; k < UNSTRETCHED_TAPS; ++k) {
-                int point = ((k + UNSTRETCHED_FIRST) * PHASES - p) * (TABLE_STEPS / PHASES);
-                if (point < 0) point = -point;
-                taps[p][k] = point < TABLE_SIZE ? table[point].value : 0.0f;
+                double distance = (k + UNSTRETCHED_FIRST) - static_cast<double>(p) / NEAREST_PHASES;
+                double point = (distance < 0 ? -distance : distance) * TABLE_STEPS;
+                int index = static_cast<int>(point);
+                double within = point - index;
+                taps[p][k] = index + 1 < TABLE_SIZE
+                                 ? static_cast<float>(table[index] + (table[index + 1] - table[index]) * within)
+                                 : 0.0f;
             }
         }
     }
 };
-static_assert(UNSTRETCHED_TAPS % 4 == 0, "a phase's row is whole groups of four, each aligned");
 
-const PhaseTable& Phases() {
-    static const PhaseTable phases;
-    return phases;
+// Static storage, where its rows keep their alignment (the 32-bit runtime's
+// heap aligns to 8 bytes only); made at the first unstretched frame.
+const NearestTable& Nearest() {
+    static const NearestTable nearest;
+    return nearest;
 }
 
-// Four samples from anywhere: read once however often they are used.
+}  // namespace
+
+// The taps of one stretched rate at 2^bits phases past a whole frame (and
+// the next frame's phase 0, for the interpolation from the last), a row of
+// `count` each from `first` on. Its phases are as close together under
+// the filter as 1/STRETCHED_PHASE_STEPS of the filter's frame, whatever the
+// stretch: a table is at most about 300 KB.
+struct ResampleTable {
+    uint32_t rateHz = 0;
+    uint32_t outRateHz = 0;
+    uint64_t lastUse = 0;
+    int bits = 0;
+    int first = 0;
+    int count = 0;
+    std::vector<float> storage;
+    float* rows = nullptr;  // 16-byte aligned within storage
+    size_t Bytes() const { return storage.size() * sizeof(float); }
+};
+
+namespace {
+
+// A tap of a stretched frame at `distance` source frames from its position.
+float StretchedTap(float distance, float scale) {
+    const float* table = Table().values;
+    const float steps = scale * TABLE_STEPS;
+    const float last = static_cast<float>(RESAMPLE_HALF_WIDTH * TABLE_STEPS);
+    float point = (distance < 0 ? -distance : distance) * steps;
+    if (point >= last) return 0.0f;
+    int index = static_cast<int>(point);
+    float within = point - static_cast<float>(index);
+    return (table[index] + (table[index + 1] - table[index]) * within) * scale;
+}
+
+void BuildStretched(ResampleTable* t, const ResampleFilter& filter) {
+    int bits = 0;
+    while (static_cast<float>(1 << bits) < filter.scale * STRETCHED_PHASE_STEPS) ++bits;
+    const int phases = 1 << bits;
+    t->bits = bits;
+    t->first = filter.first;
+    t->count = filter.count;
+    t->storage.assign(static_cast<size_t>(phases + 1) * filter.count + 3, 0.0f);
+    size_t misaligned = reinterpret_cast<uintptr_t>(t->storage.data()) / sizeof(float) % 4;
+    t->rows = t->storage.data() + (4 - misaligned) % 4;
+    for (int p = 0; p <= phases; ++p) {
+        const float at = static_cast<float>(p) / static_cast<float>(phases);
+        float* row = t->rows + static_cast<size_t>(p) * filter.count;
+        for (int k = 0; k < filter.count; ++k) row[k] = StretchedTap(static_cast<float>(filter.first + k) - at, filter.scale);
+    }
+}
+
+// The stretched tables made so far, the least recently used dropped past
+// this much: a voice whose rate sweeps leaves a table for every rate.
+const size_t StretchedCacheBytes = 32u << 20;
+
+struct StretchedCache {
+    std::vector<std::unique_ptr<ResampleTable>> tables;
+    size_t bytes = 0;
+    uint64_t uses = 0;
+};
+
+StretchedCache& Cache() {
+    static StretchedCache cache;
+    return cache;
+}
+
+const ResampleTable& StretchedFor(uint32_t rateHz, uint32_t outRateHz, const ResampleFilter& filter) {
+    StretchedCache& cache = Cache();
+    ++cache.uses;
+    for (const std::unique_ptr<ResampleTable>& t : cache.tables) {
+        if (t->rateHz != rateHz || t->outRateHz != outRateHz) continue;
+        t->lastUse = cache.uses;
+        return *t;
+    }
+    std::unique_ptr<ResampleTable> made(new ResampleTable);
+    made->rateHz = rateHz;
+    made->outRateHz = outRateHz;
+    made->lastUse = cache.uses;
+    BuildStretched(made.get(), filter);
+    while (!cache.tables.empty() && cache.bytes + made->Bytes() > StretchedCacheBytes) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < cache.tables.size(); ++i) {
+            if (cache.tables[i]->lastUse < cache.tables[oldest]->lastUse) oldest = i;
+        }
+        cache.bytes -= cache.tables[oldest]->Bytes();
+        cache.tables.erase(cache.tables.begin() + static_cast<long>(oldest));
+    }
+    cache.bytes += made->Bytes();
+    cache.tables.push_back(std::move(made));
+    return *cache.tables.back();
+}
+
+// [SECTION] The sums
+
+// Four samples from anywhere, kept in a register for each of their uses
+// (left to itself the compiler reads them again for the second, and reads
+// are what these sums wait on).
 inline __m128 Load4(const float* at) {
     __m128 four;
     memcpy(&four, at, sizeof(four));
     __asm__("" : "+x"(four));
     return four;
+}
+
+// The four samples one frame further on than `at`, from `at` and the four after it.
+inline __m128 OneOn(__m128 at, __m128 after) {
+    __m128 ends = _mm_shuffle_ps(at, after, _MM_SHUFFLE(0, 0, 3, 3));
+    return _mm_shuffle_ps(at, ends, _MM_SHUFFLE(2, 0, 2, 1));
 }
 
 // Four lanes summed pairwise: (0 + 1) + (2 + 3).
@@ -136,24 +249,110 @@ inline float LaneSum(__m128 sums) {
     return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
 }
 
-// An unstretched output frame: the phases it lies between, and how far.
-struct Between {
+inline void AddFrame(const ResampleOutput& out, uint32_t i, float left, float right) {
+    out.frames[2 * i] += left * out.leftGain;
+    out.frames[2 * i + 1] += right * out.rightGain;
+}
+
+inline void AddFrame(const ResampleOutput& out, uint32_t i, float both) { AddFrame(out, i, both, both); }
+
+inline __m128 AddProduct(__m128 sums, __m128 samples, const float* taps) {
+    return _mm_add_ps(sums, _mm_mul_ps(samples, _mm_load_ps(taps)));
+}
+
+// The unstretched table is larger than the processor's nearer caches: the
+// rows of the frames to come are asked for while these are summed.
+inline void Prefetch(const float* row) {
+    const char* at = reinterpret_cast<const char*>(row);
+    for (int line = 0; line < UNSTRETCHED_TAPS * 4; line += 64) _mm_prefetch(at + line, _MM_HINT_T0);
+}
+
+// Where an unstretched frame lies: its row of taps, and its first source
+// frame counted from the samples' first.
+struct NearestAt {
+    const float* taps;
+    size_t at;
+};
+
+inline NearestAt NearestFor(const NearestTable& table, uint64_t position, int64_t from) {
+    const uint64_t rounded = position + (1u << (31 - RESAMPLE_NEAREST_BITS));
+    const uint32_t phase = static_cast<uint32_t>(rounded) >> (32 - RESAMPLE_NEAREST_BITS);
+    return {table.taps[phase], static_cast<size_t>(static_cast<int64_t>(rounded >> 32) + UNSTRETCHED_FIRST - from)};
+}
+
+// One channel, two output frames at a time: their sums are independent of
+// each other's (the processor adds them side by side), and the second's
+// samples are the first's or one frame further on (read once for both):
+// at or below the output's rate a step is at most a frame.
+void RunUnstretchedMono(const float* samples, int64_t from, uint64_t position, uint64_t step, uint32_t frames,
+                        const ResampleOutput& out) {
+    const NearestTable& table = Nearest();
+    const int groups = UNSTRETCHED_TAPS / 4;
+    uint32_t i = 0;
+    for (; i + 1 < frames; i += 2, position += 2 * step) {
+        const NearestAt p = NearestFor(table, position, from), q = NearestFor(table, position + step, from);
+        Prefetch(NearestFor(table, position + 4 * step, from).taps);
+        Prefetch(NearestFor(table, position + 5 * step, from).taps);
+        const float* x = samples + p.at;
+        __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+        if (q.at == p.at) {
+#pragma GCC unroll 1
+            for (int g = 0; g < groups; ++g) {
+                __m128 u = Load4(x + 4 * g);
+                a = AddProduct(a, u, p.taps + 4 * g);
+                b = AddProduct(b, u, q.taps + 4 * g);
+            }
+        } else {
+            __m128 u = Load4(x);
+#pragma GCC unroll 1
+            for (int g = 0; g < groups; ++g) {
+                __m128 after = Load4(x + 4 * g + 4);
+                a = AddProduct(a, u, p.taps + 4 * g);
+                b = AddProduct(b, OneOn(u, after), q.taps + 4 * g);
+                u = after;
+            }
+        }
+        AddFrame(out, i, LaneSum(a));
+        AddFrame(out, i + 1, LaneSum(b));
+    }
+    if (i == frames) return;
+    const NearestAt p = NearestFor(table, position, from);
+    __m128 a = _mm_setzero_ps();
+    for (int g = 0; g < groups; ++g) a = AddProduct(a, Load4(samples + p.at + 4 * g), p.taps + 4 * g);
+    AddFrame(out, i, LaneSum(a));
+}
+
+void RunUnstretchedStereo(const float* left, const float* right, int64_t from, uint64_t position, uint64_t step,
+                          uint32_t frames, const ResampleOutput& out) {
+    const NearestTable& table = Nearest();
+    const int groups = UNSTRETCHED_TAPS / 4;
+    for (uint32_t i = 0; i < frames; ++i, position += step) {
+        const NearestAt p = NearestFor(table, position, from);
+        __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+        for (int g = 0; g < groups; ++g) {
+            a = AddProduct(a, Load4(left + p.at + 4 * g), p.taps + 4 * g);
+            b = AddProduct(b, Load4(right + p.at + 4 * g), p.taps + 4 * g);
+        }
+        AddFrame(out, i, LaneSum(a), LaneSum(b));
+    }
+}
+
+// Where a stretched frame lies: the phase before it and the next, how far
+// it is from the one to the other, and its first source frame counted from
+// the samples' first.
+struct BetweenAt {
     const float* taps;
     const float* next;
     float within;
-    size_t at;  // its taps' first source frame, from the samples' first
+    size_t at;
 };
 
-inline Between BetweenAt(uint64_t position, int64_t from) {
+inline BetweenAt BetweenFor(const ResampleTable& t, uint64_t position, int64_t from) {
     const uint32_t fraction = static_cast<uint32_t>(position);
-    const uint32_t phase = fraction >> (32 - RESAMPLE_PHASE_BITS);
-    const uint32_t rest = fraction & ((1u << (32 - RESAMPLE_PHASE_BITS)) - 1);
-    Between between;
-    between.taps = Phases().taps[phase];
-    between.next = between.taps + UNSTRETCHED_TAPS;
-    between.within = static_cast<float>(rest) * (1.0f / (1u << (32 - RESAMPLE_PHASE_BITS)));
-    between.at = static_cast<size_t>(static_cast<int64_t>(position >> 32) + UNSTRETCHED_FIRST - from);
-    return between;
+    const uint32_t rest = fraction & ((1u << (32 - t.bits)) - 1);
+    const float* taps = t.rows + static_cast<size_t>(fraction >> (32 - t.bits)) * t.count;
+    return {taps, taps + t.count, static_cast<float>(rest) * (1.0f / static_cast<float>(1u << (32 - t.bits))),
+            static_cast<size_t>(static_cast<int64_t>(position >> 32) + t.first - from)};
 }
 
 inline float Interpolated(__m128 sums, __m128 nextSums, float within) {
@@ -161,124 +360,52 @@ inline float Interpolated(__m128 sums, __m128 nextSums, float within) {
     return first + (second - first) * within;
 }
 
-// One channel between two tabulated phases: its sum over the one phase's
-// taps and over the next's, `within` of the way from the first to the
-// second. Two output frames at a time, whose sums are independent of each
-// other's, so that the processor adds them side by side.
-void RunUnstretchedMono(const float* samples, int64_t from, uint64_t position, uint64_t step, uint32_t frames,
-                        float* out) {
-    const int groups = UNSTRETCHED_TAPS / 4;
+// One channel between two phases of its rate's table: its sum over the one
+// phase's taps and over the next's, `within` of the way from the first to
+// the second. Two output frames at a time, side by side.
+void RunStretchedMono(const ResampleTable& t, const float* samples, int64_t from, uint64_t position, uint64_t step,
+                      uint32_t frames, const ResampleOutput& out) {
+    const int groups = t.count / 4;
     uint32_t i = 0;
     for (; i + 1 < frames; i += 2, position += 2 * step) {
-        const Between p = BetweenAt(position, from), q = BetweenAt(position + step, from);
-        const float* x = samples + p.at;
-        const float* y = samples + q.at;
+        const BetweenAt p = BetweenFor(t, position, from), q = BetweenFor(t, position + step, from);
         __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps(), c = _mm_setzero_ps(), d = _mm_setzero_ps();
-#pragma GCC unroll 1
-    for (int g = 0; g < groups; ++g) {
-            __m128 u = Load4(x + 4 * g), v = Load4(y + 4 * g);
-            a = _mm_add_ps(a, _mm_mul_ps(u, _mm_load_ps(p.taps + 4 * g)));
-            b = _mm_add_ps(b, _mm_mul_ps(u, _mm_load_ps(p.next + 4 * g)));
-            c = _mm_add_ps(c, _mm_mul_ps(v, _mm_load_ps(q.taps + 4 * g)));
-            d = _mm_add_ps(d, _mm_mul_ps(v, _mm_load_ps(q.next + 4 * g)));
+        for (int g = 0; g < groups; ++g) {
+            __m128 u = Load4(samples + p.at + 4 * g);
+            a = AddProduct(a, u, p.taps + 4 * g);
+            b = AddProduct(b, u, p.next + 4 * g);
+            __m128 v = Load4(samples + q.at + 4 * g);
+            c = AddProduct(c, v, q.taps + 4 * g);
+            d = AddProduct(d, v, q.next + 4 * g);
         }
-        out[i] = Interpolated(a, b, p.within);
-        out[i + 1] = Interpolated(c, d, q.within);
+        AddFrame(out, i, Interpolated(a, b, p.within));
+        AddFrame(out, i + 1, Interpolated(c, d, q.within));
     }
     if (i == frames) return;
-    const Between p = BetweenAt(position, from);
-    const float* x = samples + p.at;
+    const BetweenAt p = BetweenFor(t, position, from);
     __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
-#pragma GCC unroll 1
     for (int g = 0; g < groups; ++g) {
-        __m128 u = Load4(x + 4 * g);
-        a = _mm_add_ps(a, _mm_mul_ps(u, _mm_load_ps(p.taps + 4 * g)));
-        b = _mm_add_ps(b, _mm_mul_ps(u, _mm_load_ps(p.next + 4 * g)));
+        __m128 u = Load4(samples + p.at + 4 * g);
+        a = AddProduct(a, u, p.taps + 4 * g);
+        b = AddProduct(b, u, p.next + 4 * g);
     }
-    out[i] = Interpolated(a, b, p.within);
+    AddFrame(out, i, Interpolated(a, b, p.within));
 }
 
-// Two channels, a frame at a time: four sums side by side already.
-void RunUnstretchedStereo(const float* left, const float* right, int64_t from, uint64_t position, uint64_t step,
-                          uint32_t frames, float* out) {
-    const int groups = UNSTRETCHED_TAPS / 4;
+void RunStretchedStereo(const ResampleTable& t, const float* left, const float* right, int64_t from,
+                        uint64_t position, uint64_t step, uint32_t frames, const ResampleOutput& out) {
+    const int groups = t.count / 4;
     for (uint32_t i = 0; i < frames; ++i, position += step) {
-        const Between p = BetweenAt(position, from);
-        const float* x = left + p.at;
-        const float* y = right + p.at;
+        const BetweenAt p = BetweenFor(t, position, from);
         __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps(), c = _mm_setzero_ps(), d = _mm_setzero_ps();
-#pragma GCC unroll 1
-    for (int g = 0; g < groups; ++g) {
-            __m128 t = _mm_load_ps(p.taps + 4 * g), n = _mm_load_ps(p.next + 4 * g);
-            __m128 u = Load4(x + 4 * g), v = Load4(y + 4 * g);
-            a = _mm_add_ps(a, _mm_mul_ps(u, t));
-            b = _mm_add_ps(b, _mm_mul_ps(u, n));
-            c = _mm_add_ps(c, _mm_mul_ps(v, t));
-            d = _mm_add_ps(d, _mm_mul_ps(v, n));
+        for (int g = 0; g < groups; ++g) {
+            __m128 u = Load4(left + p.at + 4 * g), v = Load4(right + p.at + 4 * g);
+            a = AddProduct(a, u, p.taps + 4 * g);
+            b = AddProduct(b, u, p.next + 4 * g);
+            c = AddProduct(c, v, p.taps + 4 * g);
+            d = AddProduct(d, v, p.next + 4 * g);
         }
-        out[2 * i] = Interpolated(a, b, p.within);
-        out[2 * i + 1] = Interpolated(c, d, p.within);
-    }
-}
-
-// Four stretched taps at source frames `frames` (as floats), `at` past the
-// position's whole frame: the table read at each one's distance times
-// `steps`, interpolated between its two points, times the scale.
-inline __m128 StretchedTaps(__m128 frames, __m128 at, __m128 steps, __m128 last, __m128 scale,
-                            const TablePoint* table) {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    __m128 distance = _mm_and_ps(_mm_sub_ps(frames, at), magnitude);
-    // At and past the last point the table holds 0, and 0 towards the next.
-    __m128 point = _mm_min_ps(_mm_mul_ps(distance, steps), last);
-    __m128i index = _mm_cvttps_epi32(point);
-    __m128 within = _mm_sub_ps(point, _mm_cvtepi32_ps(index));
-    alignas(16) int32_t indices[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
-    __m128 p0 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + indices[0]));
-    __m128 p1 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + indices[1]));
-    __m128 p2 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + indices[2]));
-    __m128 p3 = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + indices[3]));
-    __m128 low = _mm_unpacklo_ps(p0, p1);   // value 0, value 1, toNext 0, toNext 1
-    __m128 high = _mm_unpacklo_ps(p2, p3);  // the same of 2 and 3
-    __m128 values = _mm_movelh_ps(low, high);
-    __m128 toNext = _mm_movehl_ps(high, low);
-    return _mm_mul_ps(_mm_add_ps(values, _mm_mul_ps(toNext, within)), scale);
-}
-
-// One or two channels through taps of their own for each output frame,
-// taken at its distances from the source frames.
-void RunStretched(const ResampleFilter& filter, const float* left, const float* right, int64_t from,
-                  uint64_t position, uint64_t step, uint32_t frames, float* out) {
-    const TablePoint* table = Table().points;
-    const __m128 steps = _mm_set1_ps(filter.scale * TABLE_STEPS);
-    const __m128 last = _mm_set1_ps(static_cast<float>(RESAMPLE_HALF_WIDTH * TABLE_STEPS));
-    const __m128 scale = _mm_set1_ps(filter.scale);
-    const __m128 four = _mm_set1_ps(4.0f);
-    const __m128 firstFrames = _mm_add_ps(_mm_set1_ps(static_cast<float>(filter.first)), _mm_set_ps(3, 2, 1, 0));
-    const int groups = filter.count / 4;
-    for (uint32_t i = 0; i < frames; ++i, position += step) {
-        const __m128 at = _mm_set1_ps(static_cast<float>(static_cast<uint32_t>(position)) * (1.0f / 4294967296.0f));
-        const size_t offset = static_cast<size_t>(static_cast<int64_t>(position >> 32) + filter.first - from);
-        const float* l = left + offset;
-        __m128 sourceFrames = firstFrames;
-        __m128 a = _mm_setzero_ps();
-        if (right == nullptr) {
-            for (int g = 0; g < groups; ++g, sourceFrames = _mm_add_ps(sourceFrames, four)) {
-                __m128 taps = StretchedTaps(sourceFrames, at, steps, last, scale, table);
-                a = _mm_add_ps(a, _mm_mul_ps(Load4(l + 4 * g), taps));
-            }
-            out[i] = LaneSum(a);
-            continue;
-        }
-        const float* r = right + offset;
-        __m128 b = _mm_setzero_ps();
-        for (int g = 0; g < groups; ++g, sourceFrames = _mm_add_ps(sourceFrames, four)) {
-            __m128 taps = StretchedTaps(sourceFrames, at, steps, last, scale, table);
-            a = _mm_add_ps(a, _mm_mul_ps(Load4(l + 4 * g), taps));
-            b = _mm_add_ps(b, _mm_mul_ps(Load4(r + 4 * g), taps));
-        }
-        out[2 * i] = LaneSum(a);
-        out[2 * i + 1] = LaneSum(b);
+        AddFrame(out, i, Interpolated(a, b, p.within), Interpolated(c, d, p.within));
     }
 }
 
@@ -295,6 +422,7 @@ float ResampleScale(uint32_t rateHz, uint32_t outRateHz) {
 ResampleFilter FilterFor(uint32_t rateHz, uint32_t outRateHz) {
     ResampleFilter filter;
     filter.scale = ResampleScale(rateHz, outRateHz);
+    filter.stretched = nullptr;
     if (filter.scale >= 1.0f) {
         filter.first = UNSTRETCHED_FIRST;
         filter.count = UNSTRETCHED_TAPS;
@@ -305,20 +433,17 @@ ResampleFilter FilterFor(uint32_t rateHz, uint32_t outRateHz) {
     if (reach > RESAMPLE_MAX_TAPS / 2 - 4) reach = RESAMPLE_MAX_TAPS / 2 - 4;
     filter.first = 1 - reach;
     filter.count = (2 * reach + 3) / 4 * 4;
+    filter.stretched = &StretchedFor(rateHz, outRateHz, filter);
     return filter;
 }
 
 void ResampleRun(const ResampleFilter& filter, const float* left, const float* right, int64_t from,
-                 uint64_t position, uint64_t step, uint32_t frames, float* out) {
-    if (filter.scale >= 1.0f && right == nullptr) {
-        RunUnstretchedMono(left, from, position, step, frames, out);
-        return;
-    }
-    if (filter.scale >= 1.0f) {
-        RunUnstretchedStereo(left, right, from, position, step, frames, out);
-        return;
-    }
-    RunStretched(filter, left, right, from, position, step, frames, out);
+                 uint64_t position, uint64_t step, uint32_t frames, const ResampleOutput& out) {
+    const ResampleTable* stretched = filter.stretched;
+    if (stretched == nullptr && right == nullptr) return RunUnstretchedMono(left, from, position, step, frames, out);
+    if (stretched == nullptr) return RunUnstretchedStereo(left, right, from, position, step, frames, out);
+    if (right == nullptr) return RunStretchedMono(*stretched, left, from, position, step, frames, out);
+    RunStretchedStereo(*stretched, left, right, from, position, step, frames, out);
 }
 
 }  // namespace panelhost
