@@ -291,8 +291,8 @@ void RunUnstretchedMono(const float* samples, int64_t from, uint64_t position, u
     uint32_t i = 0;
     for (; i + 1 < frames; i += 2, position += 2 * step) {
         const NearestAt p = NearestFor(table, position, from), q = NearestFor(table, position + step, from);
-        Prefetch(NearestFor(table, position + 4 * step, from).taps);
-        Prefetch(NearestFor(table, position + 5 * step, from).taps);
+        Prefetch(NearestFor(table, position + 6 * step, from).taps);
+        Prefetch(NearestFor(table, position + 7 * step, from).taps);
         const float* x = samples + p.at;
         __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
         if (q.at == p.at) {
