@@ -283,7 +283,8 @@ inline NearestAt NearestFor(const NearestTable& table, uint64_t position, int64_
 // One channel, two output frames at a time: their sums are independent of
 // each other's (the processor adds them side by side), and the second's
 // samples are the first's or one frame further on (read once for both):
-// at or below the output's rate a step is at most a frame.
+// at or below the output's rate a step is at most a frame. The loops stay
+// loops: unrolled whole, they spill the 32-bit build's eight registers.
 void RunUnstretchedMono(const float* samples, int64_t from, uint64_t position, uint64_t step, uint32_t frames,
                         const ResampleOutput& out) {
     const NearestTable& table = Nearest();

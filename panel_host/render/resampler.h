@@ -22,8 +22,9 @@ enum {
     // Positions between two frames the unstretched taps are tabulated at, of
     // which an output frame takes the nearest.
     RESAMPLE_NEAREST_BITS = 14,
-    // Source frames after the last output frame's taps that the samples of a
-    // run must hold too, though no sum takes them in.
+    // Source frames past the taps of the last output frame's whole frame
+    // that the samples of a run must hold too: a frame at the nearest phase
+    // may take the next whole frame's, and the sums read four ahead.
     RESAMPLE_READ_PAST = 8,
 };
 
