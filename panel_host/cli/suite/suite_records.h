@@ -17,9 +17,13 @@
 
 namespace panelhost {
 
+enum {
+    SUITE_MAX_JOBS = 64,  // the children one wait can watch (MAXIMUM_WAIT_OBJECTS)
+};
+
 struct SuiteOptions {
     std::vector<std::string> folders;  // as given; empty: the current folder
-    int jobs = 0;                      // 0: the machine's cores
+    int jobs = 0;                      // 0: the machine's cores, at most SUITE_MAX_JOBS
     std::string pick;                  // -k: scenarios whose name holds it
     bool strict = false;               // warnings fail, as in `run --strict`
     std::string junitFile;             // empty: none written

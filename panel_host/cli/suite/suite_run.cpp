@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <stdio.h>
-#include <stdlib.h>  // strtol, strtod
 #include <string.h>
 
 #include <string>
@@ -28,54 +27,13 @@ namespace panelhost {
 
 namespace {
 
-enum { MAX_JOBS = MAXIMUM_WAIT_OBJECTS };  // the children one wait can watch
-
-int Usage() {
-    fprintf(stderr,
-            "usage: panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE] [--out DIR]\n"
-            "                      [--update-baselines] [--baseline-tolerance DB] [--require-coverage] [--host A.B.C.D]\n");
-    return 2;
-}
-
-bool NumberTaken(const char* text, double low, double high, double* value) {
-    char* end = nullptr;
-    *value = strtod(text, &end);
-    return end != text && *end == '\0' && *value >= low && *value <= high;
-}
-
-bool ParseSuite(int argc, char** argv, SuiteOptions* o) {
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool more = i + 1 < argc;
-        double number = 0;
-        if (arg == "--strict") o->strict = true;
-        else if (arg == "--update-baselines") o->updateBaselines = true;
-        else if (arg == "--require-coverage") o->requireCoverage = true;
-        else if (arg == "-k" && more) o->pick = argv[++i];
-        else if (arg == "--junit" && more) o->junitFile = argv[++i];
-        else if (arg == "--out" && more) o->outFolder = argv[++i];
-        else if (arg == "--host" && more) o->host = argv[++i];
-        else if (arg == "-j" && more && NumberTaken(argv[i + 1], 1, MAX_JOBS, &number)) o->jobs = static_cast<int>(number), ++i;
-        else if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0 && NumberTaken(argv[i] + 2, 1, MAX_JOBS, &number)) {
-            o->jobs = static_cast<int>(number);
-        } else if (arg == "--baseline-tolerance" && more && NumberTaken(argv[i + 1], 0, 200, &number)) {
-            o->baselineToleranceDb = number, ++i;
-        } else if (arg.compare(0, 1, "-") == 0) {
-            fprintf(stderr, "panelhost test: %s: not an option here (-j takes 1 to %d, --baseline-tolerance 0 to 200 dB)\n",
-                    arg.c_str(), MAX_JOBS);
-            return false;
-        } else {
-            o->folders.push_back(arg);
-        }
-    }
-    return true;
-}
+static_assert(SUITE_MAX_JOBS == MAXIMUM_WAIT_OBJECTS, "the children one wait can watch");
 
 int Cores() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     int cores = static_cast<int>(info.dwNumberOfProcessors);
-    return cores < 1 ? 1 : cores > MAX_JOBS ? MAX_JOBS : cores;
+    return cores < 1 ? 1 : cores > SUITE_MAX_JOBS ? SUITE_MAX_JOBS : cores;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -226,9 +184,7 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, SuiteSummary
 
 }  // namespace
 
-int RunSuite(int argc, char** argv) {
-    SuiteOptions options;
-    if (!ParseSuite(argc, argv, &options)) return Usage();
+int RunSuite(const SuiteOptions& options) {
     SuiteFound found = FindSuiteScenarios(options);
     for (const std::string& missing : found.missing) fprintf(stderr, "panelhost test: %s: no such folder or file\n", missing.c_str());
     if (!found.missing.empty()) return 2;
