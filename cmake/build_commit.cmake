@@ -1,15 +1,15 @@
 # The commit a build is made from, for `panelhost --version`: git describe
 # of the source at configure time (a short hash, "-dirty" when files were
-# changed when it was configured), or words that say the source is no git
-# checkout. A commit or a checkout configures the build again.
-#   include(): kx4_build_commit(VARIABLE)
-#   cmake -DSOURCE=FOLDER -P build_commit.cmake: prints what a build of FOLDER would carry
+# changed when it was configured), or empty when the source is no git
+# checkout of its own. A commit or a checkout configures the build again.
+#   include(): kx4_build_commit(VARIABLE [SOURCE])
+#   cmake -DSOURCE=FOLDER -P build_commit.cmake: prints "commit: " and what a build of FOLDER would carry
 function(kx4_build_commit variable)
   set(source ${CMAKE_SOURCE_DIR})
   if(ARGC GREATER 1)
     set(source ${ARGV1})
   endif()
-  set(words "no commit: built outside a git checkout")
+  set(words "")
   find_program(KX4_GIT git)
   if(KX4_GIT)
     execute_process(COMMAND ${KX4_GIT} -C ${source} rev-parse --show-toplevel
@@ -44,5 +44,5 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE AND SOURCE)
   kx4_build_commit(words ${SOURCE})
-  message("${words}")
+  message("commit: ${words}")
 endif()

@@ -440,7 +440,9 @@ bool CheckTest(const Parser& p, SuiteOptions* o) {
 }
 
 void PrintVersion() {
-    printf("panelhost %s, %s, commit %s\n", OwnVersion().c_str(), WidthWords(OwnWidth()), BUILD_COMMIT);
+    std::string commit = BUILD_COMMIT[0] != '\0' ? std::string("commit ") + BUILD_COMMIT
+                                                 : "no commit: built outside a git checkout";
+    printf("panelhost %s, %s, %s\n", OwnVersion().c_str(), WidthWords(OwnWidth()), commit.c_str());
 }
 
 // `help [COMMAND]`: 0, or 2 for a command unknown.

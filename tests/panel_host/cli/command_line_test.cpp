@@ -146,13 +146,15 @@ TEST(CommandLineTest, TheProgramsHelpNamesEveryCommand) {
 
 TEST(CommandLineTest, VersionSaysTheProgramsVersionWidthAndCommit) {
     std::string width = sizeof(void*) == 8 ? "64-bit" : "32-bit";
-    std::string expected = "panelhost " + ProgramVersion(BinPath("panelhost.exe")) + ", " + width + ", commit ";
+    std::string expected = "panelhost " + ProgramVersion(BinPath("panelhost.exe")) + ", " + width + ", ";
     for (const char* asked : {"--version", "run --version"}) {
         Said version = Panelhost(asked);
         EXPECT_EQ(0, version.exitCode) << asked;
         ASSERT_EQ(expected, version.text.substr(0, expected.size())) << asked;
+        // Which commit: version_commit_test.sh.
         std::string commit = version.text.substr(expected.size());
-        EXPECT_GT(commit.size(), 2u) << asked << ": no commit";  // the hash, or the words of a build outside git
+        EXPECT_TRUE(commit.compare(0, 7, "commit ") == 0 || commit == "no commit: built outside a git checkout\n")
+            << asked << ": " << version.text;
         EXPECT_EQ(1u, Lines(version.text).size()) << asked << ": " << version.text;
     }
     EXPECT_NE(std::string::npos, ProgramVersion(BinPath("panelhost.exe")).find('.'));
