@@ -32,17 +32,26 @@ std::string Timestamp() {
 
 struct Counts {
     size_t tests = 0, failures = 0, errors = 0;
-    double seconds = 0;
+    double seconds = 0;  // wall time, from the first run's start to the last one's end
 };
 
+// The runs fly several at once: a testsuite's time is the wall time its runs
+// took together, not the sum of theirs, so that it never exceeds the whole
+// suite's (the testsuites' time), and no testcase's exceeds its testsuite's.
 Counts CountOf(const std::vector<const SuiteEntry*>& entries) {
     Counts counts;
+    double firstMs = 0, lastMs = 0;
     for (const SuiteEntry* entry : entries) {
+        const SuiteOutcome& outcome = entry->outcome;
         ++counts.tests;
-        counts.failures += entry->outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
-        counts.errors += entry->outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
-        counts.seconds += entry->outcome.seconds;
+        counts.failures += outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
+        counts.errors += outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
+        if (outcome.startMs <= 0) continue;
+        double endMs = outcome.startMs + outcome.seconds * 1000.0;
+        firstMs = firstMs == 0 || outcome.startMs < firstMs ? outcome.startMs : firstMs;
+        lastMs = endMs > lastMs ? endMs : lastMs;
     }
+    counts.seconds = (lastMs - firstMs) / 1000.0;
     return counts;
 }
 
@@ -119,9 +128,10 @@ bool WriteJUnit(const std::string& path, const SuiteSummary& summary, std::strin
     for (const SuiteEntry& entry : summary.entries) all.push_back(&entry);
     Counts total = CountOf(all);
     std::string stamp = Timestamp();
+    double seconds = summary.seconds > total.seconds ? summary.seconds : total.seconds;
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "panelhost test") +
                       Attribute("tests", std::to_string(total.tests)) + Attribute("failures", std::to_string(total.failures)) +
-                      Attribute("errors", std::to_string(total.errors)) + Attribute("time", Seconds(summary.seconds)) + ">\n";
+                      Attribute("errors", std::to_string(total.errors)) + Attribute("time", Seconds(seconds)) + ">\n";
     for (const std::string& suite : suites) {
         std::vector<const SuiteEntry*> entries;
         for (const SuiteEntry& entry : summary.entries) {

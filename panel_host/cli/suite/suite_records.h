@@ -56,6 +56,7 @@ struct SuiteOutcome {
     SuiteVerdict verdict = SuiteVerdict::Unread;
     int exitCode = 0;                    // the run's own
     double seconds = 0;                  // wall time of its process
+    double startMs = 0;                  // when it started (GetTickCount64); 0: no process ran
     size_t met = 0, unmet = 0;
     std::vector<SuiteFailure> failures;  // each unmet expectation, then each problem (no line)
     std::vector<std::string> warnings;   // "FILE:LINE: text"

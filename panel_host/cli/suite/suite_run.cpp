@@ -92,6 +92,7 @@ void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverag
     JsonValue run;
     job->entry.outcome = ReadOutcome(job->entry.scenario, code, options.strict, &run);
     job->entry.outcome.seconds = seconds;
+    job->entry.outcome.startMs = job->child.startMs;
     AddCoverage(run, job->entry.scenario.suiteName, coverage);
     job->done = true;
 }
