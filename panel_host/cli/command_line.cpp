@@ -114,7 +114,7 @@ constexpr double MAX_TOLERANCE_DB = 200;
 // The options' text as given, checked and turned into the records after parsing.
 struct Given {
     std::string frames, warmupMs, frameMs, replays, renderRate, runTolerance;
-    std::string jobs, suiteTolerance;
+    std::string jobs, suiteTolerance, shard;
     bool checkNoDevice = false;  // CheckOptions says it the other way round
     std::string helpCommand;
     bool version = false;
@@ -263,6 +263,11 @@ void AddTest(Parser* p) {
     Value(test, "-k", &o.pick, "TEXT",
           "fly only the scenarios whose name (their path under the folder) holds TEXT, in any case (default: "
           "every scenario but those whose name begins with _)");
+    Value(test, "--shard", &g.shard, "I/N",
+          Text("fly the I-th of N parts of the suite, counted from 1 (N up to %.0f; default 1/1, the whole suite): "
+               "a job of a CI's matrix each; a scenario's part follows from a hash of its path under its folder, so "
+               "each is in exactly one part and one added moves no other",
+               SUITE_MAX_SHARDS));
     Flag(test, "--strict", &o.strict, "a warning fails its scenario, as in `run --strict`");
     Value(test, "--junit", &o.junitFile, "FILE", "write JUnit XML there, a testsuite a folder (default: none)");
     Value(test, "--out", &o.outFolder, "DIR",
@@ -420,6 +425,19 @@ bool CheckRun(const Parser& p, RunArguments* a) {
     return true;
 }
 
+// "I/N", 1 <= I <= N <= SUITE_MAX_SHARDS.
+bool ShardTaken(const std::string& text, SuiteOptions* o) {
+    size_t slash = text.find('/');
+    long shard = 0, shards = 0;
+    if (slash == std::string::npos || !WholeNumber(text.substr(slash + 1), 1, SUITE_MAX_SHARDS, &shards) ||
+        !WholeNumber(text.substr(0, slash), 1, shards, &shard)) {
+        return false;
+    }
+    o->shard = static_cast<int>(shard);
+    o->shards = static_cast<int>(shards);
+    return true;
+}
+
 bool CheckTest(const Parser& p, SuiteOptions* o) {
     const Given& g = p.given;
     long number = 0;
@@ -435,6 +453,13 @@ bool CheckTest(const Parser& p, SuiteOptions* o) {
             return Refuse(p, "--baseline-tolerance " + g.suiteTolerance + Text(": from 0 to %.0f dB", MAX_TOLERANCE_DB));
         }
         o->baselineToleranceDb = value;
+    }
+    if (!g.shard.empty() && !ShardTaken(g.shard, o)) {
+        return Refuse(p, "--shard " + g.shard + Text(": I/N, the I-th of N parts (1 <= I <= N <= %.0f)", SUITE_MAX_SHARDS));
+    }
+    // A sound one shard never plays may be played in another: only the whole suite can tell.
+    if (o->shards > 1 && o->requireCoverage) {
+        return Refuse(p, "--require-coverage needs the whole suite: a shard cannot know the sounds the other shards play");
     }
     return true;
 }

@@ -92,6 +92,7 @@ std::string TestCase(const SuiteEntry& entry) {
 
 std::string Properties(const SuiteSummary& summary, const std::string& suiteName) {
     std::string xml;
+    if (!summary.shard.empty()) xml += "      <property" + Attribute("name", "shard") + Attribute("value", summary.shard) + "/>\n";
     for (const SuiteSoundCoverage& sound : summary.coverage) {
         bool here = false;
         for (const std::string& suite : sound.suites) here = here || suite == suiteName;
@@ -128,8 +129,11 @@ bool WriteJUnit(const std::string& path, const SuiteSummary& summary, std::strin
     for (const SuiteEntry& entry : summary.entries) all.push_back(&entry);
     Counts total = CountOf(all);
     std::string stamp = Timestamp();
+    // A shard says so in its name and in each testsuite's properties: CI
+    // services merge the shards' files, a testsuite a folder and shard.
+    std::string name = summary.shard.empty() ? "panelhost test" : "panelhost test, shard " + summary.shard;
     double seconds = summary.seconds > total.seconds ? summary.seconds : total.seconds;
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "panelhost test") +
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", name) +
                       Attribute("tests", std::to_string(total.tests)) + Attribute("failures", std::to_string(total.failures)) +
                       Attribute("errors", std::to_string(total.errors)) + Attribute("time", Seconds(seconds)) + ">\n";
     for (const std::string& suite : suites) {

@@ -18,12 +18,14 @@
 namespace panelhost {
 
 enum {
-    SUITE_MAX_JOBS = 64,  // the children one wait can watch (MAXIMUM_WAIT_OBJECTS)
+    SUITE_MAX_JOBS = 64,      // the children one wait can watch (MAXIMUM_WAIT_OBJECTS)
+    SUITE_MAX_SHARDS = 1000,
 };
 
 struct SuiteOptions {
     std::vector<std::string> folders;  // as given; empty: the current folder
     int jobs = 0;                      // 0: the machine's cores, at most SUITE_MAX_JOBS
+    int shard = 1, shards = 1;         // --shard I/N: the I-th (from 1) of N parts; 1/1: the whole suite
     std::string pick;                  // -k: scenarios whose name holds it
     bool strict = false;               // warnings fail, as in `run --strict`
     std::string junitFile;             // empty: none written

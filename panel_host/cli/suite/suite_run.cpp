@@ -164,17 +164,18 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, SuiteSummary
         sound.ini = RelativeIni(sound.ini);
         if (!sound.Played()) uncovered.push_back(CoverageName(sound));
     }
-    printf("\n%zu scenario%s: %zu met, %zu unmet, %zu did not read or run; %zu warning%s; %.1f s\n",
-           summary->entries.size(), Plural(summary->entries.size()), met, unmet, unread, warnings, Plural(warnings),
-           summary->seconds);
+    std::string ofShard = summary->shard.empty() ? "" : " of shard " + summary->shard;
+    printf("\n%zu scenario%s%s: %zu met, %zu unmet, %zu did not read or run; %zu warning%s; %.1f s\n",
+           summary->entries.size(), Plural(summary->entries.size()), ofShard.c_str(), met, unmet, unread, warnings,
+           Plural(warnings), summary->seconds);
     if (!found.leftOut.empty()) {
         printf("left out (a name that begins with _; pick one with -k):");
         for (const std::string& name : found.leftOut) printf(" %s", name.c_str());
         printf("\n");
     }
     if (!uncovered.empty()) {
-        printf("not covered: no scenario played %zu sound%s%s\n", uncovered.size(), Plural(uncovered.size()),
-               options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
+        printf("not covered: no scenario%s played %zu sound%s%s\n", ofShard.c_str(), uncovered.size(),
+               Plural(uncovered.size()), options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
         for (const std::string& line : uncovered) printf("  %s\n", line.c_str());
     }
     if (options.updateBaselines) printf("baselines written beside each scenario that made a sound: review their diff, then commit them\n");
@@ -189,10 +190,16 @@ int RunSuite(const SuiteOptions& options) {
     SuiteFound found = FindSuiteScenarios(options);
     for (const std::string& missing : found.missing) fprintf(stderr, "panelhost test: %s: no such folder or file\n", missing.c_str());
     if (!found.missing.empty()) return 2;
-    if (found.scenarios.empty()) {
+    if (found.scenarios.empty() && found.inOtherShards == 0) {
         fprintf(stderr, "panelhost test: no scenario (*.scn) found%s%s\n", options.pick.empty() ? "" : " whose name holds ",
                 options.pick.c_str());
         return 2;
+    }
+    // A job of a CI's matrix whose shard holds nothing: said, and its (empty) files left as any shard's.
+    std::string shard = options.shards > 1 ? std::to_string(options.shard) + "/" + std::to_string(options.shards) : "";
+    if (found.scenarios.empty()) {
+        printf("panelhost test: no scenario in shard %s (the suite's %zu are in the other shards)\n", shard.c_str(),
+               found.inOtherShards);
     }
     if (!MakeFolders(found.outFolder)) {
         fprintf(stderr, "panelhost test: cannot make the folder %s\n", found.outFolder.c_str());
@@ -210,9 +217,15 @@ int RunSuite(const SuiteOptions& options) {
         all[i].entry.scenario = found.scenarios[i];
         PrepareJob(options, &all[i]);
     }
-    printf("panelhost test: %zu scenario%s, %d at once; runs kept in %s\n", all.size(), Plural(all.size()), jobs,
-           found.outFolder.c_str());
+    if (!shard.empty()) {
+        printf("panelhost test: shard %s: %zu of the suite's %zu scenarios, %d at once; runs kept in %s\n", shard.c_str(),
+               all.size(), all.size() + found.inOtherShards, jobs, found.outFolder.c_str());
+    } else {
+        printf("panelhost test: %zu scenario%s, %d at once; runs kept in %s\n", all.size(), Plural(all.size()), jobs,
+               found.outFolder.c_str());
+    }
     SuiteSummary summary;
+    summary.shard = shard;
     FlyAll(options, jobs, &all, &summary.coverage, severalFolders);
     SortCoverage(&summary.coverage);
     summary.seconds = (static_cast<double>(GetTickCount64()) - startMs) / 1000.0;
