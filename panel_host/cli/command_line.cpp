@@ -135,9 +135,18 @@ struct Parser {
     CommandLine line;
 };
 
-template <typename T>  // a string, or strings for an option given again
-CLI::Option* Value(CLI::App* command, const char* names, T* value, const char* label, const std::string& meaning) {
+CLI::Option* Value(CLI::App* command, const char* names, std::string* value, const char* label,
+                   const std::string& meaning) {
     return command->add_option(names, *value, Meaning(meaning))->option_text(label)->type_name(label);
+}
+// An option given again for more: one value each time, the words after it left for what follows.
+CLI::Option* Values(CLI::App* command, const char* names, std::vector<std::string>* values, const char* label,
+                    const std::string& meaning) {
+    return command->add_option(names, *values, Meaning(meaning))
+        ->option_text(label)
+        ->type_name(label)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 CLI::Option* Flag(CLI::App* command, const char* names, bool* value, const std::string& meaning) {
     return command->add_flag(names, *value, Meaning(meaning));
@@ -221,7 +230,7 @@ void AddRun(Parser* p) {
     Value(run, "--host", &a.host, "A.B.C.D",
           "the simulator version the module sees, four numbers of 0 to 65535 (default: the scenario's `host`, else "
           "this program's own, " + OwnVersion() + ")");
-    Value(run, "--watch", &a.run.watch, "NAME",
+    Values(run, "--watch", &a.run.watch, "NAME",
           "a variable for `print` and the trace's columns, beside the scenario's; again for more (default: the "
           "scenario's alone, else every variable)");
     Flag(run, "--quiet", &a.run.quiet, "no report, progress or warnings on the terminal");
@@ -260,9 +269,9 @@ void AddTest(Parser* p) {
         ->option_text("...");
     Value(test, "-j,--jobs", &g.jobs, "N",
           Text("scenarios flown at once (1 to %.0f; default: the machine's cores)", SUITE_MAX_JOBS));
-    Value(test, "-k", &o.pick, "TEXT",
-          "fly only the scenarios whose name (their path under the folder) holds TEXT, in any case (default: "
-          "every scenario but those whose name begins with _)");
+    Values(test, "-k", &o.picks, "TEXT",
+           "fly only the scenarios whose name (their path under the folder) holds TEXT, in any case; again for "
+           "more, a scenario any of them picks (default: every scenario but those whose name begins with _)");
     Value(test, "--shard", &g.shard, "I/N",
           Text("fly the I-th of N parts of the suite, counted from 1 (N up to %.0f; default 1/1, the whole suite): "
                "a job of a CI's matrix each; a scenario's part follows from a hash of its path under its folder, so "

@@ -168,14 +168,34 @@ std::vector<std::string> ConfigFiles(const std::string& iniPath) {
     return files;
 }
 
-std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
+namespace {
+
+// The file the module would look for given `parameters`; false when the
+// text or the composed path is longer than its buffers take (it then names
+// no file).
+bool ModuleCandidate(const std::string& parameters, const std::string& modulePath, std::string* candidate) {
     // Without a module, the current folder stands for the module's.
     std::string module = FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath);
     lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
     RefreshFolders();  // the module's folder and the simulator's (this program's), as the module takes them
-    char candidate[MESSAGE_SIZE] = "";
-    ComposeConfigCandidate(parameters.c_str(), candidate);
+    char composed[MESSAGE_SIZE] = "";
+    bool fits = ComposeConfigCandidate(parameters.c_str(), composed) && parameters.size() < TEXT_SIZE;
     EmptyModuleState();
+    *candidate = composed;
+    return fits;
+}
+
+}  // namespace
+
+bool ModuleTakesAsIs(const std::string& path, const std::string& modulePath, std::string* lookedFor) {
+    bool fits = ModuleCandidate(path, modulePath, lookedFor);
+    if (!fits) lookedFor->clear();
+    return fits && *lookedFor == path;
+}
+
+std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
+    std::string candidate;
+    ModuleCandidate(parameters, modulePath, &candidate);
     // "..\x" is from the current folder, which is this program's too.
     bool relative = parameters.compare(0, 2, "..") == 0;
     return relative ? FullPathOf(candidate) : candidate;

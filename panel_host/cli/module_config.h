@@ -95,6 +95,12 @@ std::vector<std::string> ConfigFiles(const std::string& ini);
 // under the simulator's folder, "..\x" from the current folder).
 std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath);
 
+// Whether the module, given `path` (a full path) as its parameter text,
+// looks for that very file: by its own rule, a path with a drive that fits
+// its buffer. `lookedFor`: where it would look instead (empty when the text
+// is too long to name any file).
+bool ModuleTakesAsIs(const std::string& path, const std::string& modulePath, std::string* lookedFor);
+
 // A path made full against the current folder; the path itself when that fails.
 std::string FullPathOf(const std::string& path);
 

@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
+#include <stdio.h>   // fopen, fread
 #include <stdlib.h>  // strtol, strtod
-#include <string.h>  // strcmp, _stricmp
+#include <string.h>  // strcmp, _stricmp, memcmp
 
 #include "check_report.h"
 #include "../module_config.h"
@@ -105,6 +106,35 @@ void CheckSections(Check* c) {
     c->report.Add(false, CONFIG, "(file)",
                   what + ": the module takes every default, listed above; write its [Config], [" +
                       c->rules.soundsSection + "] and [" + c->rules.controlsSection + "] sections");
+}
+
+// A UTF-8 byte-order mark, as Notepad writes one: Wine's profile API skips
+// it, Windows' reads it as part of the first line, so on Windows the module
+// does not find the section that line opens (and a run under Wine does not
+// show it).
+void CheckByteOrderMark(Check* c) {
+    char head[256] = "";
+    FILE* file = fopen(c->ini.c_str(), "rb");
+    if (file == nullptr) return;
+    size_t read = fread(head, 1, sizeof(head) - 1, file);
+    fclose(file);
+    if (read < 3 || memcmp(head, "\xEF\xBB\xBF", 3) != 0) return;
+    std::string line(head + 3, read - 3);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    size_t open = line.find_first_not_of(" \t");
+    size_t close = line.find(']');
+    const std::string save = "save the file without it (Notepad: Save As, Encoding ANSI or UTF-8, not UTF-8 with BOM)";
+    if (open == std::string::npos || line[open] != '[' || close == std::string::npos) {
+        c->report.Add(false, CONFIG, "(file)",
+                      "line 1 begins with a UTF-8 byte-order mark, which Windows' profile API reads as part of "
+                      "that line (harmless while it opens no section); " + save);
+        return;
+    }
+    std::string section = line.substr(open + 1, close - open - 1);
+    c->report.Add(true, section, "(file)",
+                  "line 1 begins with a UTF-8 byte-order mark: Windows' profile API, which the module reads the "
+                  "file through, takes it as part of that line, so on Windows the module does not find [" + section +
+                      "] and takes the defaults of its keys (Wine skips the mark: a run here does not show it); " + save);
 }
 
 // [SECTION] Section "Config" ---------------------------------------------------------
@@ -386,6 +416,7 @@ ConfigCheck CheckSoundConfig(const std::string& modulePath, const std::string& i
         c.taken = TakeConfig(c.ini, modulePath);
         c.percent.assign(c.taken.sounds.size(), false);
         CheckSections(&c);
+        CheckByteOrderMark(&c);
         CheckConfigSection(&c);
         for (const TakenSound& s : c.taken.sounds) {
             CheckSoundFile(&c, s);

@@ -81,7 +81,8 @@ std::string ClosestName(const std::string& name, const std::vector<std::string>&
 // A warning kept and said on the terminal, once a kind and subject: a
 // later one of the same adds its line to the first.
 void Warn(Flight* flight, RunWarning warning);
-// Before the first frame: the files the scenario's settings name that are not there.
+// Before the first frame: a `module` line naming a file that is not there
+// while the command line's module runs instead.
 void WarnOfFiles(Flight* flight);
 // A SimConnect step (sysevent, simevent) while the module has no open
 // connection, unless the scenario said `simconnect off`; a system event no

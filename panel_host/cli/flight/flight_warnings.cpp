@@ -1,23 +1,22 @@
 // The warnings of a flight: a step that reached nobody (a SimConnect step
 // while the module has no connection, a system event no client subscribed
 // to, a key no handler took, a `set` of a variable the module never used),
-// a watched variable nothing made, and a setting that names a file
-// that is not there. Each is a RunWarning in the flight's replay, said once
-// a kind and subject on the terminal. Holds no state beyond the flight's.
+// a watched variable nothing made, and a `module` line naming a file that
+// is not there while the command line's module runs instead. Each is a
+// RunWarning in the flight's replay, said once a kind and subject on the
+// terminal. Holds no state beyond the flight's.
 #include "flight.h"
 
 #include <windows.h>
 
 #include <ctype.h>   // tolower
 #include <stdio.h>   // fprintf, snprintf
-#include <string.h>  // _stricmp
 
 #include <algorithm>  // std::min
 
 #include "../../../host_sdk/key_events.h"
 #include "../../simconnect/simconnect_server.h"
 #include "../module_file.h"  // ResolveModulePath
-#include "../scenario/scenario_files.h"  // ScenarioIni
 #include "../whole_files.h"  // FileThere
 
 namespace panelhost {
@@ -28,12 +27,6 @@ namespace {
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// A parameter text names a file when it ends in the configuration's extension.
-bool NamesIniFile(const std::string& text) {
-    size_t end = text.find_last_not_of(" \t");
-    return end != std::string::npos && end >= 3 && _stricmp(text.substr(end - 3, 4).c_str(), ".ini") == 0;
 }
 
 RunWarning AtSetting(const Flight& flight, const char* kind, const std::string& subject, int line,
@@ -199,13 +192,8 @@ void WarnOfFiles(Flight* flight) {
                                    "panelhost); the command line's " + options.module + " runs instead"));
         }
     }
-    // A parameter text from the command line (no line of the scenario) is the user's own at hand.
-    std::string ini = ScenarioIni(scenario, flight->modulePath);
-    bool namesFile = !scenario.iniFile.empty() || NamesIniFile(scenario.params);
-    if (scenario.paramsLine == 0 || ini.empty() || !namesFile || FileThere(ini)) return;
-    Warn(flight, AtSetting(*flight, "file", ini, scenario.paramsLine,
-                           scenario.paramsSetting + ": " + ini + " is not there; the module finds no configuration "
-                           "and takes its defaults"));
+    // A configuration that is not there is no warning: the run refuses it
+    // (scenario_run.cpp), since the module would fly another.
 }
 
 void WarnOfSimConnectStep(Flight* flight, const Step& step, const Reach& before) {

@@ -33,6 +33,8 @@ struct ParseContext {
 
     // Always false: the file is refused with "NAME:LINE: expected WHAT".
     bool Expected(const std::string& what);
+    // Always false: the file is refused with "NAME:LINE: WHY".
+    bool Refuse(const std::string& why);
     // A step at the timeline's current place, on this line.
     Step& Add(StepKind kind);
     // "2.5s", "250ms" or a frame number, up to MAX_SCENARIO_SECONDS, into

@@ -41,11 +41,18 @@ bool EndsWithScn(const std::string& name) {
 }
 
 bool Contains(const std::string& text, const std::string& part) {
-    if (part.empty()) return true;
     std::string a = text, b = part;
     std::transform(a.begin(), a.end(), a.begin(), ::tolower);
     std::transform(b.begin(), b.end(), b.begin(), ::tolower);
     return a.find(b) != std::string::npos;
+}
+
+// -k given several times picks what any of them picks; none given picks every name.
+bool Picked(const std::string& name, const std::vector<std::string>& picks) {
+    for (const std::string& pick : picks) {
+        if (Contains(name, pick)) return true;
+    }
+    return picks.empty();
 }
 
 // The scenario files under `folder` (full path), relative to `root`'s length.
@@ -143,12 +150,13 @@ SuiteFound FindSuiteScenarios(const SuiteOptions& options) {
             scenario.name = ForwardSlashes(name);
             // Another shard's scenario is that shard's to fly or to name as left out.
             bool ours = ShardOf(scenario.name, options.shards) == options.shard;
-            bool hidden = BaseName(name)[0] == '_' && !single && (options.pick.empty() || !Contains(name, options.pick));
+            bool namedByPick = !options.picks.empty() && Picked(name, options.picks);
+            bool hidden = BaseName(name)[0] == '_' && !single && !namedByPick;
             if (hidden) {
                 if (ours) result.leftOut.push_back(scenario.name);
                 continue;
             }
-            if (!Contains(scenario.name, options.pick)) continue;
+            if (!Picked(scenario.name, options.picks)) continue;
             if (!ours) {
                 ++result.inOtherShards;
                 continue;

@@ -7,7 +7,8 @@
 // suite_finding (the scenarios under the folders); suite_programs (the
 // panelhost of a module's width, the child processes); suite_outcome (a
 // run's verdicts from its run.json); suite_junit, suite_index (what CI and a
-// builder read); suite_run (the whole suite: its lines and summary).
+// builder read); suite_out_folder (the out folder kept the suite's own, and
+// its lock); suite_run (the whole suite: its lines and summary).
 #pragma once
 
 #include <stdint.h>
@@ -26,7 +27,7 @@ struct SuiteOptions {
     std::vector<std::string> folders;  // as given; empty: the current folder
     int jobs = 0;                      // 0: the machine's cores, at most SUITE_MAX_JOBS
     int shard = 1, shards = 1;         // --shard I/N: the I-th (from 1) of N parts; 1/1: the whole suite
-    std::string pick;                  // -k: scenarios whose name holds it
+    std::vector<std::string> picks;    // -k, each time given: scenarios whose name holds any of them
     bool strict = false;               // warnings fail, as in `run --strict`
     std::string junitFile;             // empty: none written
     std::string outFolder;             // empty: panelhost-test beside the first folder

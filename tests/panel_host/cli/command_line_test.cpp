@@ -223,9 +223,11 @@ TEST(CommandLineTest, AValueOutOfRangeIsSaidWithWhatTheOptionTakes) {
     for (const Refused& c : cases) ExpectRefused(c);
 }
 
-// A path as a Linux shell under Wine gives it, /work/..., is a file, not an option.
+// A path as a Linux shell under Wine gives it, /work/..., is a file, not an
+// option; an option given again for more takes one word each time.
 TEST(CommandLineTest, APathWithSlashesIsAWordNotAnOption) {
     ExpectRefused({"run /no/such/module.gau --frames 1", "panelhost: no module /no/such/module.gau: looked for"});
+    ExpectRefused({"run --watch A --watch B /no/such/module.gau", "panelhost: no module /no/such/module.gau: looked for"});
 }
 
 // --script is --scenario's older name: the file is read as the scenario.

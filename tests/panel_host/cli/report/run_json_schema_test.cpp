@@ -16,6 +16,7 @@
 #include "cli/run_records.h"
 #include "cli/scenario.h"
 #include "cli/flight/scenario_run.h"
+#include "file_bytes.h"
 #include "json_schema.h"
 #include "json_value.h"
 #include "temp_folder.h"
@@ -26,21 +27,10 @@ using namespace panelhost;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) return text;
-    char block[65536];
-    size_t got = 0;
-    while ((got = fread(block, 1, sizeof(block), file)) > 0) text.append(block, got);
-    fclose(file);
-    return text;
-}
-
 json::Value ParsedFile(const std::string& path) {
     json::Value value;
     std::string error;
-    EXPECT_TRUE(json::Parse(ReadText(path), &value, &error)) << path << ": " << error;
+    EXPECT_TRUE(json::Parse(ReadAll(path), &value, &error)) << path << ": " << error;
     return value;
 }
 
