@@ -366,6 +366,12 @@ std::string Closest(const std::string& word, const std::vector<std::string>& kno
     return closest.empty() ? "" : " (the closest: " + closest + ")";
 }
 
+bool NotACommand(const Parser& p, const std::string& word) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : p.app.get_subcommands({})) commands.push_back(sub->get_name());
+    return Refuse(p, word + ": not a command" + Closest(word, commands));
+}
+
 // Words CLI11 took for no option or argument of the command.
 bool NoneLeftOver(const Parser& p) {
     std::vector<CLI::App*> chosen = p.app.get_subcommands();
@@ -377,57 +383,49 @@ bool NoneLeftOver(const Parser& p) {
             if (&command != &p.app) known.push_back("--version");
             return Refuse(p, word + ": not an option here" + Closest(word, known));
         }
-        if (chosen.empty()) {
-            std::vector<std::string> commands;
-            for (const CLI::App* sub : p.app.get_subcommands({})) commands.push_back(sub->get_name());
-            return Refuse(p, word + ": not a command" + Closest(word, commands));
-        }
+        if (chosen.empty()) return NotACommand(p, word);
         return Refuse(p, word + ": one word more than " + command.get_name() + " takes");
     }
     return true;
 }
 
+// An option's number where it was given, taken into *value; else refused
+// as "OPTION TEXT: what it takes".
+template <typename T>
+bool TakeWhole(const Parser& p, const char* option, const std::string& text, long low, long high,
+               const std::string& takes, T* value) {
+    long number = 0;
+    if (text.empty()) return true;
+    if (!WholeNumber(text, low, high, &number)) return Refuse(p, std::string(option) + " " + text + ": " + takes);
+    *value = static_cast<T>(number);
+    return true;
+}
+bool TakeNumber(const Parser& p, const char* option, const std::string& text, double low, double high,
+                const std::string& takes, double* value) {
+    if (text.empty() || Number(text, low, high, value)) return true;
+    return Refuse(p, std::string(option) + " " + text + ": " + takes);
+}
+
 bool CheckRun(const Parser& p, RunArguments* a) {
     const Given& g = p.given;
-    long number = 0;
-    double value = 0;
-    if (!g.renderRate.empty()) {
-        if (!WholeNumber(g.renderRate, RENDER_MIN_RATE_HZ, RENDER_MAX_RATE_HZ, &number)) {
-            return Refuse(p, "--render-rate " + g.renderRate + Text(": a whole number of Hz from %.0f to %.0f",
-                                                                    RENDER_MIN_RATE_HZ, RENDER_MAX_RATE_HZ));
-        }
-        a->run.renderRateHz = static_cast<unsigned>(number);
-    }
-    // As a scenario's `rate` (1 to 1000 frames a second) and its longest run.
-    if (!g.frameMs.empty()) {
-        if (!Number(g.frameMs, 1, 1000, &value)) return Refuse(p, "--frame-ms " + g.frameMs + ": from 1 to 1000 ms");
-        a->frameMs = value;
+    // The frames as a scenario's `rate` (1 to 1000 frames a second) and its longest run give them.
+    if (!TakeWhole(p, "--render-rate", g.renderRate, RENDER_MIN_RATE_HZ, RENDER_MAX_RATE_HZ,
+                   Text("a whole number of Hz from %.0f to %.0f", RENDER_MIN_RATE_HZ, RENDER_MAX_RATE_HZ),
+                   &a->run.renderRateHz) ||
+        !TakeNumber(p, "--frame-ms", g.frameMs, 1, 1000, "from 1 to 1000 ms", &a->frameMs)) {
+        return false;
     }
     double frameMs = a->frameMs > 0 ? a->frameMs : Scenario().frameMs;
     long mostFrames = static_cast<long>(MAX_SCENARIO_SECONDS * 1000.0 / frameMs);
-    if (!g.frames.empty()) {
-        if (!WholeNumber(g.frames, 0, mostFrames, &number)) {
-            return Refuse(p, "--frames " + g.frames + Text(": a whole number from 0 to %.0f s of frames", MAX_SCENARIO_SECONDS));
-        }
-        a->frames = static_cast<int>(number);
-    }
-    if (!g.warmupMs.empty()) {
-        if (!WholeNumber(g.warmupMs, 0, MAX_WARMUP_MS, &number)) {
-            return Refuse(p, "--warmup-ms " + g.warmupMs + Text(": a whole number of ms from 0 to %.0f", MAX_WARMUP_MS));
-        }
-        a->run.warmupMs = static_cast<int>(number);
-    }
-    if (!g.replays.empty()) {
-        if (!WholeNumber(g.replays, 0, MAX_REPLAYS, &number)) {
-            return Refuse(p, "--replays " + g.replays + Text(": a whole number from 0 to %.0f", MAX_REPLAYS));
-        }
-        a->run.maxReplays = static_cast<int>(number);
-    }
-    if (!g.runTolerance.empty()) {
-        if (!Number(g.runTolerance, 0, MAX_TOLERANCE_DB, &value)) {
-            return Refuse(p, "--baseline-tolerance " + g.runTolerance + Text(": from 0 to %.0f dB", MAX_TOLERANCE_DB));
-        }
-        a->run.baselineToleranceDb = value;
+    if (!TakeWhole(p, "--frames", g.frames, 0, mostFrames,
+                   Text("a whole number from 0 to %.0f s of frames", MAX_SCENARIO_SECONDS), &a->frames) ||
+        !TakeWhole(p, "--warmup-ms", g.warmupMs, 0, MAX_WARMUP_MS,
+                   Text("a whole number of ms from 0 to %.0f", MAX_WARMUP_MS), &a->run.warmupMs) ||
+        !TakeWhole(p, "--replays", g.replays, 0, MAX_REPLAYS, Text("a whole number from 0 to %.0f", MAX_REPLAYS),
+                   &a->run.maxReplays) ||
+        !TakeNumber(p, "--baseline-tolerance", g.runTolerance, 0, MAX_TOLERANCE_DB,
+                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &a->run.baselineToleranceDb)) {
+        return false;
     }
     a->params = p.run->count("--params") > 0;
     a->run.module = a->module;
@@ -449,19 +447,11 @@ bool ShardTaken(const std::string& text, SuiteOptions* o) {
 
 bool CheckTest(const Parser& p, SuiteOptions* o) {
     const Given& g = p.given;
-    long number = 0;
-    double value = 0;
-    if (!g.jobs.empty()) {
-        if (!WholeNumber(g.jobs, 1, SUITE_MAX_JOBS, &number)) {
-            return Refuse(p, "-j " + g.jobs + Text(": not a number of scenarios at once (-j takes 1 to %.0f)", SUITE_MAX_JOBS));
-        }
-        o->jobs = static_cast<int>(number);
-    }
-    if (!g.suiteTolerance.empty()) {
-        if (!Number(g.suiteTolerance, 0, MAX_TOLERANCE_DB, &value)) {
-            return Refuse(p, "--baseline-tolerance " + g.suiteTolerance + Text(": from 0 to %.0f dB", MAX_TOLERANCE_DB));
-        }
-        o->baselineToleranceDb = value;
+    if (!TakeWhole(p, "-j", g.jobs, 1, SUITE_MAX_JOBS,
+                   Text("not a number of scenarios at once (-j takes 1 to %.0f)", SUITE_MAX_JOBS), &o->jobs) ||
+        !TakeNumber(p, "--baseline-tolerance", g.suiteTolerance, 0, MAX_TOLERANCE_DB,
+                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &o->baselineToleranceDb)) {
+        return false;
     }
     if (!g.shard.empty() && !ShardTaken(g.shard, o)) {
         return Refuse(p, "--shard " + g.shard + Text(": I/N, the I-th of N parts (1 <= I <= N <= %.0f)", SUITE_MAX_SHARDS));
@@ -491,9 +481,7 @@ int PrintHelp(const Parser& p) {
             return 0;
         }
     }
-    std::vector<std::string> commands;
-    for (const CLI::App* sub : p.app.get_subcommands({})) commands.push_back(sub->get_name());
-    Refuse(p, p.given.helpCommand + ": not a command" + Closest(p.given.helpCommand, commands));
+    NotACommand(p, p.given.helpCommand);
     return 2;
 }
 

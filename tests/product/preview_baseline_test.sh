@@ -15,7 +15,7 @@ bad() { echo "FAILED: $*"; fail=1; }
 cp -r "$top/examples/demo_aircraft" "$work/aircraft"
 said="" rc=0
 preview() {  # ARGS...: what preview said, its exit status in rc
-  said=$(bash "$top/tools/preview.sh" "$build" "$work/aircraft/flight.scn" "$work/out" --no-device "$@" 2>&1)
+  said=$(bash "$top/tools/preview.sh" "$build" "$work/aircraft/flight.scn" "$work/out" --no-device --host-clock "$@" 2>&1)
   rc=$?
   said=$(echo "$said" | tr -d '\r')
 }
