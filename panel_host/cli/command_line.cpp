@@ -178,7 +178,8 @@ void AddCheck(Parser* p) {
 }
 
 void AddDevices(Parser* p) {
-    p->devices = AddCommand(p, "devices", "panelhost devices", "list the output devices with the GUIDs sound.cfg names them by",
+    p->devices = AddCommand(p, "devices", "panelhost devices",
+                            "list the output devices with the GUIDs sound.cfg names them by",
                             "Lists the machine's DirectSound output devices, each with the GUID that PrimaryDevice= "
                             "and VoiceDevice= in %APPDATA%\\kvz_sound\\sound.cfg name it by.");
 }
@@ -195,10 +196,10 @@ void AddRun(Parser* p) {
     CLI::App* run = p->run = AddCommand(
         p, "run", "panelhost run [MODULE] [OPTIONS]",
         "fly a scenario against a module: render its sound, check its expectations",
-        "Flies the scenario against the module, frame by frame, and checks its expectations (how to write a "
-        "scenario: " + std::string(DOCS) + "); without a scenario it flies the module alone for --frames frames. The sound is rendered on "
-        "the run's clock and heard where a sound device exists. A module of the other width flies in that width's "
-        "panelhost; a host version (the scenario's or --host) in a copy of this program stamped with it. Under "
+        "Flies the scenario against the module, frame by frame, and checks its expectations; " + std::string(DOCS) +
+        " says how to write one. Without a scenario it flies the module alone for --frames frames. The sound is "
+        "rendered on the run's clock and heard where a sound device exists. A module of the other width flies in "
+        "that width's panelhost; a host version (the scenario's or --host) in a copy of this program stamped with it. Under "
         "Wine, Wine's own messages stay off the terminal unless --verbose. Exit 0 when every expectation is met; 1 "
         "when one is not, the module fails, or (with --strict) the run warned; 2 for a scenario that does not read, "
         "files that cannot be written, or a module that is not there or cannot run here.");
