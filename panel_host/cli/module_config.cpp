@@ -42,13 +42,10 @@ private:
 TakenSound SoundOf(int index) {
     const cSoundEntry& entry = SoundTable[index];
     const cSoundDetails& details = DetailsOf(entry);
-    char key[16];
     TakenSound sound;
     sound.index = index;
-    ComposeSoundKey(SoundsSection, index, key);
-    sound.key = key;
-    ComposeSoundKey(LVarsSection, index, key);
-    sound.variableKey = key;
+    sound.key = SoundKeyOf(index);
+    sound.variableKey = VariableKeyOf(index);
     sound.file = Text(details.fileName, TEXT_SIZE);
     sound.refused = strncmp(details.fileName, TOO_LONG_MARK, strlen(TOO_LONG_MARK)) == 0;
     sound.volumeHundredthsDb = entry.volume;
@@ -132,6 +129,18 @@ TakenConfig TakeConfig(const std::string& iniPath, const std::string& modulePath
 const ConfigRules& ModuleConfigRules() {
     static const ConfigRules rules = RulesOfTheModule();
     return rules;
+}
+
+std::string SoundKeyOf(int index) {
+    char key[16];
+    ComposeSoundKey(SoundsSection, index, key);
+    return key;
+}
+
+std::string VariableKeyOf(int index) {
+    char key[16];
+    ComposeSoundKey(LVarsSection, index, key);
+    return key;
 }
 
 bool TakeVolume(const std::string& text, int* volume) { return VolumeOfText(text.c_str(), volume); }

@@ -63,6 +63,12 @@ struct ConfigRules {
 };
 const ConfigRules& ModuleConfigRules();
 
+// The module's key of the sound at `index`, any index up to its most
+// sounds: in its sounds' section ("Sound07"), and in the sections of its
+// variables ("Lvar07").
+std::string SoundKeyOf(int index);
+std::string VariableKeyOf(int index);
+
 // The volume of the text after a sound's comma as the module reads it; true
 // when it is a percentage, which switches the whole file to percentages.
 bool TakeVolume(const std::string& text, int* volume);

@@ -73,14 +73,12 @@ struct Reach {
 };
 Reach ReachNow();
 
-// The candidate fewest edits (insertions, deletions, replacements, in any
-// letter case) away from the name, if no more than mostEdits; empty: none.
-std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates,
-                        size_t mostEdits = static_cast<size_t>(-1));
-
-// A warning kept and said on the terminal, once a kind and subject: a
-// later one of the same adds its line to the first.
+// A warning kept, once a kind and subject: a later one of the same adds its
+// line to the first.
 void Warn(Flight* flight, RunWarning warning);
+// The flight's warnings put in the order of their lines and said on the
+// terminal (unless quiet), once the flight is over.
+void SayWarnings(Flight* flight);
 // Before the first frame: a `module` line naming a file that is not there
 // while the command line's module runs instead.
 void WarnOfFiles(Flight* flight);

@@ -12,10 +12,11 @@
 #include <ctype.h>   // tolower
 #include <stdio.h>   // fprintf, snprintf
 
-#include <algorithm>  // std::min
+#include <algorithm>  // std::sort, std::stable_sort
 
 #include "../../../host_sdk/key_events.h"
 #include "../../simconnect/simconnect_server.h"
+#include "../closest_name.h"
 #include "../module_file.h"  // ResolveModulePath
 #include "../whole_files.h"  // FileThere
 
@@ -104,23 +105,6 @@ std::string KeyName(uint32_t id) {
 
 // [SECTION] Variables
 
-// Edits (insertions, deletions, replacements) from one name to the other, ignoring case.
-size_t Distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            bool same = tolower(static_cast<unsigned char>(a[i - 1])) == tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (same ? 0 : 1));
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The variables the INI binds: each sound's control, volume, pan and rate variable.
 std::vector<std::string> IniVariables(const ConfigSounds& config) {
     std::vector<std::string> names;
@@ -131,30 +115,32 @@ std::vector<std::string> IniVariables(const ConfigSounds& config) {
     return names;
 }
 
-// A warning's text, naming the variable meant: the INI's closest, else the
-// closest the module used.
+std::string FileName(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A warning's text, naming the variable a misspelling meant: the INI's
+// closest, else the closest the module used; none that is not close. A name
+// the INI binds itself, never used, says that the module did not read the INI.
 std::string WithClosest(const Flight& flight, const std::string& name, const std::string& text) {
-    std::string closest = ClosestName(name, IniVariables(flight.iniSounds));
+    std::vector<std::string> bound = IniVariables(flight.iniSounds);
+    for (const std::string& variable : bound) {
+        if (_stricmp(variable.c_str(), name.c_str()) != 0) continue;
+        return text + "; " + FileName(flight.iniSounds.ini) + " binds " + variable +
+               ", so the module did not read that file";
+    }
+    std::string closest = MeantName(name, bound);
     if (!closest.empty()) return text + "; the INI's closest variable is " + closest;
     std::vector<std::string> used;
     for (const std::string& variable : VarNames()) {
         if (UsedByModule(variable)) used.push_back(variable);
     }
-    closest = ClosestName(name, used);
+    closest = MeantName(name, used);
     return closest.empty() ? text : text + "; the closest variable the module used is " + closest;
 }
 
 }  // namespace
-
-std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates, size_t mostEdits) {
-    std::string best;
-    size_t bestDistance = 0;
-    for (const std::string& candidate : candidates) {
-        size_t d = Distance(name, candidate);
-        if (!candidate.empty() && d <= mostEdits && (best.empty() || d < bestDistance)) best = candidate, bestDistance = d;
-    }
-    return best;
-}
 
 Reach ReachNow() {
     Reach reach;
@@ -176,8 +162,20 @@ void Warn(Flight* flight, RunWarning warning) {
         return;
     }
     flight->replay.warnings.push_back(warning);
+}
+
+// Said once the flight is over, when every warning is known: a step's are
+// found as it is done, a `set`'s after the run, so only then can they go
+// in the order of the file.
+void SayWarnings(Flight* flight) {
+    std::vector<RunWarning>& warnings = flight->replay.warnings;
+    for (RunWarning& warning : warnings) std::sort(warning.alsoLines.begin(), warning.alsoLines.end());
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const RunWarning& a, const RunWarning& b) { return a.line < b.line; });
     if (flight->options.quiet) return;
-    fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", WarningText(warning).c_str());
+    for (const RunWarning& warning : warnings) {
+        fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", WarningText(warning).c_str());
+    }
 }
 
 void WarnOfFiles(Flight* flight) {

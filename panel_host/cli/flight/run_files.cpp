@@ -52,10 +52,14 @@ void ReportSimConnect() {
 
 // Expectations met and unmet, each unmet one with its failure text; those a
 // module that did not start never reached are counted apart.
-void ReportExpectations(const Scenario& scenario, const Replay& replay) {
+void ReportExpectations(const Scenario& scenario, const Replay& replay, bool strict) {
     size_t stated = 0;
     for (const Step& step : scenario.steps) stated += IsExpectation(step.kind) ? 1 : 0;
-    if (stated > 0) {
+    // Every expectation met, and failed all the same: said as such, not as unmet.
+    bool byWarnings = strict && !Passed(replay, true) && Passed(replay, false) && replay.expectations.size() >= stated;
+    if (byWarnings) {
+        printf("\nexpectations: %s\n", FailedByWarningsText(MetCount(replay), replay.warnings.size()).c_str());
+    } else if (stated > 0) {
         size_t judged = replay.expectations.size();
         char unjudged[48] = "";
         if (judged < stated) snprintf(unjudged, sizeof(unjudged), ", %zu not judged", stated - judged);
@@ -263,7 +267,7 @@ void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace
     printf("\nkey events (%zu):\n", KeyEvents().size());
     for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
     ReportSimConnect();
-    ReportExpectations(scenario, replay);
+    ReportExpectations(scenario, replay, options.strict);
     if (options.outFolder.empty() || written.empty()) return;
     std::string names;
     bool page = false;

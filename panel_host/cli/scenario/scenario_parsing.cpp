@@ -56,6 +56,11 @@ bool ParseContext::Refuse(const std::string& why) {
     return false;
 }
 
+bool ParseContext::ExpectedAt(size_t at, const std::string& what, const std::string& form) {
+    std::string found = at < words.size() ? ", not '" + words[at] + "'" : ", but the line ends";
+    return Expected(what + found + (form.empty() ? "" : "; " + form));
+}
+
 Step& ParseContext::Add(StepKind kind) {
     Step step;
     step.line = line;

@@ -239,27 +239,90 @@ std::vector<Span> DifferingSpans(const Fingerprint& then, const SoundLevels& now
     return spans;
 }
 
-ExpectationResult SpanVerdict(const std::string& path, const Fingerprint& then, const SoundLevels& now, const Span& span) {
-    ExpectationResult result = Verdict(path, Seconds(span.to));
-    std::vector<double> before, after;
-    for (int w = span.from; w < span.to; ++w) {
-        before.push_back(then.db[static_cast<size_t>(w) * then.channels + span.channel]);
-        after.push_back(WindowDb(now, w, span.channel));
+bool Sounding(const std::string& state) { return state == "playing" || state == "looping"; }
+
+// The sounds whose lane plays (once or looping) at some moment of [from, to), by key.
+std::vector<std::string> PlayingIn(const LaneChanges& lanes, double from, double to) {
+    std::vector<std::string> keys;
+    for (const auto& lane : lanes) {
+        bool playing = false;  // in the state it stood in as the span began, or one it took within it
+        for (const LaneChange& change : lane.second) {
+            if (change.seconds >= to) break;
+            if (change.seconds <= from) playing = Sounding(change.state);
+            else playing = playing || Sounding(change.state);
+        }
+        if (playing) keys.push_back(lane.first);
     }
+    return keys;
+}
+
+// "Sound03 (demo_engine), Sound04"; "none" for no sound.
+std::string SoundsText(const std::vector<std::string>& keys, const std::vector<SoundTimeline>& sounds) {
+    std::string text;
+    for (const std::string& key : keys) {
+        std::string name = key;
+        for (const SoundTimeline& sound : sounds) {
+            if (sound.sound.key == key && !sound.sound.control.empty()) name += " (" + sound.sound.control + ")";
+        }
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text.empty() ? "none" : text;
+}
+
+// Which sounds played in the span, in the baseline (where it keeps lanes) and now.
+std::string PlayingText(const Fingerprint& then, const std::vector<SoundTimeline>& sounds, double from, double to) {
+    std::vector<std::string> now = PlayingIn(FlightLanes(sounds), from, to);
+    if (then.lanesLine == 0) return "; playing now: " + SoundsText(now, sounds);
+    std::vector<std::string> before = PlayingIn(then.lanes, from, to);
+    if (before == now) return now.empty() ? "; no sound playing then or now" : "; playing then and now: " + SoundsText(now, sounds);
+    return "; playing in the baseline: " + SoundsText(before, sounds) + "; now: " + SoundsText(now, sounds);
+}
+
+enum { SPAN_LINES_LISTED = 4 };  // the baseline lines a difference quotes one by one; beyond, their range
+
+// The baseline's own lines over the span and each one's level on the channel:
+// "-21.0 dBFS (line 13), -26.5 dBFS (line 14)", or for many lines their range.
+std::string BaselineLinesText(const Fingerprint& then, const Span& span) {
+    std::vector<int> lines;
+    std::vector<double> levels;
+    for (int w = span.from; w < span.to; ++w) {
+        int line = then.lines[static_cast<size_t>(w)];
+        if (!lines.empty() && lines.back() == line) continue;
+        lines.push_back(line);
+        levels.push_back(then.db[static_cast<size_t>(w) * then.channels + span.channel]);
+    }
+    std::string text;
+    if (lines.size() <= SPAN_LINES_LISTED) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + LevelText(levels[i]) + " (line " + std::to_string(lines[i]) + ")";
+        }
+        return text;
+    }
+    double lowest = levels[0], highest = levels[0];
+    for (double level : levels) lowest = level < lowest ? level : lowest, highest = level > highest ? level : highest;
+    return LevelText(lowest) + " to " + LevelText(highest) + " (lines " + std::to_string(lines.front()) + " to " +
+           std::to_string(lines.back()) + ")";
+}
+
+ExpectationResult SpanVerdict(const std::string& path, const Fingerprint& then, const SoundLevels& now,
+                              const std::vector<SoundTimeline>& sounds, const Span& span) {
+    ExpectationResult result = Verdict(path, Seconds(span.to));
+    std::vector<double> after;
+    for (int w = span.from; w < span.to; ++w) after.push_back(WindowDb(now, w, span.channel));
     result.line = then.lines[static_cast<size_t>(span.from)];
     result.fromSeconds = result.atSeconds = Seconds(span.from);
     result.channel = then.channels == 1 ? "both" : span.channel == 0 ? "left" : "right";
-    char found[256];
-    snprintf(found, sizeof(found), "from %.2f s to %.2f s on the %s: %s in the baseline, %s now",
-             Seconds(span.from), Seconds(span.to), then.channels == 1 ? "channel" : result.channel.c_str(),
-             LevelText(SpanDb(before)).c_str(), LevelText(SpanDb(after)).c_str());
-    result.found = found;
+    char found[128];
+    snprintf(found, sizeof(found), "from %.2f s to %.2f s on the %s: ", Seconds(span.from), Seconds(span.to),
+             then.channels == 1 ? "channel" : result.channel.c_str());
+    result.found = found + BaselineLinesText(then, span) + " in the baseline, " + LevelText(SpanDb(after)) + " now" +
+                   PlayingText(then, sounds, Seconds(span.from), Seconds(span.to));
     return result;
 }
 
 // The levels' differences, unmet each; none when the render is as its baseline.
 std::vector<ExpectationResult> CompareLevels(const std::string& path, const Fingerprint& then, const SoundLevels& levels,
-                                             double toleranceDb) {
+                                             const std::vector<SoundTimeline>& sounds, double toleranceDb) {
     double nowSeconds = Seconds(levels.Windows());
     if (then.channels != levels.channels || then.Windows() != levels.Windows()) {
         ExpectationResult result = Verdict(path, nowSeconds);
@@ -271,11 +334,28 @@ std::vector<ExpectationResult> CompareLevels(const std::string& path, const Fing
     }
     std::vector<Span> spans = DifferingSpans(then, levels, levels.Windows(), toleranceDb);
     std::vector<ExpectationResult> results;
-    for (size_t i = 0; i < spans.size() && i < BASELINE_MAX_SPANS; ++i) results.push_back(SpanVerdict(path, then, levels, spans[i]));
+    for (size_t i = 0; i < spans.size() && i < BASELINE_MAX_SPANS; ++i) results.push_back(SpanVerdict(path, then, levels, sounds, spans[i]));
     if (spans.size() > BASELINE_MAX_SPANS) {
         results.back().found += " (and " + std::to_string(spans.size() - BASELINE_MAX_SPANS) + " more spans)";
     }
     return results;
+}
+
+// A met comparison's margin: the window whose level differs most from its baseline's.
+std::string LargestDifference(const Fingerprint& then, const SoundLevels& now) {
+    double largest = 0;
+    int window = -1, channel = 0;
+    for (int w = 0; w < then.Windows(); ++w) {
+        for (int c = 0; c < then.channels; ++c) {
+            double difference = fabs(WindowDb(now, w, c) - then.db[static_cast<size_t>(w) * then.channels + c]);
+            if (difference > largest) largest = difference, window = w, channel = c;
+        }
+    }
+    if (window < 0) return "every window's level as in the baseline";
+    char text[160];
+    snprintf(text, sizeof(text), "the largest difference of a window's level: %.1f dB at %.2f s%s", largest,
+             Seconds(window), then.channels == 1 ? "" : channel == 0 ? " on the left" : " on the right");
+    return text;
 }
 
 }  // namespace
@@ -332,7 +412,7 @@ std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, cons
         result.found = "the baseline does not read: " + unread.why;
         return {result};
     }
-    std::vector<ExpectationResult> results = CompareLevels(path, then, levels, toleranceDb);
+    std::vector<ExpectationResult> results = CompareLevels(path, then, levels, sounds, toleranceDb);
     if (then.lanesLine > 0) {
         std::vector<ExpectationResult> lanes = CompareLanes(path, then.lanesLine, then.lanes, FlightLanes(sounds));
         results.insert(results.end(), lanes.begin(), lanes.end());
@@ -340,6 +420,7 @@ std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, cons
     if (results.empty()) {
         ExpectationResult result = Verdict(path, nowSeconds);
         result.met = true;
+        result.found = LargestDifference(then, levels) + (then.lanesLine > 0 ? "; every lane's change as in the baseline" : "");
         results.push_back(result);
     }
     return results;

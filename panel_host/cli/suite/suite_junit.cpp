@@ -1,8 +1,9 @@
 // JUnit XML of a suite, as CI services and IDEs read it: testsuites, then a
 // testsuite a folder in the order found. An unmet expectation is a failure,
-// a scenario that does not read or run an error; with --require-coverage,
-// each INI's coverage is a testcase of the first folder that used it,
-// failed when a sound of it was never played. Holds no state.
+// a scenario that does not read or run an error; what the met ones found and
+// the warnings are its output; with --require-coverage, each INI's coverage
+// is a testcase of the first folder that used it, failed when a sound of it
+// was never played. Holds no state.
 #include "suite_reports.h"
 
 #include <stdio.h>
@@ -10,7 +11,9 @@
 
 #include <algorithm>  // std::min
 
+#include "../run_records.h"  // FailedByWarningsText
 #include "../whole_files.h"
+#include "suite_outcome.h"   // FailedByWarnings
 
 namespace panelhost {
 
@@ -82,15 +85,15 @@ std::string TestCase(const SuiteEntry& entry) {
                ">" + MarkupEscaped(message) + "</failure>\n";
     }
     // --strict: a warning alone fails the scenario; say so where CI looks.
-    if (outcome.verdict == SuiteVerdict::Unmet && outcome.failures.empty() && !outcome.warnings.empty()) {
-        xml += "      <failure" + Attribute("message", "warnings fail with --strict") + Attribute("type", "warning") +
-               ">" + MarkupEscaped(outcome.warnings.front()) + "</failure>\n";
+    if (FailedByWarnings(outcome)) {
+        xml += "      <failure" + Attribute("message", FailedByWarningsText(outcome.met, outcome.warnings.size())) +
+               Attribute("type", "warning") + ">" + MarkupEscaped(outcome.warnings.front()) + "</failure>\n";
     }
-    if (!outcome.warnings.empty()) {
-        std::string text;
-        for (const std::string& warning : outcome.warnings) text += warning + "\n";
-        xml += "      <system-out>" + MarkupEscaped(text) + "</system-out>\n";
-    }
+    // What each met expectation found (its margin), then the warnings.
+    std::string text;
+    for (const std::string& met : outcome.metFound) text += met + "\n";
+    for (const std::string& warning : outcome.warnings) text += warning + "\n";
+    if (!text.empty()) xml += "      <system-out>" + MarkupEscaped(text) + "</system-out>\n";
     return xml + "    </testcase>\n";
 }
 

@@ -62,6 +62,7 @@ struct SuiteOutcome {
     double startMs = 0;                  // when it started (GetTickCount64); 0: no process ran
     size_t met = 0, unmet = 0;
     std::vector<SuiteFailure> failures;  // each unmet expectation, then each problem (no line)
+    std::vector<std::string> metFound;   // each met one: "FILE:LINE: step: met: what was found"
     std::vector<std::string> warnings;   // "FILE:LINE: text"
     std::string why;                     // Unread: why it did not read or run
     std::string output;                  // what its process printed

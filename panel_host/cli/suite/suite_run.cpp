@@ -125,12 +125,7 @@ const char* Plural(size_t count) { return count == 1 ? "" : "s"; }
 void PrintLine(const SuiteEntry& entry, bool severalFolders) {
     const SuiteOutcome& o = entry.outcome;
     std::string name = severalFolders ? entry.scenario.suiteName + "/" + entry.scenario.name : entry.scenario.name;
-    const char* word = o.verdict == SuiteVerdict::Met ? "met  " : o.verdict == SuiteVerdict::Unmet ? "UNMET" : "ERROR";
-    char counts[96];
-    if (o.verdict == SuiteVerdict::Unread) snprintf(counts, sizeof(counts), "does not read or run");
-    else snprintf(counts, sizeof(counts), "%zu of %zu met", o.met, o.met + o.unmet);
-    std::string warnings = o.warnings.empty() ? "" : ", " + std::to_string(o.warnings.size()) + " warning" + Plural(o.warnings.size());
-    printf("%s  %-36s %-28s %6.2f s\n", word, name.c_str(), (counts + warnings).c_str(), o.seconds);
+    printf("%-5s  %-36s %-28s %6.2f s\n", VerdictWord(o), name.c_str(), CountsText(o).c_str(), o.seconds);
     if (o.verdict == SuiteVerdict::Unread) printf("       %s\n", o.why.c_str());
     for (const SuiteFailure& f : o.failures) {
         printf("       %s: %s%s\n", f.where.c_str(), f.text.empty() ? "" : (f.text + ": ").c_str(), f.found.c_str());

@@ -150,6 +150,34 @@ TEST_F(WarningTest, AMissingConfigurationRefusesTheRunAMissingModuleLineIsWarned
         << WarningText(warnings[0]);
 }
 
+// A `set` names the variable a misspelling meant only when one is close to
+// it, and never the name itself: a name the INI binds that the module never
+// used says the module did not read the INI (here: stopped before its first
+// update, where it reads it).
+TEST_F(WarningTest, AVariableIsSuggestedOnlyWhenItIsClose) {
+    const struct {
+        const char* text;
+        const char* warning;  // the whole text
+    } cases[] = {
+        {"at 2 set engnie 2\n", "set engnie: the module never registered, checked or read engnie during the run, so "
+                                "the write reached nothing; the INI's closest variable is engine"},
+        {"at 2 set FSSoundIsOff 1\n", "set FSSoundIsOff: the module never registered, checked or read FSSoundIsOff "
+                                      "during the run, so the write reached nothing; the closest variable the module "
+                                      "used is FSSoundIsOn"},
+        {"at 2 set gear_handle 1\n", "set gear_handle: the module never registered, checked or read gear_handle "
+                                     "during the run, so the write reached nothing"},
+        {"stop\nat 2 set engine 2\n", "set engine: the module never registered, checked or read engine during the "
+                                      "run, so the write reached nothing; sound.ini binds engine, so the module did "
+                                      "not read that file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<RunWarning> warnings = WarningsOf(c.text);
+        ASSERT_EQ(1u, warnings.size());
+        EXPECT_EQ(c.warning, warnings[0].text);
+    }
+}
+
 // A watched name nothing made has nothing to show: said with its line,
 // and a watch of a variable the module made is none.
 TEST_F(WarningTest, AWatchOfAVariableNothingMadeIsWarnedOf) {
@@ -164,8 +192,10 @@ TEST_F(WarningTest, AWatchOfAVariableNothingMadeIsWarnedOf) {
 }
 
 // A warning is said once a kind and subject: the same variable on three
-// lines is one warning naming the others; another variable is another.
-TEST_F(WarningTest, EachKindAndSubjectIsWarnedOfOnce) {
+// lines is one warning naming the others; another variable is another. They
+// come in the order of their lines, though a key's is found as the step is
+// done and a set's after the run.
+TEST_F(WarningTest, EachKindAndSubjectIsWarnedOfOnceInTheOrderOfTheLines) {
     std::vector<RunWarning> warnings =
         WarningsOf("at 2 set enginee 1\n"     // 5
                    "at 3 set enginee 2\n"     // 6
@@ -176,16 +206,16 @@ TEST_F(WarningTest, EachKindAndSubjectIsWarnedOfOnce) {
                    "key 0x100 2\n"            // 11
                    "key 0x101 2\n");          // 12
     ASSERT_EQ(4u, warnings.size());
-    EXPECT_EQ("key", warnings[0].kind);
-    EXPECT_EQ(10, warnings[0].line);
-    EXPECT_EQ(std::vector<int>({11}), warnings[0].alsoLines);
-    EXPECT_EQ(12, warnings[1].line);
-    EXPECT_EQ("variable", warnings[2].kind);
-    EXPECT_EQ(5, warnings[2].line);
-    EXPECT_EQ(std::vector<int>({6, 8}), warnings[2].alsoLines);
-    EXPECT_NE(std::string::npos, WarningText(warnings[2]).find("(also lines 6, 8)"));
-    EXPECT_EQ(7, warnings[3].line);
-    EXPECT_NE(std::string::npos, warnings[3].text.find("the INI's closest variable is engine_volume"));
+    EXPECT_EQ("variable", warnings[0].kind);
+    EXPECT_EQ(5, warnings[0].line);
+    EXPECT_EQ(std::vector<int>({6, 8}), warnings[0].alsoLines);
+    EXPECT_NE(std::string::npos, WarningText(warnings[0]).find("(also lines 6, 8)"));
+    EXPECT_EQ(7, warnings[1].line);
+    EXPECT_NE(std::string::npos, warnings[1].text.find("the INI's closest variable is engine_volume"));
+    EXPECT_EQ("key", warnings[2].kind);
+    EXPECT_EQ(10, warnings[2].line);
+    EXPECT_EQ(std::vector<int>({11}), warnings[2].alsoLines);
+    EXPECT_EQ(12, warnings[3].line);
 }
 
 TEST_F(WarningTest, WarningsLeaveTheExitStatusAloneUnlessTheRunIsStrict) {

@@ -119,7 +119,7 @@ expect "a scenario with a byte-order mark: flown" "exit 0"
 printf '\xef\xbb\xbf[Config]\r\nMaxSounds=1\r\n[Sounds]\r\nSound00=engine.wav\r\n[LVars]\r\nLvar00=bom_engine\r\n' > "$work/conf/bom.ini"
 said=$(wine "$host" check "$(win "$work/conf/bom.ini")" --no-device 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
 expect "an INI with a byte-order mark: check exits 1" "exit 1"
-expect "an INI with a byte-order mark: the finding" "error   [Config] (file): line 1 begins with a UTF-8 byte-order mark: Windows' profile API"
+expect "an INI with a byte-order mark: the finding" "bom.ini:1: error: [Config]: line 1 begins with a UTF-8 byte-order mark: Windows' profile API"
 
 [ $fail = 0 ] && echo "the INI a scenario names is the INI the module reads, in every form, or the run is refused naming the path"
 exit $fail
