@@ -23,7 +23,7 @@
 
 #include "../gauge_host/panel_host.h"  // ProgramVersion
 #include "../render/sound_render.h"    // the render's rates
-#include "flight/flight.h"             // ClosestName
+#include "closest_name.h"              // ClosestName
 #include "program_files.h"             // OwnProgramPath, OwnWidth
 #include "scenario.h"                  // MAX_SCENARIO_SECONDS, the frame's default length
 
@@ -358,12 +358,11 @@ std::vector<std::string> NamesOf(const CLI::App& command) {
     return names;
 }
 
-// The known name closest to one mistyped, a letter in four wrong at most (one
-// in a short name): more is a guess that misleads.
+// The known name a mistyped one meant, its dashes aside ("--scenaro": --scenario).
 std::string Closest(const std::string& word, const std::vector<std::string>& known) {
     std::string bare = word.substr(0, word.find('='));
-    size_t letters = bare.size() - std::min(bare.find_first_not_of('-'), bare.size());
-    std::string closest = letters < 2 ? "" : ClosestName(bare, known, letters / 4 + 1);
+    std::string letters = bare.substr(std::min(bare.find_first_not_of('-'), bare.size()));
+    std::string closest = letters.size() < 2 ? "" : ClosestName(bare, known, MisspellingEdits(letters));
     return closest.empty() ? "" : " (the closest: " + closest + ")";
 }
 
