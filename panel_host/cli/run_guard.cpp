@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <stdio.h>   // snprintf
-#include <stdlib.h>  // strtod
 #include <string.h>  // strlen
 
 namespace panelhost {
@@ -90,18 +89,6 @@ BOOL WINAPI SayTheInterruption(DWORD event) {
 
 double DefaultTimeLimitSeconds(double scenarioSeconds) {
     return TIME_ALLOWANCE_SECONDS + TIME_LENGTHS * (scenarioSeconds > 0 ? scenarioSeconds : 0);
-}
-
-bool TimeLimitTaken(const char* command, const char* text, double* seconds) {
-    char* end = nullptr;
-    double value = strtod(text, &end);
-    if (end == text || *end != '\0' || !(value == 0 || (value >= 1 && value <= MAX_TIME_LIMIT_SECONDS))) {
-        fprintf(stderr, "panelhost %s: --timeout %s: seconds from 1 to %.0f, or 0 for none\n", command, text,
-                MAX_TIME_LIMIT_SECONDS);
-        return false;
-    }
-    *seconds = value;
-    return true;
 }
 
 std::string LimitText(double seconds) {

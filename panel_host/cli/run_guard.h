@@ -17,9 +17,6 @@ constexpr double TIME_ALLOWANCE_SECONDS = 60;
 constexpr double TIME_LENGTHS = 2;
 constexpr double MAX_TIME_LIMIT_SECONDS = 1000000;  // --timeout's range, 0 being none
 double DefaultTimeLimitSeconds(double scenarioSeconds);
-// A --timeout's seconds: 0 (no limit) or 1 to MAX_TIME_LIMIT_SECONDS; false,
-// and why on the error stream, for anything else.
-bool TimeLimitTaken(const char* command, const char* text, double* seconds);
 // "12 s", "3.5 s": a limit as every message says it.
 std::string LimitText(double seconds);
 

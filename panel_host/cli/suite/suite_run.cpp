@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <stdio.h>
-#include <stdlib.h>  // strtol, strtod
 #include <string.h>
 
 #include <string>
@@ -33,65 +32,18 @@ namespace panelhost {
 
 namespace {
 
-enum { MAX_JOBS = MAXIMUM_WAIT_OBJECTS };  // the children one wait can watch
+static_assert(SUITE_MAX_JOBS == MAXIMUM_WAIT_OBJECTS, "the children one wait can watch");
 // A run past its limit ends itself, saying so and leaving its files; the
 // suite ends one that has not this long after.
 constexpr double BACKSTOP_SECONDS = 10;
 // Windows ends a process this long after its console closed; the reports go first.
 enum { CLOSE_WAIT_MS = 4500 };
 
-int Usage() {
-    fprintf(stderr,
-            "usage: panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE] [--out DIR]\n"
-            "                      [--update-baselines] [--baseline-tolerance DB] [--require-coverage] [--host A.B.C.D]\n"
-            "                      [--timeout SECONDS]\n"
-            "  --timeout SECONDS  a run not finished by then is ended, an ERROR (default: 60 s and twice the\n"
-            "                     scenario's length; 0: none; at most 1000000)\n");
-    return 2;
-}
-
-bool NumberTaken(const char* text, double low, double high, double* value) {
-    char* end = nullptr;
-    *value = strtod(text, &end);
-    return end != text && *end == '\0' && *value >= low && *value <= high;
-}
-
-bool ParseSuite(int argc, char** argv, SuiteOptions* o) {
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool more = i + 1 < argc;
-        double number = 0;
-        if (arg == "--strict") o->strict = true;
-        else if (arg == "--update-baselines") o->updateBaselines = true;
-        else if (arg == "--require-coverage") o->requireCoverage = true;
-        else if (arg == "-k" && more) o->picks.push_back(argv[++i]);
-        else if (arg == "--junit" && more) o->junitFile = argv[++i];
-        else if (arg == "--out" && more) o->outFolder = argv[++i];
-        else if (arg == "--host" && more) o->host = argv[++i];
-        else if (arg == "--timeout" && more) {
-            if (!TimeLimitTaken("test", argv[++i], &o->timeoutSeconds)) return false;
-        }
-        else if (arg == "-j" && more && NumberTaken(argv[i + 1], 1, MAX_JOBS, &number)) o->jobs = static_cast<int>(number), ++i;
-        else if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0 && NumberTaken(argv[i] + 2, 1, MAX_JOBS, &number)) {
-            o->jobs = static_cast<int>(number);
-        } else if (arg == "--baseline-tolerance" && more && NumberTaken(argv[i + 1], 0, 200, &number)) {
-            o->baselineToleranceDb = number, ++i;
-        } else if (arg.compare(0, 1, "-") == 0) {
-            fprintf(stderr, "panelhost test: %s: not an option here (-j takes 1 to %d, --baseline-tolerance 0 to 200 dB)\n",
-                    arg.c_str(), MAX_JOBS);
-            return false;
-        } else {
-            o->folders.push_back(arg);
-        }
-    }
-    return true;
-}
-
 int Cores() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     int cores = static_cast<int>(info.dwNumberOfProcessors);
-    return cores < 1 ? 1 : cores > MAX_JOBS ? MAX_JOBS : cores;
+    return cores < 1 ? 1 : cores > SUITE_MAX_JOBS ? SUITE_MAX_JOBS : cores;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -221,6 +173,7 @@ SuiteOutcome NotRun(bool interrupted) {
 struct SuiteState {
     SuiteOptions options;
     SuiteFound found;
+    std::string shard;  // "I/N" of a shard; empty: the whole suite
     std::vector<Job> all;
     std::vector<Job*> running;
     std::vector<SuiteSoundCoverage> coverage;
@@ -255,11 +208,13 @@ void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverag
     JsonValue run;
     SuiteOutcome outcome = ReadOutcome(job->entry.scenario, code, options.strict, &run);
     outcome.seconds = (static_cast<double>(GetTickCount64()) - job->child.startMs) / 1000.0;
+    outcome.startMs = job->child.startMs;
     std::string ended = GuardedEnd(outcome.output);
     // A run that heard the Ctrl-C itself may end before the suite ends it.
     if (job->interrupted || (Interrupted() && ended.compare(0, strlen("interrupted"), "interrupted") == 0)) {
         job->entry.outcome = NotRun(true);
         job->entry.outcome.seconds = outcome.seconds;
+        job->entry.outcome.startMs = outcome.startMs;
         job->entry.outcome.output = outcome.output;
         return;
     }
@@ -405,9 +360,10 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::v
     for (const SuiteSoundCoverage& sound : summary.coverage) {
         if (!sound.Played()) uncovered.push_back(CoverageName(sound));
     }
-    printf("\n%zu scenario%s: %zu met, %zu unmet, %zu did not read or run; %zu warning%s; %.1f s\n",
-           summary.entries.size(), Plural(summary.entries.size()), met, unmet, unread, warnings, Plural(warnings),
-           summary.seconds);
+    std::string ofShard = summary.shard.empty() ? "" : " of shard " + summary.shard;
+    printf("\n%zu scenario%s%s: %zu met, %zu unmet, %zu did not read or run; %zu warning%s; %.1f s\n",
+           summary.entries.size(), Plural(summary.entries.size()), ofShard.c_str(), met, unmet, unread, warnings,
+           Plural(warnings), summary.seconds);
     if (Interrupted()) {
         printf("interrupted (%s): %zu scenario%s not run\n", interruption.how.c_str(), notRun, Plural(notRun));
     }
@@ -417,8 +373,8 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::v
         printf("\n");
     }
     if (!uncovered.empty()) {
-        printf("not covered: no scenario played %zu sound%s%s\n", uncovered.size(), Plural(uncovered.size()),
-               options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
+        printf("not covered: no scenario%s played %zu sound%s%s\n", ofShard.c_str(), uncovered.size(),
+               Plural(uncovered.size()), options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
         for (const std::string& line : uncovered) printf("  %s\n", line.c_str());
     }
     if (!unwrittenBaselines.empty()) {
@@ -440,6 +396,7 @@ SuiteSummary SummaryOf(const SuiteState& suite, bool interrupted) {
     summary.seconds = (static_cast<double>(GetTickCount64()) - suite.startMs) / 1000.0;
     summary.leftOut = suite.found.leftOut;
     summary.requireCoverage = suite.options.requireCoverage;
+    summary.shard = suite.shard;
     for (const Job& job : suite.all) {
         summary.entries.push_back(job.entry);
         if (!job.done) summary.entries.back().outcome = NotRun(interrupted);
@@ -471,17 +428,21 @@ void WriteReports(SuiteState* suite, const SuiteSummary& summary, int* code) {
 
 }  // namespace
 
-int RunSuite(int argc, char** argv) {
-    SuiteOptions options;
-    if (!ParseSuite(argc, argv, &options)) return Usage();
+int RunSuite(const SuiteOptions& options) {
     SuiteFound found = FindSuiteScenarios(options);
     for (const std::string& missing : found.missing) fprintf(stderr, "panelhost test: %s: no such folder or file\n", missing.c_str());
     if (!found.missing.empty()) return 2;
-    if (found.scenarios.empty()) {
+    if (found.scenarios.empty() && found.inOtherShards == 0) {
         std::string picked;
         for (const std::string& pick : options.picks) picked += (picked.empty() ? " whose name holds " : " or ") + pick;
         fprintf(stderr, "panelhost test: no scenario (*.scn) found%s\n", picked.c_str());
         return 2;
+    }
+    // A job of a CI's matrix whose shard holds nothing: said, and its (empty) files left as any shard's.
+    std::string shard = options.shards > 1 ? std::to_string(options.shard) + "/" + std::to_string(options.shards) : "";
+    if (found.scenarios.empty()) {
+        printf("panelhost test: no scenario in shard %s (the suite's %zu are in the other shards)\n", shard.c_str(),
+               found.inOtherShards);
     }
     // Written only where it is the suite's own, by one suite at a time.
     OutFolderClaim claim;
@@ -495,7 +456,7 @@ int RunSuite(int argc, char** argv) {
     // (its --verbose), and Wine's debug channels stay off in that file.
     SetEnvironmentVariableA("WINEDEBUG", "-all");
     int jobs = options.jobs > 0 ? options.jobs : Cores();
-    SuiteState suite{options, found};
+    SuiteState suite{options, found, shard};
     suite.severalFolders = options.folders.size() > 1;
     suite.startMs = static_cast<double>(GetTickCount64());
     suite.all.resize(found.scenarios.size());
@@ -503,8 +464,13 @@ int RunSuite(int argc, char** argv) {
         suite.all[i].entry.scenario = found.scenarios[i];
         PrepareJob(options, &suite.all[i]);
     }
-    printf("panelhost test: %zu scenario%s, %d at once; runs kept in %s\n", suite.all.size(), Plural(suite.all.size()),
-           jobs, found.outFolder.c_str());
+    if (!suite.shard.empty()) {
+        printf("panelhost test: shard %s: %zu of the suite's %zu scenarios, %d at once; runs kept in %s\n",
+               suite.shard.c_str(), suite.all.size(), suite.all.size() + found.inOtherShards, jobs, found.outFolder.c_str());
+    } else {
+        printf("panelhost test: %zu scenario%s, %d at once; runs kept in %s\n", suite.all.size(), Plural(suite.all.size()),
+               jobs, found.outFolder.c_str());
+    }
     InitializeCriticalSection(&interruption.lock);
     interruption.written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     // Ctrl-C reaches the suite even where it was started to ignore it (Wine
