@@ -18,6 +18,7 @@
 //                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]
 //                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]
 //                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]
+//                 [--record FILE]
 //       flies a scenario (docs/scenarios.md; --script is its older name) and
 //       checks its expectations: exit 0 when all are met, 1 when one is not
 //       or the module fails (or, with --strict, the run warned of a step
@@ -34,6 +35,9 @@
 //       without it (cli/host_relaunch.h). check too. --baseline compares
 //       the render with a sound baseline (an unmet "baseline" expectation
 //       where it differs), --write-baseline writes the render's as one.
+//       --record FILE: the sound module records the flight in FILE, a
+//       scenario, as "RecordFlight=FILE" in its INI would make it (the INI
+//       itself is left as it is).
 //
 //   panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]
 //                  [--out DIR] [--update-baselines] [--baseline-tolerance DB]
@@ -82,6 +86,7 @@ int Usage() {
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
             "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]\n"
             "                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]\n"
+            "                 [--record FILE]   (the sound module records the flight in FILE, a scenario)\n"
             "       panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]\n"
             "                 [--out DIR] [--update-baselines] [--baseline-tolerance DB]\n"
             "                 [--require-coverage] [--host A.B.C.D]\n");
@@ -142,6 +147,7 @@ bool ParseRun(int argc, char** argv, Arguments* a) {
         else if (arg == "--host" && more) a->host = argv[++i];
         else if (arg == "--baseline" && more) a->run.baselineFile = argv[++i];
         else if (arg == "--write-baseline" && more) a->run.writeBaselineFile = argv[++i];
+        else if (arg == "--record" && more) a->run.recordFile = argv[++i];
         else if (arg == "--baseline-tolerance" && more) a->run.baselineToleranceDb = atof(argv[++i]);
         else if (arg == "--render-rate" && more) {
             if (!RenderRateTaken(argv[++i], &a->run.renderRateHz)) return false;

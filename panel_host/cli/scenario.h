@@ -21,6 +21,7 @@ enum class StepKind {
     SimVar,       // the simulated aircraft's A: variable
     SimEvent,     // the user raises a simulator event
     SysEvent,     // the simulator sends a SimConnect system event
+    SimQuit,      // the simulator quits: its SimConnect clients get the quit message, their connections end
     Print,        // the watched variables on the terminal
     Stop,         // the module's stop routine, as when the panel goes away
     Start,        // the module started and its gauge installed again

@@ -208,8 +208,21 @@ void WarnOfFiles(Flight* flight) {
                            "and takes its defaults"));
 }
 
+// The simulator's own switches are on or off: a system event of theirs with
+// another number (a recorded flight keeps what it heard) reaches SimConnect
+// clients as the switch's 1 or 0.
+static void WarnOfSwitchData(Flight* flight, const Step& step) {
+    bool sound = _stricmp(step.name.c_str(), "Sound") == 0;
+    if (step.kind != StepKind::SysEvent || step.data <= 1 || (!sound && _stricmp(step.name.c_str(), "Pause") != 0)) return;
+    std::string heard = sound ? std::to_string(step.data & 1) : "1";
+    Warn(flight, AtStep(*flight, "simconnect", "sysevent " + Lower(step.name) + " data", step,
+                        StepText(step) + ": the simulator's " + Lower(step.name) + " is on or off, and SimConnect "
+                        "clients hear \"" + step.name + "\" " + heard + ", not " + std::to_string(step.data)));
+}
+
 void WarnOfSimConnectStep(Flight* flight, const Step& step, const Reach& before) {
     if (flight->scenario.simConnect == SimConnectSetting::Off) return;
+    WarnOfSwitchData(flight, step);
     if (Connected()) {
         if (step.kind == StepKind::SysEvent && ReachNow().queuedMessages == before.queuedMessages) {
             Warn(flight, AtStep(*flight, "simconnect", "sysevent " + Lower(step.name), step,

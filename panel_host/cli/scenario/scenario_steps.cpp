@@ -1,10 +1,12 @@
 // Reading a scenario's timeline: `frames`, `wait`, `at` and `end` move it on,
 // and every other line is one step at the frame where it stands (set, key,
-// pause, simvar, aircraft, simevent, sysevent, autostart, print, stop,
-// start, restart; `expect` is read by the expectations' part). Holds no state.
+// pause, simvar, aircraft, simevent, sysevent, simquit, autostart, print,
+// stop, start, restart; `expect` is read by the expectations' part). Holds
+// no state.
 #include "../../../host_sdk/key_events.h"
 #include "scenario_parsing.h"
 
+#include <math.h>   // INFINITY, NAN
 #include <stdio.h>  // snprintf
 
 namespace panelhost {
@@ -131,6 +133,29 @@ bool SimVar(ParseContext* c, const std::string& word) {
     return true;
 }
 
+// A panel may write what no decimal number says (a gauge's division by
+// zero): a recorded flight keeps it as nan, inf or -inf.
+bool ParseVariableValue(const std::string& word, double* value) {
+    if (word == "nan") *value = NAN;
+    else if (word == "inf") *value = INFINITY;
+    else if (word == "-inf") *value = -INFINITY;
+    else return ParseNumber(word, value);
+    return true;
+}
+
+// `set NAME VALUE`: NAME may hold spaces ("Old Volume Control").
+bool Set(ParseContext* c) {
+    const std::vector<std::string>& words = c->words;
+    double value = 0;
+    if (words.size() < 3 || !ParseVariableValue(words.back(), &value)) return c->Expected("set NAME VALUE");
+    std::string variable = words[1];
+    for (size_t i = 2; i + 1 < words.size(); ++i) variable += " " + words[i];
+    Step& step = c->Add(StepKind::SetVar);
+    step.name = variable;
+    step.value = value;
+    return true;
+}
+
 bool Event(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     uint32_t data = 0;
@@ -147,11 +172,7 @@ bool Event(ParseContext* c, const std::string& word) {
 bool Action(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     if (word == "set") {
-        double value = 0;
-        if (words.size() != 3 || !ParseNumber(words[2], &value)) return c->Expected("set NAME VALUE");
-        Step& step = c->Add(StepKind::SetVar);
-        step.name = words[1];
-        step.value = value;
+        return Set(c);
     } else if (word == "key") {
         return Key(c);
     } else if (word == "pause") {
@@ -164,6 +185,9 @@ bool Action(ParseContext* c, const std::string& word) {
     } else if (word == "autostart") {
         if (words.size() != 1) return c->Expected("autostart alone");
         c->Add(StepKind::SimEvent).name = "ENGINE_AUTO_START";
+    } else if (word == "simquit") {
+        if (words.size() != 1) return c->Expected("simquit alone");
+        c->Add(StepKind::SimQuit);
     } else if (word == "print" || word == "stop" || word == "start" || word == "restart") {
         if (words.size() != 1) return c->Expected(word + " alone");
         c->Add(word == "print" ? StepKind::Print : word == "stop" ? StepKind::Stop
@@ -171,7 +195,7 @@ bool Action(ParseContext* c, const std::string& word) {
     } else if (word == "expect") {
         return ParseExpectation(c);
     } else {
-        return c->Expected("a step (set, key, pause, simvar, aircraft, simevent, sysevent, autostart, "
+        return c->Expected("a step (set, key, pause, simvar, aircraft, simevent, sysevent, simquit, autostart, "
                            "stop, start, restart, expect, print, frames, wait, at, end) or a setting, not '" +
                            word + "'");
     }
