@@ -78,6 +78,7 @@ std::string WhyNotConnected() {
         snprintf(text, sizeof(text), "the module's SimConnect_Open failed (0x%08lX)", static_cast<unsigned long>(last.result));
         return text;
     }
+    if (simconnect::CallsOf("SimConnect_Close").empty()) return "the simulator ended its SimConnect connections (simquit)";
     return "the module closed its SimConnect connection";
 }
 
@@ -198,6 +199,11 @@ void WarnOfFiles(Flight* flight) {
                                    "module " + scenario.module + ": not there (looked beside the scenario and beside "
                                    "panelhost); the command line's " + options.module + " runs instead"));
         }
+    }
+    if (scenario.cutLine > 0) {
+        Warn(flight, AtSetting(*flight, "file", scenario.file, scenario.cutLine,
+                               "the recording ends inside this line, cut short as it was written (the simulator "
+                               "stopped, or the disk was full): it is flown up to the line before"));
     }
     // A parameter text from the command line (no line of the scenario) is the user's own at hand.
     std::string ini = ScenarioIni(scenario, flight->modulePath);

@@ -4,6 +4,9 @@
 // Each line goes to the part that reads its kind (scenario_parsing.h).
 #include <windows.h>  // GetFullPathNameA
 
+#include <string.h>  // strlen
+
+#include <algorithm>  // std::count
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +33,17 @@ bool ParseLine(ParseContext* c, const std::string& raw) {
     return true;
 }
 
+// A recording that a crash (or a full disk) cut inside a line: its whole
+// lines, and the number of the cut one.
+std::string WholeLines(const std::string& text, int* cutLine) {
+    *cutLine = 0;
+    if (text.compare(0, strlen(RECORDING_MARK), RECORDING_MARK) != 0 || text.empty() || text.back() == '\n') return text;
+    size_t end = text.rfind('\n');
+    std::string whole = end == std::string::npos ? "" : text.substr(0, end + 1);
+    *cutLine = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+    return whole;
+}
+
 }  // namespace
 
 bool ParseScenarioText(const std::string& text, const std::string& name, const std::string& folder,
@@ -37,7 +51,7 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
     scenario->file = name;
     scenario->folder = folder;
     ParseContext context{*scenario, name};
-    std::istringstream in(text);
+    std::istringstream in(WholeLines(text, &scenario->cutLine));
     std::string raw;
     while (std::getline(in, raw)) {
         ++context.line;
