@@ -58,6 +58,7 @@ static int Parts = 0;
 static int StartHeard = 0;  // the module started while its recording was closed
 
 static int TickIsFrame = 0;      // the tick that runs is one of the gauge's updates
+static int InTick = 0;           // a tick runs: its frame is the one the flight lasts to at least
 static int OpenedInFrame = 0;    // the recording opened inside that tick, which is then none of its frames
 
 // The pause as the simulation's clock shows it, frame by frame.
@@ -204,6 +205,9 @@ static bool WriteBytes(const char* data, uint32_t length) {
 
 // The recording has reached its cap: whole lines up to it, a last word and
 // the flight's length, then its one box.
+// The frame a recording ending now lasts until: past the tick that runs.
+static uint32_t EndFrame() { return Frame + (InTick ? 1 : 0); }
+
 static void StopAtCap(const char* data, uint32_t room) {
     uint32_t whole = room;
     while (whole > 0 && data[whole - 1] != '\n') --whole;
@@ -212,7 +216,7 @@ static void StopAtCap(const char* data, uint32_t room) {
     int length = snprintf(closing, sizeof(closing),
                           "# The recording stops at frame %u: its file reached its limit of %u bytes.\nend %u\n",
                           static_cast<unsigned>(Frame), static_cast<unsigned>(RECORDING_CAP_BYTES),
-                          static_cast<unsigned>(Frame));
+                          static_cast<unsigned>(EndFrame()));
     if (length > 0 && !WriteBytes(closing, static_cast<uint32_t>(length))) return;
     EndRecording(true);
     char why[TEXT_SIZE];
@@ -485,7 +489,7 @@ static void RecordEngineInputs() {
 
 static void EndWith(const char* comment) {
     Line(comment, Frame);
-    Line("end %u\n", Frame);
+    Line("end %u\n", EndFrame());
     WriteGathered();
     EndRecording(false);
 }
@@ -523,11 +527,15 @@ void RecordConfigLoad(bool inFlight) {
     RecordEngineInputs();
 }
 
-void BeginRecordedTick(bool frame) { TickIsFrame = frame ? 1 : 0; }
+void BeginRecordedTick(bool frame) {
+    TickIsFrame = frame ? 1 : 0;
+    InTick = 1;
+}
 
 // The frames go on while the library keeps a recording's file, so that a
 // part the module starts later stands at its own frames.
 void EndRecordedTick(bool frame) {
+    InTick = 0;
     if (SessionPath[0] == 0) return;
     if (OwnKeys > 0 && Expired(OwnKeysFrame)) OwnKeys = 0;
     if (SoundEchoes > 0 && Expired(SoundEchoesFrame)) SoundEchoes = 0;
