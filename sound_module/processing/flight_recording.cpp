@@ -82,9 +82,20 @@ static uint32_t PrefixFrame = UINT32_MAX;
 
 static void WriteGathered();
 
+// The pieces of a line are a few bytes each: copied in place, without a
+// call of the C library's.
 static void Put(const char* text, size_t length) {
-    memcpy(Lines + LinesUsed, text, length);
+    char* at = Lines + LinesUsed;
+    for (size_t i = 0; i < length; ++i) at[i] = text[i];
     LinesUsed += static_cast<uint32_t>(length);
+}
+
+// A variable's name, which fits its slot: copied up to its end.
+static void PutName(const char* name) {
+    char* at = Lines + LinesUsed;
+    size_t i = 0;
+    for (; i < LVAR_NAME_SIZE - 1 && name[i] != 0; ++i) at[i] = name[i];
+    LinesUsed += static_cast<uint32_t>(i);
 }
 
 // Room for a line; false when the recording has ended (at its cap, say).
@@ -93,8 +104,10 @@ static bool Room(size_t bytes) {
     return Lines != nullptr;
 }
 
-static size_t UnsignedText(uint64_t n, char* out) {
-    char digits[24];
+// Digits of a whole number, in 32-bit steps: a 64-bit division is a call of
+// its own on the 32-bit build, and a busy flight writes hundreds a tick.
+static size_t UnsignedText(uint32_t n, char* out) {
+    char digits[12];
     size_t count = 0;
     do {
         digits[count++] = static_cast<char>('0' + n % 10);
@@ -105,18 +118,24 @@ static size_t UnsignedText(uint64_t n, char* out) {
 }
 
 // A value as a scenario writes it: the shortest text that reads back as the
-// very same number, whole numbers without the formatted printing (a busy
-// flight writes hundreds a tick).
+// very same number; a whole number of 32 bits (as a gauge's usually is)
+// without the formatted printing.
 static size_t NumberText(double value, char* out) {
+    if (value > -2147483648.0 && value < 2147483648.0) {
+        // Rounded to a whole number by the addition itself: the x87 unit's
+        // conversion toward zero would switch its rounding mode twice.
+        double shifted = value + 6755399441055744.0;  // 2^52 + 2^51
+        int32_t whole;
+        memcpy(&whole, &shifted, sizeof(whole));
+        if (static_cast<double>(whole) == value && (whole != 0 || !signbit(value))) {
+            if (whole >= 0) return UnsignedText(static_cast<uint32_t>(whole), out);
+            out[0] = '-';
+            return 1 + UnsignedText(0u - static_cast<uint32_t>(whole), out + 1);
+        }
+    }
     if (value != value) return static_cast<size_t>(snprintf(out, NUMBER_TEXT_SIZE, "nan"));
     if (value > 1.7976931348623157e308) return static_cast<size_t>(snprintf(out, NUMBER_TEXT_SIZE, "inf"));
     if (value < -1.7976931348623157e308) return static_cast<size_t>(snprintf(out, NUMBER_TEXT_SIZE, "-inf"));
-    if (value > -1e15 && value < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value) {
-        int64_t whole = static_cast<int64_t>(value);
-        size_t at = 0;
-        if (whole < 0 || signbit(value)) out[at++] = '-';
-        return at + UnsignedText(static_cast<uint64_t>(whole < 0 ? -whole : whole), out + at);
-    }
     int length = 0;
     for (int digits = 15; digits <= 17; ++digits) {
         length = snprintf(out, NUMBER_TEXT_SIZE, "%.*g", digits, value);
@@ -149,10 +168,10 @@ static void StepSet(const char* name, double value) {
     size_t numberLength = NumberText(value, number);
     PutFramePrefix();
     Put("set ", 4);
-    Put(name, strnlen(name, LVAR_NAME_SIZE - 1));
-    Put(" ", 1);
+    PutName(name);
+    Lines[LinesUsed++] = ' ';
     Put(number, numberLength);
-    Put("\n", 1);
+    Lines[LinesUsed++] = '\n';
 }
 
 // A line as it is (a comment, `end`), formatted with the frame.

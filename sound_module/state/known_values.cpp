@@ -3,7 +3,7 @@
 #include "known_values.h"
 
 #include <stdlib.h>  // calloc, free
-#include <string.h>  // memcmp
+#include <string.h>  // memcpy
 
 cKnownValue* KnownValues = nullptr;
 uint32_t KnownValueMask = 0;
@@ -51,7 +51,10 @@ bool KnownValueChanged(int32_t id, double value) {
     if (KnownValues == nullptr || id <= 0) return false;
     cKnownValue* known = KnownValueOf(id);
     if (known == nullptr) return true;  // no room to know it: each read is said
-    if (memcmp(&known->value, &value, sizeof(value)) == 0) return false;
+    uint64_t was, now;
+    memcpy(&was, &known->value, sizeof(was));
+    memcpy(&now, &value, sizeof(now));
+    if (was == now) return false;
     known->value = value;
     return true;
 }
