@@ -79,6 +79,7 @@ static uint32_t SoundEchoesFrame = 0;
 static char Prefix[32] = "";  // "at FRAME " of the lines' frame
 static size_t PrefixLength = 0;
 static uint32_t PrefixFrame = UINT32_MAX;
+static uint32_t NotedSecond = 0;  // the last second a comment named: a builder trims by the time
 
 static void WriteGathered();
 
@@ -144,8 +145,17 @@ static size_t NumberText(double value, char* out) {
     return static_cast<size_t>(length);
 }
 
-static void PutFramePrefix() {
+// Each line of a frame begins so. Kept in the function that makes the line
+// (GCC would call it, and the bench's figure 15 shows that call's cost).
+static inline __attribute__((always_inline)) void PutFramePrefix() {
     if (PrefixFrame != Frame) {
+        uint32_t second = Frame / GAUGE_RATE_HZ;
+        if (second > NotedSecond) {
+            NotedSecond = second;
+            Put("# ", 2);
+            LinesUsed += static_cast<uint32_t>(UnsignedText(second, Lines + LinesUsed));
+            Put(" s\n", 3);
+        }
         memcpy(Prefix, "at ", 3);
         PrefixLength = 3 + UnsignedText(Frame, Prefix + 3);
         Prefix[PrefixLength++] = ' ';
@@ -367,6 +377,8 @@ static bool OpenNewRecording(const char* path) {
     FileBytes = 0;
     HeadWritten = 0;
     Frame = 0;
+    NotedSecond = 0;
+    PrefixFrame = UINT32_MAX;
     Parts = 1;
     StartHeard = 0;
     OpenedInFrame = TickIsFrame;

@@ -94,6 +94,7 @@ const ProblemCase PROBLEMS[] = {
      false},
     {"ErrorFlag a play state", "Config|ErrorFlag=2", "warning [Config] ErrorFlag: 1 to 99", "takes -1", false},
     {"live reload on", "Config|LiveReload=1", "warning [Config] LiveReload: on", "released", false},
+    {"a flight recorded", "Config|RecordFlight=flight.scn", "warning [Config] RecordFlight: on", "released", false},
     {"a percentage", "Sounds|Sound01=other.wav,80", "warning [Sounds] Sound01: a percentage switches the whole file",
      "OldVolumeControl=1", false},
     {"float without cbSize", "Sounds|Sound01=float16fmt.wav", "warning [Sounds] Sound01: not 8- or 16-bit PCM",
