@@ -278,6 +278,35 @@ TEST_F(RecordedFlightTest, ARecordingCutAtAnyByteReadsUpToItsLastWholeLine) {
     EXPECT_NE(std::string::npos, flown.replays[0].warnings[0].text.find("the recording ends inside this line"));
 }
 
+// Whatever a gauge writes comes back as the very same number: whole ones,
+// fractions, the extremes, what no decimal number says.
+TEST_F(RecordedFlightTest, EveryValueIsRecordedAsTheVerySameNumber) {
+    const char* values[] = {"0.1", "-0.5", "1e-300", "2.5e15", "3000000000", "-2147483648", "2147483647",
+                            "1.7976931348623157e308", "-4.9e-324", "123456.789", "0.30000000000000004", "inf",
+                            "-inf", "nan", "-0", "7"};
+    std::string text = "rate 18\nclock host\n";
+    int frame = 2;
+    for (const char* value : values) text += "at " + std::to_string(frame++) + " set horn_pan " + value + "\n";
+    text += "end " + std::to_string(frame + 1) + "\n";  // the last is read by an update too
+    std::string path = RecordingFile("values.scn");
+    RunResult run = Fly(text, Options(path));
+    ASSERT_EQ(1u, run.replays.size()) << run.error;
+    Scenario written, recorded;
+    std::string error;
+    ASSERT_TRUE(Read(text, &written, &error)) << error;
+    ASSERT_TRUE(ParseScenarioFile(path, &recorded, &error)) << error;
+    std::vector<const Step*> sets;
+    for (const Step& step : recorded.steps) {
+        if (step.kind == StepKind::SetVar) sets.push_back(&step);
+    }
+    ASSERT_EQ(written.steps.size(), sets.size()) << ReadWhole(path);
+    for (size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(sets[i]->text);
+        EXPECT_EQ(written.steps[i].frame, sets[i]->frame);
+        EXPECT_EQ(0, memcmp(&written.steps[i].value, &sets[i]->value, sizeof(double))) << "not the same number";
+    }
+}
+
 // A scenario the builder wrote, whose last line lacks its line end, is read
 // as ever: only a recording is taken as cut.
 TEST_F(RecordedFlightTest, AHandWrittenScenarioIsNeverTakenAsCut) {
