@@ -9,7 +9,7 @@
 #include <math.h>    // signbit
 #include <stdio.h>   // snprintf
 #include <stdlib.h>  // malloc, free, strtod
-#include <string.h>  // memcpy, memcmp, strlen, strrchr, _stricmp, _strnicmp
+#include <string.h>  // memcpy, memcmp, strlen, _stricmp, _strnicmp
 
 #include "../../host_sdk/key_events.h"
 #include "../config/host_info.h"  // HostFileVersion

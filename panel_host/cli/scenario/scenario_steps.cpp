@@ -108,6 +108,18 @@ bool Key(ParseContext* c) {
     return true;
 }
 
+// A step of a variable whose name is the words between the step's own and
+// the value (a name may hold spaces).
+bool NamedValue(ParseContext* c, StepKind kind, double value) {
+    const std::vector<std::string>& words = c->words;
+    std::string variable = words[1];
+    for (size_t i = 2; i + 1 < words.size(); ++i) variable += " " + words[i];
+    Step& step = c->Add(kind);
+    step.name = variable;
+    step.value = value;
+    return true;
+}
+
 bool SimVar(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     double value = 0;
@@ -125,12 +137,7 @@ bool SimVar(ParseContext* c, const std::string& word) {
         return true;
     }
     if (words.size() < 3 || !ParseNumber(words.back(), &value)) return c->Expected("simvar NAME VALUE");
-    std::string variable = words[1];
-    for (size_t i = 2; i + 1 < words.size(); ++i) variable += " " + words[i];
-    Step& step = c->Add(StepKind::SimVar);
-    step.name = variable;
-    step.value = value;
-    return true;
+    return NamedValue(c, StepKind::SimVar, value);
 }
 
 // A panel may write what no decimal number says (a gauge's division by
@@ -145,15 +152,9 @@ bool ParseVariableValue(const std::string& word, double* value) {
 
 // `set NAME VALUE`: NAME may hold spaces ("Old Volume Control").
 bool Set(ParseContext* c) {
-    const std::vector<std::string>& words = c->words;
     double value = 0;
-    if (words.size() < 3 || !ParseVariableValue(words.back(), &value)) return c->Expected("set NAME VALUE");
-    std::string variable = words[1];
-    for (size_t i = 2; i + 1 < words.size(); ++i) variable += " " + words[i];
-    Step& step = c->Add(StepKind::SetVar);
-    step.name = variable;
-    step.value = value;
-    return true;
+    if (c->words.size() < 3 || !ParseVariableValue(c->words.back(), &value)) return c->Expected("set NAME VALUE");
+    return NamedValue(c, StepKind::SetVar, value);
 }
 
 bool Event(ParseContext* c, const std::string& word) {
