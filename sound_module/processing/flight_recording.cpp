@@ -145,22 +145,27 @@ static size_t NumberText(double value, char* out) {
     return static_cast<size_t>(length);
 }
 
-// Each line of a frame begins so. Kept in the function that makes the line
+// The lines' frame: its prefix made once, and each second a comment that
+// names it. Kept, as what follows, in the function that makes the line
 // (GCC would call it, and the bench's figure 15 shows that call's cost).
-static inline __attribute__((always_inline)) void PutFramePrefix() {
-    if (PrefixFrame != Frame) {
-        uint32_t second = Frame / GAUGE_RATE_HZ;
-        if (second > NotedSecond) {
-            NotedSecond = second;
-            Put("# ", 2);
-            LinesUsed += static_cast<uint32_t>(UnsignedText(second, Lines + LinesUsed));
-            Put(" s\n", 3);
-        }
-        memcpy(Prefix, "at ", 3);
-        PrefixLength = 3 + UnsignedText(Frame, Prefix + 3);
-        Prefix[PrefixLength++] = ' ';
-        PrefixFrame = Frame;
+static inline __attribute__((always_inline)) void TakeFrame() {
+    if (PrefixFrame == Frame) return;
+    uint32_t second = Frame / GAUGE_RATE_HZ;
+    if (second > NotedSecond) {
+        NotedSecond = second;
+        Put("# ", 2);
+        LinesUsed += static_cast<uint32_t>(UnsignedText(second, Lines + LinesUsed));
+        Put(" s\n", 3);
     }
+    memcpy(Prefix, "at ", 3);
+    PrefixLength = 3 + UnsignedText(Frame, Prefix + 3);
+    Prefix[PrefixLength++] = ' ';
+    PrefixFrame = Frame;
+}
+
+// Each line of a frame begins so.
+static inline __attribute__((always_inline)) void PutFramePrefix() {
+    TakeFrame();
     Put(Prefix, PrefixLength);
 }
 
@@ -172,13 +177,31 @@ static void Step(const char* text) {
     Put("\n", 1);
 }
 
+// A name that holds a space goes in quotes; one that holds a quote too,
+// which no scenario can write, goes in a comment.
+static bool NeedsQuotes(const char* name, bool* writable) {
+    bool space = false, quote = false;
+    for (const char* c = name; *c != 0 && c < name + LVAR_NAME_SIZE - 1; ++c) {
+        space = space || *c == ' ' || *c == '\t';
+        quote = quote || *c == '"';
+    }
+    *writable = !(space && quote) && name[0] != 0;
+    return space;
+}
+
 static void StepSet(const char* name, double value) {
     if (!Room(LINE_ROOM_BYTES)) return;
     char number[NUMBER_TEXT_SIZE];
     size_t numberLength = NumberText(value, number);
-    PutFramePrefix();
+    bool writable = true;
+    bool quoted = NeedsQuotes(name, &writable);
+    TakeFrame();
+    if (!writable) Put("# ", 2);
+    Put(Prefix, PrefixLength);
     Put("set ", 4);
+    if (quoted) Lines[LinesUsed++] = '"';
     PutName(name);
+    if (quoted) Lines[LinesUsed++] = '"';
     Lines[LinesUsed++] = ' ';
     Put(number, numberLength);
     Lines[LinesUsed++] = '\n';

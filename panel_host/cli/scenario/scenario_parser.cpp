@@ -51,7 +51,10 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
     scenario->file = name;
     scenario->folder = folder;
     ParseContext context{*scenario, name};
-    std::istringstream in(WholeLines(text, &scenario->cutLine));
+    // Notepad and other Windows editors begin a UTF-8 file with a byte-order mark.
+    static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+    bool marked = text.compare(0, 3, BYTE_ORDER_MARK) == 0;
+    std::istringstream in(WholeLines(marked ? text.substr(3) : text, &scenario->cutLine));
     std::string raw;
     while (std::getline(in, raw)) {
         ++context.line;

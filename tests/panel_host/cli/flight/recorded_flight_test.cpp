@@ -57,16 +57,16 @@ std::string EditedIni() {
 }
 
 // Every kind of step the module hears, at 18 frames a second: the panel's
-// variables, the simulator's sound keys and pause, SimConnect's system
-// events, the panel's global mute, a panel reload and SimConnect's end.
-// `keys` and `events` are the steps' lines that need the module listening
-// to the keys (without SimConnect) or to SimConnect.
+// variables (one whose name holds spaces), the simulator's sound keys and
+// pause, SimConnect's system events, the panel's global mute, a panel
+// reload and SimConnect's end.
 std::string MixedFlight(const std::string& settings) {
     return settings +
            "rate 18\nclock host\n"
            "at 2 set engine 2\n"
            "at 6 set engine_rate 15000\nset engine_volume -900\n"
            "at 10 set starter 1\n"
+           "at 14 set \"Old Volume Control\" 1\nat 16 set \"Old Volume Control\" 0\n"
            "at 20 key KEY_SOUND_OFF\nat 28 key KEY_SOUND_ON\n"
            "at 34 key KEY_SOUND_TOGGLE\nat 40 key KEY_SOUND_TOGGLE\n"
            "at 46 pause on\nat 58 pause off\n"
@@ -191,7 +191,7 @@ TEST_P(EveryWayTest, TheRecordingReplaysToTheSameRenderAndIsRecordedAgainAsItWas
 #ifndef KX4_BOTH_SOURCES
 const Way WAYS[] = {
     Way{"SimConnect", "",
-        {"\nhost 10.0.61259.0\nsimconnect on\n", "at 20 sysevent Sound 0\n", "at 46 pause on\n", "at 76 pause on\n",
+        {"\nhost 10.0.61259.0\nsimconnect on\n", "at 14 set \"Old Volume Control\" 1\n", "at 20 sysevent Sound 0\n", "at 46 pause on\n", "at 76 pause on\n",
          "at 98 sysevent View 3\n", "at 116 stop\n", "at 116 start\n", "(LiveReload)", "at 190 simquit\n"}},
     Way{"the keys and the clock", "simconnect off\n",
         {"\nsimconnect off\n", "at 20 key KEY_SOUND_OFF\n", "at 34 key KEY_SOUND_TOGGLE\n", "at 46 pause on\n",
@@ -313,7 +313,7 @@ TEST_F(RecordedFlightTest, AHandWrittenScenarioIsNeverTakenAsCut) {
     Scenario scenario;
     std::string error;
     EXPECT_FALSE(Read("at 2 set engine", &scenario, &error));
-    EXPECT_NE(std::string::npos, error.find("expected set NAME VALUE")) << error;
+    EXPECT_NE(std::string::npos, error.find("expected a number, but the line ends; set NAME VALUE")) << error;
 }
 
 }  // namespace
