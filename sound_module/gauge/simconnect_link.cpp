@@ -188,7 +188,8 @@ static void OnViewEvent(DWORD data) {
 void CALLBACK OnSimConnectMessage(SIMCONNECT_RECV* message, DWORD sizeBytes, void*) {
     // A message is the peer's input: nothing is read beyond what arrived.
     if (message == nullptr || sizeBytes < sizeof(SIMCONNECT_RECV)) return;
-    if (message->dwID == SIMCONNECT_RECV_ID_QUIT) RecordSimConnectQuit();  // nothing else to do: the link stays
+    // The simulator quits: a recorded flight hears of it; the link stays until the module stops.
+    if (message->dwID == SIMCONNECT_RECV_ID_QUIT) RecordSimConnectQuit();
     if (message->dwID != SIMCONNECT_RECV_ID_EVENT || sizeBytes < sizeof(SIMCONNECT_RECV_EVENT)) return;
     const SIMCONNECT_RECV_EVENT* event = reinterpret_cast<const SIMCONNECT_RECV_EVENT*>(message);
     const char* name = nullptr;
