@@ -66,8 +66,8 @@ rc=$?
 [ $rc = 2 ] || bad "a path too long exited $rc, not 2"
 grep -q 'RecordFlight takes a path of at most 127 characters' "$work/said" || bad "a path too long: not said: $(cat "$work/said")"
 
-wine "$host" >"$work/said" 2>&1
-grep -q -- '--record FILE' "$work/said" || bad "the usage does not name --record"
+wine "$host" help run >"$work/said" 2>&1
+grep -q -- '--record FILE' "$work/said" || bad "run's help does not name --record"
 
 [ $fail = 0 ] && echo "the demo flight recorded and flown again sounds and runs the same; the INI is left as it is"
 exit $fail
