@@ -258,6 +258,9 @@ void AddRun(Parser* p) {
     Value(run, "--write-baseline", &a.run.writeBaselineFile, "FILE",
           "write the render's baseline there instead of comparing one, not with --baseline (default: none)")
         ->excludes(baseline);
+    Value(run, "--record", &a.run.recordFile, "FILE",
+          "the sound module records the flight in FILE, a scenario, as `RecordFlight=FILE` in its INI's [Config] "
+          "would have it; the INI is left as it is (default: none)");
 }
 
 void AddTest(Parser* p) {
