@@ -114,8 +114,8 @@ constexpr double MAX_TOLERANCE_DB = 200;
 
 // The options' text as given, checked and turned into the records after parsing.
 struct Given {
-    std::string frames, warmupMs, frameMs, replays, renderRate, runTolerance;
-    std::string jobs, suiteTolerance, shard;
+    std::string frames, warmupMs, frameMs, replays, renderRate, runTolerance, runBandTolerance;
+    std::string jobs, suiteTolerance, suiteBandTolerance, shard;
     std::string runTimeout, suiteTimeout;
     bool checkNoDevice = false;  // CheckOptions says it the other way round
     std::string helpCommand;
@@ -251,6 +251,9 @@ void AddRun(Parser* p) {
     Value(run, "--baseline-tolerance", &g.runTolerance, "DB",
           Text("how far a window's level may differ from the baseline (0 to %.0f dB; default %g)", MAX_TOLERANCE_DB,
                RunOptions().baselineToleranceDb));
+    Value(run, "--band-tolerance", &g.runBandTolerance, "DB",
+          Text("how far an octave band's share of its window may differ from the baseline (0 to %.0f dB; default %g)",
+               MAX_TOLERANCE_DB, RunOptions().bandToleranceDb));
     Value(run, "--timeout", &g.runTimeout, "SECONDS",
           Text("end the run, exit 2, if it has not finished by then (1 to %.0f, or 0: none; default %.0f s and %.0f "
                "times the scenario's length, none with --reload)",
@@ -299,6 +302,9 @@ void AddTest(Parser* p) {
     Value(test, "--baseline-tolerance", &g.suiteTolerance, "DB",
           Text("how far a window's level may differ from the baseline (0 to %.0f dB; default %g)", MAX_TOLERANCE_DB,
                SuiteOptions().baselineToleranceDb));
+    Value(test, "--band-tolerance", &g.suiteBandTolerance, "DB",
+          Text("how far an octave band's share of its window may differ from the baseline (0 to %.0f dB; default %g)",
+               MAX_TOLERANCE_DB, SuiteOptions().bandToleranceDb));
     Flag(test, "--require-coverage", &o.requireCoverage,
          "fail the suite (exit 1) when a sound of an INI the scenarios used was never played");
     Value(test, "--host", &o.host, "A.B.C.D",
@@ -451,7 +457,9 @@ bool CheckRun(const Parser& p, RunArguments* a) {
         !TakeWhole(p, "--replays", g.replays, 0, MAX_REPLAYS, Text("a whole number from 0 to %.0f", MAX_REPLAYS),
                    &a->run.maxReplays) ||
         !TakeNumber(p, "--baseline-tolerance", g.runTolerance, 0, MAX_TOLERANCE_DB,
-                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &a->run.baselineToleranceDb)) {
+                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &a->run.baselineToleranceDb) ||
+        !TakeNumber(p, "--band-tolerance", g.runBandTolerance, 0, MAX_TOLERANCE_DB,
+                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &a->run.bandToleranceDb)) {
         return false;
     }
     a->params = p.run->count("--params") > 0;
@@ -478,7 +486,9 @@ bool CheckTest(const Parser& p, SuiteOptions* o) {
     if (!TakeWhole(p, "-j", g.jobs, 1, SUITE_MAX_JOBS,
                    Text("not a number of scenarios at once (-j takes 1 to %.0f)", SUITE_MAX_JOBS), &o->jobs) ||
         !TakeNumber(p, "--baseline-tolerance", g.suiteTolerance, 0, MAX_TOLERANCE_DB,
-                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &o->baselineToleranceDb)) {
+                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &o->baselineToleranceDb) ||
+        !TakeNumber(p, "--band-tolerance", g.suiteBandTolerance, 0, MAX_TOLERANCE_DB,
+                    Text("from 0 to %.0f dB", MAX_TOLERANCE_DB), &o->bandToleranceDb)) {
         return false;
     }
     if (!g.shard.empty() && !ShardTaken(g.shard, o)) {

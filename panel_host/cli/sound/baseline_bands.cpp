@@ -10,6 +10,7 @@
 #include <algorithm>  // std::copy, std::remove, std::sort, std::stable_sort, std::unique
 
 #include "../../render/render_levels.h"  // WindowBandDb, BandNominalHz
+#include "baseline_lanes.h"              // PlainDecimal
 
 namespace panelhost {
 
@@ -71,27 +72,9 @@ bool BandLevel(const Word& word, int* db) {
     return true;
 }
 
-// FROM or TO: decimal seconds ("12.34"), from 0 to the longest run; read
-// here, not by strtod, which under Wine takes as long as the rest of the line.
+// FROM or TO: seconds from 0 to the longest run, as the baseline's other lines write them.
 bool Seconds(const Word& word, double* seconds) {
-    const size_t MOST_DIGITS = 9;  // a side of the point: 86400 and hundredths, with room
-    double whole = 0, fraction = 0, scale = 1;
-    size_t i = 0, digits = 0;
-    for (; i < word.length && word.at[i] >= '0' && word.at[i] <= '9' && digits < MOST_DIGITS; ++i, ++digits) {
-        whole = whole * 10 + (word.at[i] - '0');
-    }
-    if (digits == 0) return false;
-    if (i < word.length && word.at[i] == '.') {
-        size_t start = ++i;
-        for (; i < word.length && word.at[i] >= '0' && word.at[i] <= '9' && i - start < MOST_DIGITS; ++i) {
-            fraction = fraction * 10 + (word.at[i] - '0');
-            scale *= 10;
-        }
-        if (i == start) return false;
-    }
-    if (i != word.length) return false;
-    *seconds = whole + fraction / scale;
-    return *seconds <= MAX_SCENARIO_SECONDS;
+    return PlainDecimal(word.at, word.length, seconds) && *seconds >= 0 && *seconds <= MAX_SCENARIO_SECONDS;
 }
 
 std::string Quoted(const std::vector<Word>& words, size_t from, size_t count) {

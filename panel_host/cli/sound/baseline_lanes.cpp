@@ -225,10 +225,36 @@ std::vector<std::string> BaselineWords(const char* text) {
     }
 }
 
+bool PlainDecimal(const char* text, size_t length, double* value) {
+    const size_t MOST_DIGITS = 15;  // a side of the point: beyond, strtod's to read
+    size_t i = length > 0 && text[0] == '-' ? 1 : 0;
+    double whole = 0, fraction = 0, scale = 1;
+    size_t digits = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9' && digits < MOST_DIGITS; ++i, ++digits) {
+        whole = whole * 10 + (text[i] - '0');
+    }
+    if (digits == 0) return false;
+    if (i < length && text[i] == '.') {
+        size_t start = ++i;
+        for (; i < length && text[i] >= '0' && text[i] <= '9' && i - start < MOST_DIGITS; ++i) {
+            fraction = fraction * 10 + (text[i] - '0');
+            scale *= 10;
+        }
+        if (i == start) return false;
+    }
+    if (i != length) return false;
+    *value = (text[0] == '-' ? -1 : 1) * (whole + fraction / scale);
+    return true;
+}
+
 bool BaselineNumber(const std::string& word, double low, double high, double* value) {
-    char* end = nullptr;
-    double number = strtod(word.c_str(), &end);
-    if (word.empty() || *end != 0 || !isfinite(number) || number < low || number > high) return false;
+    double number = 0;
+    if (!PlainDecimal(word.data(), word.size(), &number)) {
+        char* end = nullptr;
+        number = strtod(word.c_str(), &end);
+        if (word.empty() || *end != 0) return false;
+    }
+    if (!isfinite(number) || number < low || number > high) return false;
     *value = number;
     return true;
 }

@@ -50,6 +50,11 @@ bool ReadLaneLine(const char* text, int lineNumber, LaneChanges* lanes, std::str
 std::vector<std::string> BaselineWords(const char* text);
 // A decimal number, the whole word, finite and from `low` to `high`.
 bool BaselineNumber(const std::string& word, double low, double high, double* value);
+// A plain decimal, the whole of `length` characters ("-19.5", "2.222"): an
+// optional minus, digits, and digits after one point; false for anything
+// else. Read here: strtod under Wine takes as long as the rest of a line,
+// and a long run's baseline has hundreds of thousands of numbers.
+bool PlainDecimal(const char* text, size_t length, double* value);
 // A whole number in decimal digits, the whole word, from `low` to `high`.
 bool BaselineCount(const std::string& word, long low, long high, long* value);
 
