@@ -1,7 +1,7 @@
 // A long run's render in constant memory: streamed, the render hands every
 // span to its sink as it mixes it, exactly the samples it would have kept,
-// and keeps only its last seconds; its levels, window by window, are those
-// of the samples, kept or streamed.
+// and keeps only its last seconds; its levels (and their octave bands),
+// window by window, are those of the samples, kept or streamed.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -60,6 +60,8 @@ TEST_F(StreamedRenderTest, TheSinkGetsTheSamplesTheRenderWouldKeepAndTheRenderKe
         << "the tail is the timeline's end";
     EXPECT_TRUE(keptLevels.sumSquares == RenderedLevels().sumSquares);
     EXPECT_TRUE(keptLevels.peak == RenderedLevels().peak);
+    EXPECT_TRUE(keptLevels.bandDb == RenderedLevels().bandDb) << "the octave bands";
+    EXPECT_EQ(9, keptLevels.bands);
 }
 
 TEST_F(StreamedRenderTest, EachWindowsLevelAndPeakAreThoseOfItsSamples) {

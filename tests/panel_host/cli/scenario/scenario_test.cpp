@@ -53,7 +53,7 @@ const RefusedCase REFUSED[] = {
      "expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
     {"expect\n",
      "t.scn:1: expected what to expect: a variable, simvar, box, no box, notice, sound, silence, playing, looping, "
-     "stopped, level or rate, but the line ends; expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
+     "stopped, level, band or rate, but the line ends; expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
     {"expect box Config\n", "t.scn:1: expected a text in double quotes after 'box', not 'Config'; expect box \"TEXT\""},
     {"expect box \"Config\" twice\n",
      "t.scn:1: expected the line's end after the closing quote, not 'twice'; expect box \"TEXT\""},
