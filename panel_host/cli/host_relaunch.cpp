@@ -12,6 +12,8 @@
 
 #include "../gauge_host/panel_host.h"
 #include "program_files.h"
+#include "text_encoding.h"  // Widen, Narrow, AnsiPath
+#include "whole_files.h"    // UnderWine
 
 namespace panelhost {
 
@@ -19,11 +21,6 @@ namespace {
 
 // Wine's settings for one program, by its file name.
 const char* WINE_PROGRAM_SETTINGS = "Software\\Wine\\AppDefaults\\";
-
-bool UnderWine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // ALSA, a library of the system below Wine, prints its complaints about a
 // missing sound card to the process's own error output, which neither
@@ -50,31 +47,32 @@ struct Copy {
 
     ~Copy() {
         if (!settings.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, settings.c_str());
-        if (!program.empty()) DeleteFileA(program.c_str());
-        if (!simConnect.empty()) DeleteFileA(simConnect.c_str());
-        if (!folder.empty()) RemoveDirectoryA(folder.c_str());
+        if (!program.empty()) DeleteFileW(Widen(program).c_str());
+        if (!simConnect.empty()) DeleteFileW(Widen(simConnect).c_str());
+        if (!folder.empty()) RemoveDirectoryW(Widen(folder).c_str());
     }
 
     // A copy named for this process alone, so that Wine's setting for it is its own.
     bool Make(std::string* error) {
-        char temp[MAX_PATH] = "";
-        DWORD length = GetTempPathA(MAX_PATH, temp);
+        wchar_t temp[MAX_PATH] = L"";
+        DWORD length = GetTempPathW(MAX_PATH, temp);
         if (length == 0 || length >= MAX_PATH) return Fail("no temporary folder", error);
         char text[MAX_PATH];
-        snprintf(text, sizeof(text), "%skx4_panelhost_%lu_%llu", temp, GetCurrentProcessId(),
+        snprintf(text, sizeof(text), "kx4_panelhost_%lu_%llu", GetCurrentProcessId(),
                  static_cast<unsigned long long>(GetTickCount64()));
-        if (!CreateDirectoryA(text, nullptr)) return Fail(std::string("cannot make ") + text, error);
-        folder = text;
+        std::string made = Narrow(temp) + text;
+        if (!CreateDirectoryW(Widen(made).c_str(), nullptr)) return Fail("cannot make " + made, error);
+        folder = made;
         snprintf(text, sizeof(text), "panelhost_%lu.exe", GetCurrentProcessId());
         name = text;
         std::string own = OwnProgramPath();
-        if (!CopyFileA(own.c_str(), (folder + "\\" + name).c_str(), TRUE)) {
+        if (!CopyFileW(Widen(own).c_str(), Widen(folder + "\\" + name).c_str(), TRUE)) {
             return Fail("cannot copy " + own + " into " + folder, error);
         }
         program = folder + "\\" + name;
         // The stand-in beside the copy, as beside this program: what the modules bind.
         std::string standIn = FolderOf(own) + "SimConnect.dll";
-        if (CopyFileA(standIn.c_str(), (folder + "\\SimConnect.dll").c_str(), TRUE)) {
+        if (CopyFileW(Widen(standIn).c_str(), Widen(folder + "\\SimConnect.dll").c_str(), TRUE)) {
             simConnect = folder + "\\SimConnect.dll";
         }
         return true;
@@ -107,13 +105,15 @@ BOOL WINAPI OutliveTheChild(DWORD) { return TRUE; }
 // quietWine, Wine's debug channels are off in it. A copy of this program
 // (asCopy) is told where its original lives.
 int RunProgram(const std::string& program, bool quietWine, bool asCopy = true) {
-    if (asCopy) SetEnvironmentVariableA(PROGRAM_HOME_VARIABLE, ProgramHome().c_str());
+    if (asCopy) SetEnvironmentVariableW(Widen(PROGRAM_HOME_VARIABLE).c_str(), Widen(ProgramHome()).c_str());
     if (quietWine) SetEnvironmentVariableA("WINEDEBUG", "-all");
-    std::string line = GetCommandLineA();
-    STARTUPINFOA startup = {};
+    // The command line as it came, in UTF-16: a name in any script reaches the child whole.
+    std::wstring line = GetCommandLineW();
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
         return 2;
     }
@@ -131,7 +131,7 @@ int RunProgram(const std::string& program, bool quietWine, bool asCopy = true) {
 
 bool WineWouldChatter() { return UnderWine() && (!WineDebugOff() || AlsaWouldComplain()); }
 
-bool IsChildRun() { return GetEnvironmentVariableA(PROGRAM_HOME_VARIABLE, nullptr, 0) != 0; }
+bool IsChildRun() { return GetEnvironmentVariableW(Widen(PROGRAM_HOME_VARIABLE).c_str(), nullptr, 0) != 0; }
 
 int RunInChild(const std::string& version, bool quietWine) {
     // A child never runs on in another: whatever it was given, it runs.
@@ -143,7 +143,14 @@ int RunInChild(const std::string& version, bool quietWine) {
     if (version.empty() && !withoutAlsa) return RunProgram(OwnProgramPath(), quietWine);
     Copy copy;
     std::string error;
-    if (!copy.Make(&error) || (!version.empty() && !StampProgramVersion(copy.program, version, &error))) {
+    // The version stamp's calls take the copy's path in the ANSI code page (its short name past it).
+    std::string ansiCopy;
+    bool made = copy.Make(&error);
+    if (made && !AnsiPath(copy.program, &ansiCopy)) {
+        made = false;
+        error = copy.program + " is not in " + AnsiCodePageName();
+    }
+    if (!made || (!version.empty() && !StampProgramVersion(ansiCopy, version, &error))) {
         fprintf(stderr, "panelhost: cannot run on in a copy of this program%s: %s\n",
                 version.empty() ? "" : (" for version " + version).c_str(), error.c_str());
         return 2;

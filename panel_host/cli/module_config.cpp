@@ -14,7 +14,9 @@
 #include "sound_module/config/host_info.h"      // RefreshFolders
 #include "sound_module/state/module_globals.h"
 #include "sound_module/state/sound_table.h"
-#include "whole_files.h"  // FileThere
+#include "module_file.h"    // PathRefusal
+#include "text_encoding.h"  // AnsiPath, FromAnsi: the module's paths are ANSI, panelhost's UTF-8
+#include "whole_files.h"    // FileThere, FullPath
 
 namespace panelhost {
 
@@ -24,7 +26,8 @@ enum { RAW_VALUE_SIZE = 1024 };  // larger than any value the module reads
 
 std::string Text(const char* text, size_t sizeBytes) { return std::string(text, strnlen(text, sizeBytes)); }
 
-std::string SlotName(const LVarSlot* slot) { return slot != nullptr ? Text(slot->name, LVAR_NAME_SIZE) : ""; }
+// A variable's name as the module bound it (ANSI), in UTF-8.
+std::string SlotName(const LVarSlot* slot) { return slot != nullptr ? FromAnsi(Text(slot->name, LVAR_NAME_SIZE)) : ""; }
 
 
 // The module's loader binds its variables through the host's function table;
@@ -49,7 +52,7 @@ TakenSound SoundOf(int index) {
     sound.key = key;
     ComposeSoundKey(LVarsSection, index, key);
     sound.variableKey = key;
-    sound.file = Text(details.fileName, TEXT_SIZE);
+    sound.file = FromAnsi(Text(details.fileName, TEXT_SIZE));
     sound.refused = strncmp(details.fileName, TOO_LONG_MARK, strlen(TOO_LONG_MARK)) == 0;
     sound.volumeHundredthsDb = entry.volume;
     sound.control = SlotName(&details.control);
@@ -81,10 +84,11 @@ void EmptyModuleState() {
     ConfigLocated = 0;
 }
 
-std::string RawSoundValue(const std::string& ini, const std::string& key) {
+// The value as written in the file (ANSI, as the profile calls read it for the module), in UTF-8.
+std::string RawSoundValue(const std::string& ansiIni, const std::string& key) {
     char value[RAW_VALUE_SIZE] = "";
-    GetPrivateProfileStringA(SoundSectionName(SoundsSection), key.c_str(), "", value, sizeof(value), ini.c_str());
-    return value;
+    GetPrivateProfileStringA(SoundSectionName(SoundsSection), key.c_str(), "", value, sizeof(value), ansiIni.c_str());
+    return FromAnsi(value);
 }
 
 ConfigRules RulesOfTheModule() {
@@ -109,19 +113,21 @@ ConfigRules RulesOfTheModule() {
 
 }  // namespace
 
-std::string FullPathOf(const std::string& path) {
-    char full[MAX_PATH] = "";
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? full : path;
-}
+std::string FullPathOf(const std::string& path) { return FullPath(path); }
 
 TakenConfig TakeConfig(const std::string& iniPath, const std::string& modulePath) {
-    if (iniPath.size() >= TEXT_SIZE) return TakenConfig();  // the module finds no such file
+    TakenConfig refused;
+    std::string ini, module;
+    refused.refusal = PathRefusal(iniPath);
+    if (!refused.refusal.empty()) return refused;
+    AnsiPath(iniPath, &ini);
+    if (ini.size() >= TEXT_SIZE) return TakenConfig();  // the module finds no such file
     WithoutHost noHost;
-    // The module always knows its own path; without one given, a name stands
-    // in for it: the loader only asks whether there is one.
-    lstrcpynA(ModulePath, modulePath.empty() ? "kx4_sound.gau" : modulePath.c_str(), TEXT_SIZE);
-    lstrcpynA(ConfigPath, iniPath.c_str(), TEXT_SIZE);
+    // The module always knows its own path; without one given (or one it
+    // could not take), a name stands in for it: the loader only asks whether there is one.
+    if (modulePath.empty() || !AnsiPath(modulePath, &module)) module = "kx4_sound.gau";
+    lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
+    lstrcpynA(ConfigPath, ini.c_str(), TEXT_SIZE);
     ConfigLocated = 1;
     LoadSoundConfig();
     TakenConfig taken = TableAsTaken();
@@ -138,9 +144,11 @@ bool TakeVolume(const std::string& text, int* volume) { return VolumeOfText(text
 
 ConfigSounds ReadConfigSounds(const std::string& iniPath) {
     ConfigSounds read;
-    std::string ini = FullPathOf(iniPath);
+    std::string ini = FullPathOf(iniPath), ansiIni;
     if (!FileThere(ini)) return read;
     TakenConfig taken = TakeConfig(ini, "");
+    read.refusal = taken.refusal;
+    if (!AnsiPath(ini, &ansiIni)) return read;
     read.ini = ini;
     read.errorFlag = taken.errorFlag;
     read.globalCommands = taken.globalCommands;
@@ -149,7 +157,7 @@ ConfigSounds ReadConfigSounds(const std::string& iniPath) {
         sound.index = s.index;
         sound.key = s.key;
         sound.control = s.control;
-        std::string written = RawSoundValue(ini, s.key);
+        std::string written = RawSoundValue(ansiIni, s.key);
         sound.file = written.substr(0, written.find(','));
         sound.path = s.refused ? "" : FullPathOf(s.file);
         for (int v = 0; v < SOUND_VARIABLE_COUNT; ++v) sound.variables[v] = s.variables[v];
@@ -170,15 +178,18 @@ std::vector<std::string> ConfigFiles(const std::string& iniPath) {
 
 std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
     // Without a module, the current folder stands for the module's.
-    std::string module = FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath);
+    std::string module, text;
+    if (!AnsiPath(FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath), &module)) return "";
+    if (!AnsiPath(parameters, &text)) return "";  // the module takes no such text
     lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
     RefreshFolders();  // the module's folder and the simulator's (this program's), as the module takes them
     char candidate[MESSAGE_SIZE] = "";
-    ComposeConfigCandidate(parameters.c_str(), candidate);
+    ComposeConfigCandidate(text.c_str(), candidate);
     EmptyModuleState();
     // "..\x" is from the current folder, which is this program's too.
     bool relative = parameters.compare(0, 2, "..") == 0;
-    return relative ? FullPathOf(candidate) : candidate;
+    std::string path = FromAnsi(candidate);
+    return relative ? FullPathOf(path) : path;
 }
 
 }  // namespace panelhost

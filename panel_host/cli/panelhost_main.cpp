@@ -57,10 +57,12 @@
 #include <vector>
 
 #include "check/config_check.h"
+#include "console_text.h"  // ShowTextOnConsole
 #include "host_relaunch.h"
 #include "module_file.h"  // ResolveModulePath
 #include "program_files.h"
-#include "whole_files.h"  // FileThere
+#include "text_encoding.h"  // CommandLineArguments, TerminalText
+#include "whole_files.h"  // FileThere, JoinPath
 #include "../render/sound_render.h"  // the render's rates
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
@@ -240,7 +242,7 @@ int Report(const char* folder) {
         fprintf(stderr, "panelhost: %s\n", error.c_str());
         return 1;
     }
-    printf("report: %s\\report.html\n", path.c_str());
+    printf("report: %s\n", JoinPath(path, "report.html").c_str());
     return 0;
 }
 
@@ -252,7 +254,7 @@ int Run(int argc, char** argv) {
     if (a.frameMs > 0) scenario.frameMs = a.frameMs, scenario.frameFixed = true;
     std::string error;
     if (!a.scenario.empty() && !ParseScenarioFile(a.scenario, &scenario, &error)) {
-        fprintf(stderr, "panelhost: %s\n", error.c_str());
+        fprintf(stderr, "panelhost: %s\n", TerminalText(error).c_str());
         return 2;
     }
     if (a.scenario.empty()) scenario.endFrame = a.frames;
@@ -274,14 +276,23 @@ int Run(int argc, char** argv) {
     bool quietWine = !a.verbose && WineWouldChatter();
     if (!IsChildRun() && (!stamp.empty() || quietWine)) return RunInChild(stamp, quietWine);
     RunResult result = RunScenario(scenario, a.run);
-    if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", result.error.c_str());
+    if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", TerminalText(result.error).c_str());
     return result.exitCode;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+    ShowTextOnConsole();
     setvbuf(stdout, nullptr, _IONBF, 0);
+    // The arguments in UTF-8, as every path inside panelhost is: the
+    // runtime's own argv has them in the ANSI code page, '?' for the rest.
+    std::vector<std::string> arguments = CommandLineArguments();
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    int argc = static_cast<int>(arguments.size());
+    char** argv = pointers.data();
     if (argc >= 2 && strcmp(argv[1], "check") == 0) return Check(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "run") == 0) return Run(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "test") == 0) return RunSuite(argc, argv);

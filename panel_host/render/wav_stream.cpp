@@ -3,6 +3,8 @@
 // Holds no state beyond its stream's.
 #include "wav_stream.h"
 
+#include <windows.h>  // MultiByteToWideChar
+
 #include <errno.h>
 #include <string.h>  // strerror
 
@@ -27,6 +29,15 @@ std::string Header(int channels, int rateHz, uint32_t dataBytes) {
            Le(dataBytes, 4);
 }
 
+// The path is UTF-8, as the command line keeps them all: opened by its UTF-16 form.
+FILE* OpenForWriting(const std::string& path) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return nullptr;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], length);
+    return _wfopen(wide.c_str(), L"wb");
+}
+
 }  // namespace
 
 bool WavStream::Fail(const char* what) {
@@ -41,7 +52,7 @@ bool WavStream::Open(const std::string& path, int channels, int rateHz) {
     channels_ = channels;
     frames_ = 0;
     full_ = false;
-    file_ = fopen(path.c_str(), "wb");
+    file_ = OpenForWriting(path);
     if (file_ == nullptr) return Fail("cannot write");
     std::string header = Header(channels, rateHz, 0);
     if (fwrite(header.data(), 1, header.size(), file_) != header.size()) return Fail("cannot write");

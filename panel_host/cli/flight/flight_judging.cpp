@@ -12,6 +12,7 @@
 #include "../../render/sound_render.h"  // RenderedLevels
 #include "../sound/run_sound.h"
 #include "../sound/sound_timeline.h"
+#include "../text_encoding.h"  // FromAnsi, TerminalText
 
 namespace panelhost {
 
@@ -62,7 +63,7 @@ ExpectationResult Verdict(const Scenario& scenario, const Step& step) {
 void Keep(Flight* flight, const ExpectationResult& result) {
     flight->replay.expectations.push_back(result);
     if (result.met || flight->options.quiet) return;
-    fprintf(stderr, "%sunmet: %s\n", OnTerminal() ? "\r" : "", FailureText(result).c_str());
+    fprintf(stderr, "%sunmet: %s\n", OnTerminal() ? "\r" : "", TerminalText(FailureText(result)).c_str());
 }
 
 // `value OP target`, the tolerance widening what holds.
@@ -100,13 +101,14 @@ void JudgeValue(const Step& step, ExpectationResult* result) {
 void JudgeBox(const Step& step, ExpectationResult* result) {
     std::vector<std::string> texts;
     for (const MessageBoxRecord& box : MessageBoxes()) {
-        bool holds = !step.name.empty() && box.text.find(step.name) != std::string::npos;
+        std::string text = FromAnsi(box.text);  // the module's text, the scenario's UTF-8
+        bool holds = !step.name.empty() && text.find(step.name) != std::string::npos;
         if (step.kind == StepKind::ExpectBox && holds) {
             result->met = true;
             return;
         }
         if (step.kind == StepKind::ExpectNoBox && !step.name.empty() && !holds) continue;
-        texts.push_back(box.text);
+        texts.push_back(text);
     }
     if (step.kind == StepKind::ExpectNoBox && texts.empty()) {
         result->met = true;

@@ -18,6 +18,7 @@
 #include "../../simconnect/simconnect_server.h"
 #include "../module_file.h"  // ResolveModulePath
 #include "../scenario/scenario_files.h"  // ScenarioIni
+#include "../text_encoding.h"  // TerminalText
 #include "../whole_files.h"  // FileThere
 
 namespace panelhost {
@@ -184,7 +185,7 @@ void Warn(Flight* flight, RunWarning warning) {
     }
     flight->replay.warnings.push_back(warning);
     if (flight->options.quiet) return;
-    fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", WarningText(warning).c_str());
+    fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", TerminalText(WarningText(warning)).c_str());
 }
 
 void WarnOfFiles(Flight* flight) {

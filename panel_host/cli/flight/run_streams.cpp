@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include "../../render/sound_render.h"
+#include "../text_encoding.h"  // Widen
+#include "../whole_files.h"    // JoinPath, RemoveFile
 
 namespace panelhost {
 
@@ -27,9 +29,9 @@ void OpenFlightStreams(FlightStreams* streams, const RunOptions& options, double
     streams->picture.Begin(static_cast<int>(format.rateHz), format.channels, seconds);
     streams->writing = !options.outFolder.empty();
     if (streams->writing) {
-        CreateDirectoryA(options.outFolder.c_str(), nullptr);
+        CreateDirectoryW(Widen(options.outFolder).c_str(), nullptr);
         // A file that cannot be made is said with the flight's other files; the flight goes on.
-        streams->wav.Open(options.outFolder + "\\sound.wav", format.channels, static_cast<int>(format.rateHz));
+        streams->wav.Open(JoinPath(options.outFolder, "sound.wav"), format.channels, static_cast<int>(format.rateHz));
     }
     StreamRender(Sink, streams);
 }
@@ -38,7 +40,7 @@ void CloseFlightStreams(FlightStreams* streams, bool discard) {
     StreamRender(nullptr, nullptr);
     if (!streams->writing) return;
     streams->wav.Close();
-    if (discard) DeleteFileA(streams->wav.Path().c_str());
+    if (discard) RemoveFile(streams->wav.Path());
 }
 
 }  // namespace panelhost

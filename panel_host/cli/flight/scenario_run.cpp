@@ -12,10 +12,11 @@
 #include "../../simconnect/simconnect_server.h"  // HideSimConnect, ServeStandIn
 #include "file_stamps.h"
 #include "flight.h"
-#include "../module_file.h"  // ResolveModulePath, ModuleRefusal
+#include "../module_file.h"  // ResolveModulePath, ModuleRefusal, PathRefusal
 #include "run_files.h"
 #include "../scenario/scenario_files.h"  // WatchedFiles
 #include "../sound/sound_baseline.h"
+#include "../text_encoding.h"  // AnsiPath, FromAnsi, TerminalText
 
 namespace panelhost {
 
@@ -32,8 +33,12 @@ void WaitForChange(const std::vector<FileStamp>& watched, bool quiet) {
 // The module loaded, its gauge chosen and its DirectSound the host's; false
 // and in `error` why not.
 bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& modulePath, std::string* error) {
-    if (!module->Load(modulePath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
-        *error = module->LoadError();
+    // Loaded by the path it then knows itself by: in the ANSI code page, as a
+    // simulator's (ModuleRefusal refused a path that has none).
+    std::string ansiPath;
+    if (!AnsiPath(modulePath, &ansiPath)) ansiPath = modulePath;
+    if (!module->Load(ansiPath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
+        *error = FromAnsi(module->LoadError());
         return false;
     }
     if (!scenario.gauge.empty() && !module->SelectGauge(scenario.gauge)) {
@@ -46,6 +51,20 @@ bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& m
     // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
     UseFakeDirectSound(module->Handle(), DsPlayback::Render);
     return true;
+}
+
+// Empty when the module can take the scenario's parameter text (its `ini`
+// path, its `params`) as the simulator hands it: in the ANSI code page; else
+// the refusal, with the line that gave it.
+std::string ParametersRefusal(const Scenario& scenario) {
+    std::string ansi;
+    if (!scenario.hasParams || AnsiPath(scenario.params, &ansi)) return "";
+    std::string where = scenario.paramsLine > 0
+                            ? scenario.file + ":" + std::to_string(scenario.paramsLine) + ": " + scenario.paramsSetting
+                            : "--params " + scenario.params;
+    if (!scenario.iniFile.empty()) return where + ": " + PathRefusal(scenario.iniFile);
+    return where + ": the module takes its parameter text in " + AnsiCodePageName() +
+           ", which has not all of this one's characters";
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -66,7 +85,7 @@ void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* r
     if (options.baselineFile.empty()) return;
     for (const ExpectationResult& result : CompareWithBaseline(options.baselineFile, replay->levels, replay->sounds, options.baselineToleranceDb)) {
         replay->expectations.push_back(result);
-        if (!result.met && !options.quiet) fprintf(stderr, "unmet: %s\n", FailureText(result).c_str());
+        if (!result.met && !options.quiet) fprintf(stderr, "unmet: %s\n", TerminalText(FailureText(result)).c_str());
     }
 }
 
@@ -83,6 +102,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     // A module that is not there, or cannot run here, is refused before any of it runs.
     result.error =
         ModuleRefusal(options.module.empty() ? scenario.module : options.module, modulePath, scenario.folder);
+    if (result.error.empty()) result.error = ParametersRefusal(scenario);
     if (!result.error.empty()) {
         result.exitCode = 2;
         return result;
@@ -108,7 +128,9 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
             WriteRunFiles(options, scenario, &flight.replay, flight.trace, &flight.streams);
             if (!options.quiet) ReportRun(scenario, flight.replay, flight.trace, options);
             // Said even when quiet: the run's files are what it is for.
-            for (const std::string& why : flight.replay.unwritten) fprintf(stderr, "panelhost: %s\n", why.c_str());
+            for (const std::string& why : flight.replay.unwritten) {
+                fprintf(stderr, "panelhost: %s\n", TerminalText(why).c_str());
+            }
         } else if (!options.quiet) {
             printf("\n%s changed: the module is stopped and started again, as on a panel reload\n",
                    flight.changedFile.c_str());

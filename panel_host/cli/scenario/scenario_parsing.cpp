@@ -102,6 +102,7 @@ bool ParseContext::ResolveSound(const std::string& written, std::string* key) {
             return true;
         }
     }
+    if (!sounds.refusal.empty()) return Expected("a sound of an INI the module can read; " + sounds.refusal);
     if (sounds.sounds.empty()) return Expected("a sound of " + soundsFile + ", which has none, not '" + written + "'");
     return Expected("a sound of " + BaseName(soundsFile) + " by its key, control variable or file: " +
                     SoundNames(sounds) + "; not '" + written + "'");

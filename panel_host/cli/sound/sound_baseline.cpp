@@ -16,6 +16,7 @@
 #include <stdlib.h>  // strtod
 
 #include "../../render/render_levels.h"
+#include "../whole_files.h"  // OpenFile
 #include "baseline_lanes.h"
 
 namespace panelhost {
@@ -68,7 +69,7 @@ bool ReadLine(const char* text, int lineNumber, Fingerprint* fingerprint, std::s
 }
 
 bool ReadFingerprint(const std::string& path, Fingerprint* fingerprint, std::string* error) {
-    FILE* file = fopen(path.c_str(), "r");
+    FILE* file = OpenFile(path, "r");
     if (file == nullptr) {
         *error = "cannot read it";
         return false;
@@ -215,7 +216,7 @@ std::string BaselineText(const SoundLevels& levels, const std::vector<SoundTimel
 bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std::vector<SoundTimeline>& sounds,
                    const std::string& scenarioName, std::string* error) {
     std::string text = BaselineText(levels, sounds, scenarioName);
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = OpenFile(path, "wb");
     bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr && fclose(file) != 0) written = false;
     if (!written) *error = "cannot write the baseline " + path;

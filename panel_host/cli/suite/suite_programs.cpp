@@ -1,27 +1,29 @@
 // Child processes with their output in a file. Holds no state.
 #include "suite_programs.h"
 
+#include "../text_encoding.h"  // Widen
+
 namespace panelhost {
 
 bool StartChild(const std::string& program, const std::string& commandLine, const std::string& outputFile,
                 ChildRun* child, std::string* error) {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    HANDLE output = CreateFileW(Widen(outputFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
         *error = "cannot write " + outputFile + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
     startup.hStdError = output;
     PROCESS_INFORMATION process = {};
-    std::string line = commandLine;
-    BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process);
+    std::wstring line = Widen(commandLine);
+    BOOL started = CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process);
     DWORD why = GetLastError();
     CloseHandle(output);
     if (!started) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../scenario.h"         // ParseScenarioFile
+#include "../text_encoding.h"    // TerminalText, NextCodePoint
 #include "../module_config.h"    // FullPathOf
 #include "../module_file.h"    // ResolveModulePath
 #include "suite_coverage.h"
@@ -100,6 +101,7 @@ void Decide(Job* job, const std::string& why) {
 
 void PrepareJob(const SuiteOptions& options, Job* job) {
     const SuiteScenario& s = job->entry.scenario;
+    if (!s.unreadable.empty()) return Decide(job, s.unreadable);
     Scenario scenario;
     std::string error;
     if (!ParseScenarioFile(s.path, &scenario, &error)) return Decide(job, error);
@@ -113,7 +115,7 @@ void PrepareJob(const SuiteOptions& options, Job* job) {
     }
     if (!MakeFolders(s.outFolder)) return Decide(job, "cannot make the folder " + s.outFolder);
     // A run that ends before writing must not be read from an earlier run's files.
-    for (const char* stale : {"run.json", "report.html"}) DeleteFileA((s.outFolder + "\\" + stale).c_str());
+    for (const char* stale : {"run.json", "report.html"}) RemoveFile(JoinPath(s.outFolder, stale));
     std::string line = Quoted(job->program) + " run --scenario " + Quoted(s.path) + " --out " + Quoted(s.outFolder) +
                        " --quiet --no-device --host-clock --verbose";
     if (options.strict) line += " --strict";
@@ -140,20 +142,33 @@ void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverag
 
 const char* Plural(size_t count) { return count == 1 ? "" : "s"; }
 
+enum { NAME_COLUMN = 36 };  // characters of a line's scenario name, as the terminal shows them
+
+// The text padded with spaces to `width` characters (not bytes: a name may be any script).
+std::string Padded(const std::string& utf8, size_t width) {
+    size_t characters = 0;
+    for (size_t at = 0; at < utf8.size(); ++characters) NextCodePoint(utf8, &at);
+    return characters >= width ? utf8 : utf8 + std::string(width - characters, ' ');
+}
+
 void PrintLine(const SuiteEntry& entry, bool severalFolders) {
     const SuiteOutcome& o = entry.outcome;
     std::string name = severalFolders ? entry.scenario.suiteName + "/" + entry.scenario.name : entry.scenario.name;
     const char* word = o.verdict == SuiteVerdict::Met ? "met  " : o.verdict == SuiteVerdict::Unmet ? "UNMET" : "ERROR";
     char counts[96];
-    if (o.verdict == SuiteVerdict::Unread) snprintf(counts, sizeof(counts), "does not read or run");
+    if (!entry.scenario.unreadable.empty()) snprintf(counts, sizeof(counts), "cannot be read");
+    else if (o.verdict == SuiteVerdict::Unread) snprintf(counts, sizeof(counts), "does not read or run");
     else snprintf(counts, sizeof(counts), "%zu of %zu met", o.met, o.met + o.unmet);
     std::string warnings = o.warnings.empty() ? "" : ", " + std::to_string(o.warnings.size()) + " warning" + Plural(o.warnings.size());
-    printf("%s  %-36s %-28s %6.2f s\n", word, name.c_str(), (counts + warnings).c_str(), o.seconds);
-    if (o.verdict == SuiteVerdict::Unread) printf("       %s\n", o.why.c_str());
+    // A scenario's names and text as written, but never a control character a terminal would obey.
+    printf("%s  %s %-28s %6.2f s\n", word, Padded(TerminalText(name), NAME_COLUMN).c_str(), (counts + warnings).c_str(),
+           o.seconds);
+    if (o.verdict == SuiteVerdict::Unread) printf("       %s\n", TerminalText(o.why).c_str());
     for (const SuiteFailure& f : o.failures) {
-        printf("       %s: %s%s\n", f.where.c_str(), f.text.empty() ? "" : (f.text + ": ").c_str(), f.found.c_str());
+        std::string line = f.where + ": " + (f.text.empty() ? "" : f.text + ": ") + f.found;
+        printf("       %s\n", TerminalText(line).c_str());
     }
-    for (const std::string& w : o.warnings) printf("       %s\n", w.c_str());
+    for (const std::string& w : o.warnings) printf("       %s\n", TerminalText(w).c_str());
 }
 
 // Flies the jobs, at most `jobs` at once, printing each line in order.
@@ -166,7 +181,8 @@ void FlyAll(const SuiteOptions& options, int jobs, std::vector<Job>* all, std::v
             Job& job = (*all)[next++];
             if (job.decided) continue;
             std::string error;
-            if (!StartChild(job.program, job.commandLine, job.entry.scenario.outFolder + "\\output.txt", &job.child, &error)) {
+            std::string output = JoinPath(job.entry.scenario.outFolder, "output.txt");
+            if (!StartChild(job.program, job.commandLine, output, &job.child, &error)) {
                 Decide(&job, error);
                 continue;
             }
@@ -210,13 +226,13 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, SuiteSummary
            summary->seconds);
     if (!found.leftOut.empty()) {
         printf("left out (a name that begins with _; pick one with -k):");
-        for (const std::string& name : found.leftOut) printf(" %s", name.c_str());
+        for (const std::string& name : found.leftOut) printf(" %s", TerminalText(name).c_str());
         printf("\n");
     }
     if (!uncovered.empty()) {
         printf("not covered: no scenario played %zu sound%s%s\n", uncovered.size(), Plural(uncovered.size()),
                options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
-        for (const std::string& line : uncovered) printf("  %s\n", line.c_str());
+        for (const std::string& line : uncovered) printf("  %s\n", TerminalText(line).c_str());
     }
     if (options.updateBaselines) printf("baselines written beside each scenario that made a sound: review their diff, then commit them\n");
     if (unread > 0) return 2;
@@ -265,7 +281,7 @@ int RunSuite(int argc, char** argv) {
     int code = Summarize(options, found, &summary);
     std::string error;
     if (!WriteSuiteIndex(found.outFolder, summary, &error)) fprintf(stderr, "panelhost test: %s\n", error.c_str()), code = 2;
-    else printf("index: %s\\index.html\n", found.outFolder.c_str());
+    else printf("index: %s\n", JoinPath(found.outFolder, "index.html").c_str());
     if (!options.junitFile.empty()) {
         if (!WriteJUnit(options.junitFile, summary, &error)) fprintf(stderr, "panelhost test: %s\n", error.c_str()), code = 2;
         else printf("junit: %s\n", options.junitFile.c_str());
