@@ -18,7 +18,8 @@ std::string FullPath(const std::string& path);
 std::string SystemErrorText(unsigned long code);
 // Whether this program runs under Wine (its paths then came from a Unix shell).
 bool UnderWine();
-// The whole of a file appended to `text`; false when it cannot be read.
+// The whole of a file appended to `text`; false, with Windows' last error
+// saying why, when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* text);
 // False, and "cannot write PATH" in `error` (when given), when it cannot be written whole.
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);

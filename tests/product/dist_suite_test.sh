@@ -4,7 +4,8 @@
 # brand-new Wine prefix, with the 32-bit program and with the 64-bit one;
 # each scenario met (the 64-bit module's in its own width, Tarnwing's in the
 # 64-bit program both times), the JUnit file and index.html written, the
-# scenario failing on purpose left out.
+# scenario failing on purpose left out; and the same from a folder named
+# outside the ANSI code page.
 #   dist_suite_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -28,6 +29,18 @@ for width in 32-bit 64-bit; do
     [ -s "$dist/$file" ] || { echo "FAILED: $width: no $file"; fail=1; }
   done
   [ $fail = 0 ] || echo "$said"
+done
+# The same aircraft in a folder whose name is outside the ANSI code page and
+# holds spaces, its runs in another such: flown alike, JUnit valid UTF-8.
+cp -r "$dist/example_aircraft" "$dist/самолёт ütf8 é"
+for width in 32-bit 64-bit; do
+  said=$(cd "$dist" && wine "panelhost/$width/panelhost.exe" test "самолёт ütf8 é" --out "вывод $width" \
+           --junit "junit-names-$width.xml" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+  for line in '^met +flight\.scn ' '^met +systems\.scn ' '^index: вывод [0-9]+-bit/index\.html$' '^exit 0$'; do
+    echo "$said" | grep -Eq "$line" || { echo "FAILED: $width, names: no line matching '$line'"; echo "$said"; fail=1; }
+  done
+  xmllint --noout "$dist/junit-names-$width.xml" || { echo "FAILED: $width: the JUnit of the names is not valid XML"; fail=1; }
+  [ -s "$dist/вывод $width/flight/report.html" ] || { echo "FAILED: $width: no report.html under the names"; fail=1; }
 done
 [ $fail = 0 ] && echo "dist's panelhost flies the example aircraft's suite in a fresh prefix, both widths"
 exit $fail

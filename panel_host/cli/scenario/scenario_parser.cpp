@@ -2,10 +2,12 @@
 // timeline as it is read, so that every time is known before the run starts.
 // A line that does not parse refuses the whole file with its line number.
 // Each line goes to the part that reads its kind (scenario_parsing.h).
+#include <windows.h>  // GetLastError
+
 #include <sstream>
 
 #include "../text_encoding.h"  // TextAsUtf8
-#include "../whole_files.h"    // ReadWholeFile, FullPath
+#include "../whole_files.h"    // ReadWholeFile, FullPath, SystemErrorText
 #include "scenario_parsing.h"
 
 namespace panelhost {
@@ -52,7 +54,7 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
 bool ParseScenarioFile(const std::string& path, Scenario* scenario, std::string* error) {
     std::string bytes;
     if (!ReadWholeFile(path, &bytes)) {
-        *error = path + ": cannot open the scenario file";
+        *error = path + ": cannot open the scenario file: " + SystemErrorText(GetLastError());
         return false;
     }
     // Files the scenario names are beside it, wherever the run starts from.

@@ -128,7 +128,8 @@ std::string ParentOf(const std::string& path) {
 std::string DefaultOutFolder(const std::vector<std::string>& folders) {
     std::string first = WithoutTrailingSlash(folders.front());
     if (IsFile(first)) first = ParentOf(first);
-    return JoinPath(SamePath(first, ".") ? first : ParentOf(first), "panelhost-test");
+    std::string base = SamePath(first, ".") ? first : ParentOf(first);
+    return base == "." ? "panelhost-test" : JoinPath(base, "panelhost-test");
 }
 
 // The part of the out folder a folder's runs go under: none for a single
