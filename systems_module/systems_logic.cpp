@@ -14,8 +14,9 @@ bool setupDone = false;
 LookupTable gmeterTable;
 
 enum : ID32 {
-    KEY_SETUP_FULL_RANGE = 0x100E7,  // sent once at setup with the full range, 16383
+    KEY_SETUP_FULL_RANGE = 0x100E7,  // sent once at setup with FULL_RANGE_VALUE
 };
+enum : UINT32 { FULL_RANGE_VALUE = 16383 };  // the top of a key event's 14-bit range
 
 static const char* const GForceVar = "A:G FORCE, GForce";
 static const char* const GMeterVar = "L:kx4_gmeter, number";
@@ -24,10 +25,22 @@ static const char* const PanelSelectorVar = "L:kx4_fuelselector, number";
 
 enum { PANEL_SELECTOR_WANTED = 2, TANK_SELECTOR_WANTED = 6 };
 
+// The G-meter's scale: G from MIN_G to MAX_G, the needle's position (in the
+// gauge's own units, 10 a G) from MIN_NEEDLE to MAX_NEEDLE.
+static const double MIN_G = -4.0;
+static const double MAX_G = 12.0;
+static const double MIN_NEEDLE = 0.0;
+static const double MAX_NEEDLE = 160.0;
+static const double ONE_G_NEEDLE = 50.0;
+
+// A battery reading below LOW_BATTERY_VOLTS is topped up by TOP_UP_VOLTS.
+static const double LOW_BATTERY_VOLTS = 20.0;
+static const double TOP_UP_VOLTS = 1.0;
+
 // A G that is not a number leaves the needle where it was; before any
 // position was written, that is the one for 1 G.
-static double lastGMeterPosition = 50.0;
-static double batvolt = 0.0;  // volts sent by the last top-up
+static double lastGMeterPosition = ONE_G_NEEDLE;
+static double sentBatteryVolts = 0.0;  // by the last top-up
 
 // Each new start in the same load appends the points again; lookups read the
 // same, since they see the first sorted run and the first and last points.
@@ -42,7 +55,7 @@ void SetupOnce() {
     }
     setVarInt(PanelSelectorVar, PANEL_SELECTOR_WANTED);
     trigger_key_event(KEY_FUEL_SELECTOR_SET, TANK_SELECTOR_WANTED);
-    trigger_key_event(KEY_SETUP_FULL_RANGE, 16383);
+    trigger_key_event(KEY_SETUP_FULL_RANGE, FULL_RANGE_VALUE);
     setupDone = true;
 }
 
@@ -52,10 +65,10 @@ void SetupOnce() {
 // it would write 1 V over a healthy battery.
 void TopUpBattery() {
     if (!batteryReceived) return;
-    if (!(batteryVolts < 20.0)) return;
-    batvolt = batteryVolts + 1.0;
+    if (!(batteryVolts < LOW_BATTERY_VOLTS)) return;
+    sentBatteryVolts = batteryVolts + TOP_UP_VOLTS;
     lastResult = SimConnect_SetDataOnSimObject(simHandle, BatteryDefinition, SIMCONNECT_OBJECT_ID_USER, 0, 0,
-                                               sizeof(batvolt), &batvolt);
+                                               sizeof(sentBatteryVolts), &sentBatteryVolts);
 }
 
 void UpdateGMeter() {
@@ -64,9 +77,9 @@ void UpdateGMeter() {
         setVarDouble(GMeterVar, lastGMeterPosition);
         return;
     }
-    g = clampValue(g, -4.0, 12.0);
+    g = clampValue(g, MIN_G, MAX_G);
     double p = gmeterTable.valueAt(g);
-    p = clampValue(p, 0.0, 160.0);
+    p = clampValue(p, MIN_NEEDLE, MAX_NEEDLE);
     lastGMeterPosition = p;
     setVarDouble(GMeterVar, p);
 }

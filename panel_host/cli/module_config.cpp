@@ -45,13 +45,10 @@ private:
 TakenSound SoundOf(int index) {
     const cSoundEntry& entry = SoundTable[index];
     const cSoundDetails& details = DetailsOf(entry);
-    char key[16];
     TakenSound sound;
     sound.index = index;
-    ComposeSoundKey(SoundsSection, index, key);
-    sound.key = key;
-    ComposeSoundKey(LVarsSection, index, key);
-    sound.variableKey = key;
+    sound.key = SoundKeyOf(index);
+    sound.variableKey = VariableKeyOf(index);
     sound.file = FromAnsi(Text(details.fileName, TEXT_SIZE));
     sound.refused = strncmp(details.fileName, TOO_LONG_MARK, strlen(TOO_LONG_MARK)) == 0;
     sound.volumeHundredthsDb = entry.volume;
@@ -140,6 +137,18 @@ const ConfigRules& ModuleConfigRules() {
     return rules;
 }
 
+std::string SoundKeyOf(int index) {
+    char key[16];
+    ComposeSoundKey(SoundsSection, index, key);
+    return key;
+}
+
+std::string VariableKeyOf(int index) {
+    char key[16];
+    ComposeSoundKey(LVarsSection, index, key);
+    return key;
+}
+
 bool TakeVolume(const std::string& text, int* volume) { return VolumeOfText(text.c_str(), volume); }
 
 ConfigSounds ReadConfigSounds(const std::string& iniPath) {
@@ -176,20 +185,44 @@ std::vector<std::string> ConfigFiles(const std::string& iniPath) {
     return files;
 }
 
-std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
+namespace {
+
+// The file the module would look for given `parameters`, and in `given` the
+// text as the module takes it (in the ANSI code page, by its short name past
+// it; here in UTF-8); false when the text or the composed path is longer than
+// its buffers take, or the module can take no form of it (it then names no file).
+bool ModuleCandidate(const std::string& parameters, const std::string& modulePath, std::string* candidate,
+                     std::string* given = nullptr) {
     // Without a module, the current folder stands for the module's.
     std::string module, text;
-    if (!AnsiPath(FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath), &module)) return "";
-    if (!AnsiPath(parameters, &text)) return "";  // the module takes no such text
+    candidate->clear();
+    if (!AnsiPath(FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath), &module)) return false;
+    if (!AnsiPath(parameters, &text)) return false;
     lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
     RefreshFolders();  // the module's folder and the simulator's (this program's), as the module takes them
-    char candidate[MESSAGE_SIZE] = "";
-    ComposeConfigCandidate(text.c_str(), candidate);
+    char composed[MESSAGE_SIZE] = "";
+    bool fits = ComposeConfigCandidate(text.c_str(), composed) && text.size() < TEXT_SIZE;
     EmptyModuleState();
+    *candidate = FromAnsi(composed);
+    if (given != nullptr) *given = FromAnsi(text);
+    return fits;
+}
+
+}  // namespace
+
+bool ModuleTakesAsIs(const std::string& path, const std::string& modulePath, std::string* lookedFor) {
+    std::string given;
+    bool fits = ModuleCandidate(path, modulePath, lookedFor, &given);
+    if (!fits) lookedFor->clear();
+    return fits && *lookedFor == given;
+}
+
+std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
+    std::string candidate;
+    ModuleCandidate(parameters, modulePath, &candidate);
     // "..\x" is from the current folder, which is this program's too.
     bool relative = parameters.compare(0, 2, "..") == 0;
-    std::string path = FromAnsi(candidate);
-    return relative ? FullPathOf(path) : path;
+    return relative ? FullPathOf(candidate) : candidate;
 }
 
 }  // namespace panelhost

@@ -32,16 +32,6 @@ std::string FullPath(const std::string& path) {
     return Narrow(full);
 }
 
-std::string SystemErrorText(unsigned long code) {
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string words = length > 0 && text != nullptr ? Narrow(std::wstring(text, length)) : "";
-    if (text != nullptr) LocalFree(text);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) words.pop_back();
-    return (words.empty() ? "" : words + " ") + "(error " + std::to_string(code) + ")";
-}
-
 FILE* OpenFile(const std::string& path, const char* mode) {
     std::wstring wideMode(mode, mode + strlen(mode));
     return _wfopen(Widen(path).c_str(), wideMode.c_str());
@@ -74,12 +64,35 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool MakeFolders(const std::string& folder) {
-    if (folder.empty() || FileThere(folder)) return !folder.empty();
+std::string SystemText(unsigned long code) {
+    wchar_t text[512] = L"";
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof(text) / sizeof(text[0]), nullptr);
+    std::string said = Narrow(std::wstring(text, length));
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+    return said.empty() ? "error " + std::to_string(code) : said;
+}
+
+bool MakeFolders(const std::string& folder, std::string* why) {
+    std::string ignored;
+    std::string* said = why != nullptr ? why : &ignored;
+    if (folder.empty()) return (*said = "no folder named", false);
+    DWORD attributes = GetFileAttributesW(Widen(folder).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+        *said = "a file stands where the folder " + folder + " should be";
+        return false;
+    }
     size_t slash = folder.find_last_of("\\/");
-    if (slash != std::string::npos && slash > 0 && folder[slash - 1] != ':') MakeFolders(folder.substr(0, slash));
-    CreateDirectoryW(Widen(folder).c_str(), nullptr);
-    return FileThere(folder);
+    bool hasParent = slash != std::string::npos && slash > 0 && folder[slash - 1] != ':' &&
+                     folder.find_first_not_of("\\/") < slash;
+    if (hasParent && !MakeFolders(folder.substr(0, slash), said)) return false;
+    DWORD code = CreateDirectoryW(Widen(folder).c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
+    if (code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS) {
+        *said = "cannot make the folder " + folder + ": " + SystemText(code);
+        return false;
+    }
+    return true;
 }
 
 char SeparatorOf(const std::string& path) {

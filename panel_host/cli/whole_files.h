@@ -14,8 +14,6 @@ bool IsFolder(const std::string& path);
 // A path made full against the current folder, in its long form where it
 // is there (no short 8.3 names); the path itself when that fails.
 std::string FullPath(const std::string& path);
-// Windows' own words for an error code, with the code: "Access denied. (error 5)".
-std::string SystemErrorText(unsigned long code);
 // Whether this program runs under Wine (its paths then came from a Unix shell).
 bool UnderWine();
 // The whole of a file appended to `text`; false, with Windows' last error
@@ -23,8 +21,12 @@ bool UnderWine();
 bool ReadWholeFile(const std::string& path, std::string* text);
 // False, and "cannot write PATH" in `error` (when given), when it cannot be written whole.
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
-// Makes the folder and those above it; false when it is not there after.
-bool MakeFolders(const std::string& folder);
+// Makes the folder and those above it; false when it is not a folder after,
+// and why in `why` (when given): which part stands as a file, or what the
+// system said when that part could not be made.
+bool MakeFolders(const std::string& folder, std::string* why = nullptr);
+// What the system says of an error code, on one line ("Access denied.").
+std::string SystemText(unsigned long code);
 // fopen of a UTF-8 path.
 FILE* OpenFile(const std::string& path, const char* mode);
 bool RemoveFile(const std::string& path);

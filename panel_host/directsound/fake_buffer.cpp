@@ -11,9 +11,6 @@
 
 namespace panelhost {
 
-static const GUID IidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-static const GUID IidDirectSoundBuffer = {0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-
 // A primary buffer's format before any SetFormat.
 static WAVEFORMATEX PrimaryFormatAtStart() {
     WAVEFORMATEX format = {};
@@ -31,10 +28,12 @@ enum {
     WRITE_LEAD_PER_SECOND = 100,  // a playing buffer's write cursor runs 10 ms ahead of its play cursor
 };
 
-class FakeBuffer final : public IDirectSoundBuffer {
+class FakeBuffer final : public HostObject<IDirectSoundBuffer, FakeBuffer> {
 public:
+    static constexpr GUID Iid = {0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+
     FakeBuffer(IDirectSoundBuffer* real, int number, int device, bool primary, const DSBUFFERDESC* description)
-        : real_(real), number_(number), device_(device), primary_(primary),
+        : HostObject(real), number_(number), device_(device), primary_(primary),
           flags_(description ? description->dwFlags : 0) {
         Fake().buffers.push_back(this);
     }
@@ -68,24 +67,9 @@ public:
         real_->Unlock(first, firstBytes, second, secondBytes);
     }
 
-    HRESULT WINAPI QueryInterface(REFIID riid, void** out) override {
-        if (out == nullptr) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualGUID(riid, IidUnknown) && !IsEqualGUID(riid, IidDirectSoundBuffer)) return E_NOINTERFACE;
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    ULONG WINAPI AddRef() override { return ++references_; }
-    ULONG WINAPI Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            Forget(Fake().buffers, this);
-            if (voice_) RemoveVoice(voice_.get());
-            if (real_) real_->Release();
-            delete this;
-        }
-        return left;
+    void LetGo() {
+        Forget(Fake().buffers, this);
+        if (voice_) RemoveVoice(voice_.get());
     }
 
     HRESULT WINAPI GetCaps(LPDSBCAPS caps) override {
@@ -335,13 +319,11 @@ private:
         memcpy(voice_->memory.get() + offset, from, bytes);
     }
 
-    IDirectSoundBuffer* real_;
     int number_;
     int device_;
     bool primary_;
     DWORD flags_;
     bool lost_ = false;
-    ULONG references_ = 1;
     std::unique_ptr<RenderVoice> voice_;  // rendered or followed secondary buffers
     WAVEFORMATEX primaryFormat_ = PrimaryFormatAtStart();
     LPVOID lockedFirst_ = nullptr;         // a followed buffer's last Lock

@@ -5,38 +5,19 @@
 
 namespace panelhost {
 
-static const GUID IidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-static const GUID IidDirectSound = {0x279AFA83, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-
 enum : DWORD {
     // What a software device offers: primary mono and stereo, 8 and 16 bits,
     // any secondary rate in the range, secondary mono and stereo, 8 and 16 bits.
     RENDERED_DEVICE_CAPS = 0xF5F,
 };
 
-class FakeDevice final : public IDirectSound {
+class FakeDevice final : public HostObject<IDirectSound, FakeDevice> {
 public:
-    FakeDevice(IDirectSound* real, int number) : real_(real), number_(number) { Fake().devices.push_back(this); }
-    int Number() const { return number_; }
+    static constexpr GUID Iid = {0x279AFA83, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 
-    HRESULT WINAPI QueryInterface(REFIID riid, void** out) override {
-        if (out == nullptr) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualGUID(riid, IidUnknown) && !IsEqualGUID(riid, IidDirectSound)) return E_NOINTERFACE;
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    ULONG WINAPI AddRef() override { return ++references_; }
-    ULONG WINAPI Release() override {
-        ULONG left = --references_;
-        if (left == 0) {
-            Forget(Fake().devices, this);
-            if (real_) real_->Release();
-            delete this;
-        }
-        return left;
-    }
+    FakeDevice(IDirectSound* real, int number) : HostObject(real), number_(number) { Fake().devices.push_back(this); }
+    int Number() const { return number_; }
+    void LetGo() { Forget(Fake().devices, this); }
 
     HRESULT WINAPI CreateSoundBuffer(LPCDSBUFFERDESC description, LPLPDIRECTSOUNDBUFFER out,
                                      IUnknown* outer) override {
@@ -119,9 +100,7 @@ private:
         return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
     }
 
-    IDirectSound* real_;
     int number_;
-    ULONG references_ = 1;
 };
 
 IDirectSound* NewFakeDevice(IDirectSound* real, int number) { return new FakeDevice(real, number); }

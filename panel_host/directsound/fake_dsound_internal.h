@@ -90,6 +90,48 @@ void Forget(std::vector<T*>& list, T* item) {
     }
 }
 
+// [SECTION] What the objects share ---------------------------------------------------
+
+// IUnknown's identifier: every object answers to it beside its own interface's.
+inline constexpr GUID IidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// A host object standing for a DirectSound interface, over the real object
+// when there is one: its references, its QueryInterface (Self::Iid, its own
+// interface's identifier, and IUnknown's) and its last Release, which has it
+// let go of the host's records (Self::LetGo), then of the real object, and
+// deletes it.
+template <class Interface, class Self>
+class HostObject : public Interface {
+public:
+    HRESULT WINAPI QueryInterface(REFIID riid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualGUID(riid, IidUnknown) && !IsEqualGUID(riid, Self::Iid)) return E_NOINTERFACE;
+        AddRef();
+        *out = this;
+        return S_OK;
+    }
+    ULONG WINAPI AddRef() override { return ++references_; }
+    ULONG WINAPI Release() override {
+        ULONG left = --references_;
+        if (left > 0) return left;
+        Self* self = static_cast<Self*>(this);
+        self->LetGo();
+        if (real_) real_->Release();
+        delete self;
+        return 0;
+    }
+
+protected:
+    explicit HostObject(Interface* real) : real_(real) {}
+    ~HostObject() = default;
+
+    Interface* real_;
+
+private:
+    ULONG references_ = 1;
+};
+
 // [SECTION] fake_device.cpp ---------------------------------------------------------
 
 // A device object: over `real`, or rendered when `real` is null.

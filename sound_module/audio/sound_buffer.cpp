@@ -16,10 +16,10 @@
 int32_t LastReadVolume = 0;
 int32_t LastReadPan = 0;
 
+static_assert(MIN_VOLUME == DSBVOLUME_MIN && MAX_VOLUME == DSBVOLUME_MAX, "a sound's volume is DirectSound's");
+static_assert(MIN_PAN == DSBPAN_LEFT && MAX_PAN == DSBPAN_RIGHT, "a sound's pan is DirectSound's");
+
 enum {
-    MIN_VOLUME = DSBVOLUME_MIN,  // -10000: silence
-    MAX_VOLUME = DSBVOLUME_MAX,  // 0: full level
-    MAX_PAN = DSBPAN_RIGHT,      // 10000
     RESTORE_WAIT_MS = 10,
     // Each round waits RESTORE_WAIT_MS while the buffer stays lost: about a
     // second in all before a start is given up, so a buffer that can never be
@@ -353,7 +353,7 @@ HRESULT SetSoundVolume(cSoundBuffer* sound, int32_t volumeHundredthsDb) {
 
 HRESULT SetSoundPan(cSoundBuffer* sound, int32_t panHundredthsDb) {
     if (sound->buffer == nullptr) return E_FAIL;
-    return Checked(sound, sound->buffer->SetPan(Limit(panHundredthsDb, -MAX_PAN, MAX_PAN)));
+    return Checked(sound, sound->buffer->SetPan(Limit(panHundredthsDb, MIN_PAN, MAX_PAN)));
 }
 
 // 0 keeps the file's own rate; any other rate is held within the device's

@@ -15,6 +15,13 @@ enum : DWORD {
     SECONDARY_BUFFER_FLAGS = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE,
 };
 
+// What GetSoundPlayState gives of a buffer that plays (0 for one that does
+// not): its playing and looping bits.
+enum : int {
+    PLAY_STATE_PLAYING = DSBSTATUS_PLAYING,
+    PLAY_STATE_LOOPING = DSBSTATUS_PLAYING | DSBSTATUS_LOOPING,
+};
+
 struct cSoundBuffer {
     int32_t volume;      // last requested, unclamped; reapplied on unmute
     wchar_t* wideName;   // registry key, compared without regard to case
@@ -52,7 +59,7 @@ void StopSound(cSoundBuffer* sound);
 // rewound already); a tick asks it of every loaded sound at rest.
 inline bool SoundAtRest(const cSoundBuffer* sound) { return sound->buffer == nullptr || sound->stoppedAtStart; }
 int IsSoundPlaying(cSoundBuffer* sound);
-int GetSoundPlayState(cSoundBuffer* sound);  // 0, 1 or 5
+int GetSoundPlayState(cSoundBuffer* sound);  // 0 or a PLAY_STATE_
 HRESULT RestoreSound(cSoundBuffer* sound);
 HRESULT FillSound(cSoundBuffer* sound);
 

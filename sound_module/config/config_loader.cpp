@@ -287,7 +287,7 @@ static void BuildEntry(int index) {
     details->control.LookUp();
     if (!ConfigReloadInFlight) details->control.Write(0);  // an edit loaded in flight leaves each command in place
     TakeSlotIdentifiers(*entry);
-    entry->playMode = 0;
+    entry->playMode = PLAY_NONE;
     entry->started = 0;
     entry->loaded = 0;
     entry->pan = 0;

@@ -27,8 +27,6 @@ enum {
     // second, as the 55 ms timer ticks before the first update: every file is
     // checked about once a second, and each tick checks an equal share.
     ROUND_TICKS = 18,
-    LOOP_COMMAND = 2,
-    LOOP_WITH_INPUTS_COMMAND = 8,
 };
 
 struct FileStamp {
@@ -139,8 +137,8 @@ static bool ListFiles() {
 static void NoteFailedLoops() {
     for (int i = 0; i < SoundCount; ++i) {
         const cSoundEntry& e = SoundTable[i];
-        if (e.failed == 1 && (e.action == LOOP_COMMAND || e.action == LOOP_WITH_INPUTS_COMMAND)) {
-            WatchedSounds[i].resumeCommand = LOOP_COMMAND;
+        if (e.failed == 1 && (e.action == PlayLoop || e.action == PlayLoopWithInputs)) {
+            WatchedSounds[i].resumeCommand = PlayLoop;
         }
     }
 }
@@ -185,7 +183,7 @@ static void BreakHolders(cSoundBuffer* sound, int file) {
     for (int i = 0; i < SoundCount; ++i) {
         cSoundEntry& e = SoundTable[i];
         if (e.sound != sound) continue;
-        WatchedSounds[i].resumeCommand = e.started == 1 && e.playMode == 2 ? LOOP_COMMAND : 0;
+        WatchedSounds[i].resumeCommand = e.started == 1 && e.playMode == PLAY_LOOPED ? PlayLoop : Stop;
         e.sound = ReleaseSound(e.sound);
         e.failed = 1;
         e.loaded = 0;

@@ -11,25 +11,9 @@
 #include "sim_status.h"
 #include "../state/sound_table.h"
 
-enum SoundCommand {
-    Stop = 0,
-    PlayOnce = 1,
-    PlayLoop = 2,
-    ApplyVolume = 3,
-    ReadVolume = 4,
-    ApplyPan = 5,
-    ReadPan = 6,
-    PlayOnceWithInputs = 7,
-    PlayLoopWithInputs = 8,
-    ReadLoopState = 9,
-    Reset = 10,
-    PreloadOnVoiceDevice = 11,
-    Preload = 12,
-};
-
 enum GlobalCommand { StopAll = 1, MuteAll = 2, UnmuteAll = 3 };
 
-enum { PRIMARY_DEVICE = 0, VOICE_DEVICE = 1, PLAY_STATE_LOOPING = 5 };
+enum { PRIMARY_DEVICE = 0, VOICE_DEVICE = 1 };
 
 // The host's read of a variable, taken from the function table once a tick:
 // the host writes the table before it first calls the module, never while
@@ -105,12 +89,12 @@ static bool PublishStart(cSoundEntry& e) {
 // Pan and volume for commands 7 and 8, from the values last fetched into
 // PanVarIn and VolumeVarIn (not fetched again here).
 static bool ApplyInputs(cSoundEntry& e, int command) {
-    int panHundredthsDb = Clamp(TruncateToInt(ConfigVariables[VarPanIn].value), -10000, 10000);
+    int panHundredthsDb = Clamp(TruncateToInt(ConfigVariables[VarPanIn].value), MIN_PAN, MAX_PAN);
     LastReadPan = panHundredthsDb;
     e.pan = panHundredthsDb;
     if (!Reported(e, SetSoundPan(e.sound, panHundredthsDb))) return false;
 
-    int volumeHundredthsDb = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].value), -10000, 0);
+    int volumeHundredthsDb = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].value), MIN_VOLUME, MAX_VOLUME);
     if (OldVolumeMode == 0) LastReadVolume = volumeHundredthsDb;
     HRESULT result = SetSoundVolume(e.sound, volumeHundredthsDb);
     LastSoundResult = result;
@@ -140,15 +124,15 @@ static void RunPlay(cSoundEntry& e, int command) {
     if (playing == 1) {
         if (e.started == 0) {
             e.started = 1;
-            if (command == PlayLoopWithInputs && e.playMode == 2) WriteSoundSlot(e, CONTROL_SLOT, 2);
-        } else if (e.playMode == 2 && command != PlayLoop) {
-            WriteSoundSlot(e, CONTROL_SLOT, 2);  // a loop goes on whatever one-shot command the panel wrote
+            if (command == PlayLoopWithInputs && e.playMode == PLAY_LOOPED) WriteSoundSlot(e, CONTROL_SLOT, PlayLoop);
+        } else if (e.playMode == PLAY_LOOPED && command != PlayLoop) {
+            WriteSoundSlot(e, CONTROL_SLOT, PlayLoop);  // a loop goes on whatever one-shot command the panel wrote
         }
         return;
     }
     if (e.started == 1) {
         e.started = 0;
-        e.playMode = 0;
+        e.playMode = PLAY_NONE;
         // A loop stopped from elsewhere starts again next tick while the variable stays 2.
         if (command != PlayLoop) WriteSoundSlot(e, CONTROL_SLOT, 0);
         return;
@@ -165,14 +149,14 @@ static void RunPlay(cSoundEntry& e, int command) {
         return;
     }
     e.started = 1;
-    e.playMode = looping ? 2 : 1;
+    e.playMode = looping ? PLAY_LOOPED : PLAY_ONCE;
     if (!PublishStart(e)) return;
-    if (command == PlayLoopWithInputs && LastSoundResult == 1) WriteSoundSlot(e, CONTROL_SLOT, 2);
+    if (command == PlayLoopWithInputs && LastSoundResult == PLAY_STATE_PLAYING) WriteSoundSlot(e, CONTROL_SLOT, PlayLoop);
 }
 
 static void RunApplyVolume(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
-    int volumeHundredthsDb = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), -10000, 0);
+    int volumeHundredthsDb = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), MIN_VOLUME, MAX_VOLUME);
     if (OldVolumeMode == 0) LastReadVolume = volumeHundredthsDb;
     HRESULT result = SetSoundVolume(e.sound, volumeHundredthsDb);
     e.volume = volumeHundredthsDb;
@@ -189,7 +173,7 @@ static void RunReadVolume(cSoundEntry& e) {
 
 static void RunApplyPan(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
-    int panHundredthsDb = Clamp(TruncateToInt(ConfigVariables[VarPanIn].Read()), -10000, 10000);
+    int panHundredthsDb = Clamp(TruncateToInt(ConfigVariables[VarPanIn].Read()), MIN_PAN, MAX_PAN);
     LastReadPan = panHundredthsDb;
     e.pan = panHundredthsDb;
     if (!Reported(e, SetSoundPan(e.sound, panHundredthsDb))) return;
@@ -238,9 +222,9 @@ static void RunCommand(cSoundEntry& e, int command) {
             // At rest nothing is written: the sound's cache line stays clean.
             if (e.loaded != 1) return;
             if (e.sound != nullptr && !SoundAtRest(e.sound)) StopSound(e.sound);
-            if (e.started != 0 || e.playMode != 0) {
+            if (e.started != 0 || e.playMode != PLAY_NONE) {
                 e.started = 0;
-                e.playMode = 0;
+                e.playMode = PLAY_NONE;
             }
             return;
         case PlayOnce:

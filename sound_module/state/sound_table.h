@@ -13,6 +13,31 @@ struct cSoundBuffer;
 
 enum { CACHE_LINE_SIZE = 64 };  // bytes
 
+// A sound's volume, in hundredths of a decibel below full level, and its pan,
+// in hundredths of a decibel taken off the other side: DirectSound's ranges.
+enum SoundLevelRange { MIN_VOLUME = -10000, MAX_VOLUME = 0, MIN_PAN = -10000, MAX_PAN = 10000 };
+
+// The commands a sound's control variable gives (cSoundEntry::action).
+enum SoundCommand {
+    Stop = 0,
+    PlayOnce = 1,
+    PlayLoop = 2,
+    ApplyVolume = 3,
+    ReadVolume = 4,
+    ApplyPan = 5,
+    ReadPan = 6,
+    PlayOnceWithInputs = 7,
+    PlayLoopWithInputs = 8,
+    ReadLoopState = 9,
+    Reset = 10,
+    PreloadOnVoiceDevice = 11,
+    Preload = 12,
+};
+
+// How a sound was last started (cSoundEntry::playMode). Each is the command
+// that plays a sound so, which is what the control variable is given back.
+enum PlayMode { PLAY_NONE = Stop, PLAY_ONCE = PlayOnce, PLAY_LOOPED = PlayLoop };
+
 // Which continuous variables a sound has (cSoundEntry::variables).
 enum SoundVariableBits { HAS_VOLUME_VAR = 1, HAS_PAN_VAR = 2, HAS_FREQUENCY_VAR = 4 };
 
@@ -26,13 +51,13 @@ struct alignas(CACHE_LINE_SIZE) cSoundEntry {
     int32_t panVarId;
     int32_t frequencyVarId;
     int32_t action;     // command read at the current tick, also when out of range
-    int32_t volume;     // hundredths of a decibel, 0 full, -10000 silent
-    int32_t pan;        // -10000 left ... 10000 right
+    int32_t volume;     // hundredths of a decibel, MAX_VOLUME full, MIN_VOLUME silent
+    int32_t pan;        // MIN_PAN left ... MAX_PAN right
     int32_t frequency;  // Hz; 0 the file's own rate
     uint8_t loaded;
     uint8_t started;
     uint8_t failed;
-    uint8_t playMode;   // 0 none, 1 once, 2 looping
+    uint8_t playMode;   // PlayMode
     uint8_t variables;  // SoundVariableBits
     cSoundBuffer* sound;  // shared, reference-counted
 };

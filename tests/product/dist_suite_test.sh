@@ -4,8 +4,11 @@
 # brand-new Wine prefix, with the 32-bit program and with the 64-bit one;
 # each scenario met (the 64-bit module's in its own width, Tarnwing's in the
 # 64-bit program both times), the JUnit file and index.html written, the
-# scenario failing on purpose left out; and the same from a folder named
-# outside the ANSI code page.
+# scenario failing on purpose left out; and INSTALL.md's check from the
+# program's folder, every sound preloaded by the module beside the program
+# (also where the run goes on in a copy of the program, as under Wine on a
+# machine without a sound card); and the suite from a folder named outside
+# the ANSI code page.
 #   dist_suite_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -29,6 +32,11 @@ for width in 32-bit 64-bit; do
     [ -s "$dist/$file" ] || { echo "FAILED: $width: no $file"; fail=1; }
   done
   [ $fail = 0 ] || echo "$said"
+  checked=$(cd "$dist/panelhost/$width" && wine panelhost.exe check '..\..\example_aircraft\sound.ini' 2>&1 |
+              tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+  for line in '^module .*kx4_sound\.gau: 5 of 5 sounds preloaded' '^0 errors' '^exit 0$'; do
+    echo "$checked" | grep -Eq "$line" || { echo "FAILED: $width check: no line matching '$line'"; echo "$checked"; fail=1; }
+  done
 done
 # The same aircraft in a folder whose name is outside the ANSI code page and
 # holds spaces, its runs in another such: flown alike, JUnit valid UTF-8.
@@ -42,5 +50,5 @@ for width in 32-bit 64-bit; do
   xmllint --noout "$dist/junit-names-$width.xml" || { echo "FAILED: $width: the JUnit of the names is not valid XML"; fail=1; }
   [ -s "$dist/вывод $width/flight/report.html" ] || { echo "FAILED: $width: no report.html under the names"; fail=1; }
 done
-[ $fail = 0 ] && echo "dist's panelhost flies the example aircraft's suite in a fresh prefix, both widths"
+[ $fail = 0 ] && echo "dist's panelhost flies the example aircraft's suite (also from a folder named in another script) and checks its INI in a fresh prefix, both widths"
 exit $fail

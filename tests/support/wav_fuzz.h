@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "scratch_files.h"
 #include "test_paths.h"
 #include "wav_builder.h"
@@ -355,11 +356,7 @@ inline bool ReplayCase(Case* c) {
     if (path.empty()) return false;
     c->bytes.clear();
     c->description = "replay of " + path;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) return true;
-    char block[4096];
-    for (size_t n; (n = fread(block, 1, sizeof(block), file)) > 0;) c->bytes.append(block, n);
-    fclose(file);
+    c->bytes = ReadAll(path);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // and stop, and how it binds SimConnect.dll beside it.
 #include <gtest/gtest.h>
 
+#include "module_records.h"
 #include "raw_record.h"
 #include "systems_module_fixture.h"
 
@@ -9,34 +10,10 @@ using namespace panelhost;
 using namespace systems_test;
 
 TEST_F(SystemsModuleTest, RecordsHaveTheHostsShape) {
-    MODULE_IMPORT* imports = module.Imports();
-    EXPECT_EQ(PANELS_FUNCTION_TABLE_ID, imports->panelsEntry.fnId);
-    EXPECT_EQ(0, imports->nullEntry.fnId);
-    EXPECT_EQ(nullptr, imports->nullEntry.fnPtr);
-
-    GAUGESLINKAGE* linkage = module.Linkage();
-    EXPECT_EQ(0x13, linkage->moduleId);
-    EXPECT_NE(nullptr, linkage->moduleInit);
-    EXPECT_NE(nullptr, linkage->moduleDeinit);
-    EXPECT_EQ(0u, linkage->moduleFlags);
-    EXPECT_EQ(0u, linkage->modulePriority);
-    EXPECT_EQ(0x900u, linkage->moduleVersion);
-    EXPECT_EQ(nullptr, linkage->gaugeHeaders[1]);
+    ASSERT_NO_FATAL_FAILURE(ExpectModuleRecords(module, {"QM_Tarnwing_SystemWatch", 98, 0, 1}));
 
     GAUGEHDR* gauge = module.Gauge();
-    ASSERT_NE(nullptr, gauge);
-    EXPECT_EQ(800u, gauge->gaugeHeaderVersion);
-    EXPECT_STREQ("QM_Tarnwing_SystemWatch", gauge->gaugeName);
-    EXPECT_EQ(98u, gauge->sizeXmm);
-    EXPECT_NE(nullptr, gauge->gaugeCallback);
-    EXPECT_EQ(nullptr, gauge->parameters);
-
     PELEMENT_HEADER root = *gauge->elementsList;
-    ASSERT_NE(nullptr, root);
-    EXPECT_EQ(ELEMENT_TYPE_STATIC_IMAGE, root->elementType);
-    EXPECT_EQ(0u, root->resourceId);
-    EXPECT_EQ(1u, root->drawFlags);
-    EXPECT_EQ(gauge, root->gaugeHeader);
     EXPECT_EQ(nullptr, root->failureRecord);
     ASSERT_NE(nullptr, root->nextElement);
     auto needle = reinterpret_cast<ELEMENT_NEEDLE*>(root->nextElement[0]);
@@ -51,7 +28,6 @@ TEST_F(SystemsModuleTest, RecordsHaveTheHostsShape) {
     ASSERT_NE(nullptr, needle->valueCallback);
     EXPECT_EQ(0.0, needle->valueCallback(needle));
     EXPECT_EQ(0.0, needle->valueCallback(nullptr));
-
 }
 
 // The records as the simulator reads them: byte offsets of its SDK, not our

@@ -70,6 +70,7 @@ Preload PreloadSounds(const std::string& modulePath, const std::string& ini, con
     }
     if (!module.Load(ansiModule, TimerMode::HostClock)) {
         preload.error = FromAnsi(module.LoadError());
+        preload.loadCode = module.LoadErrorCode();
         return preload;
     }
     // As in a run: the module binds panelhost's SimConnect, never one installed.

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "../text_encoding.h"  // TextAsUtf8
-#include "../whole_files.h"    // ReadWholeFile, FullPath, SystemErrorText
+#include "../whole_files.h"    // ReadWholeFile, FullPath, SystemText
 #include "scenario_parsing.h"
 
 namespace panelhost {
@@ -38,7 +38,10 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
     scenario->file = name;
     scenario->folder = folder;
     ParseContext context{*scenario, name};
-    std::istringstream in(text);
+    // Notepad and other Windows editors begin a UTF-8 file with a byte-order mark.
+    static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+    bool marked = text.compare(0, 3, BYTE_ORDER_MARK) == 0;
+    std::istringstream in(marked ? text.substr(3) : text);
     std::string raw;
     while (std::getline(in, raw)) {
         ++context.line;
@@ -54,7 +57,8 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
 bool ParseScenarioFile(const std::string& path, Scenario* scenario, std::string* error) {
     std::string bytes;
     if (!ReadWholeFile(path, &bytes)) {
-        *error = path + ": cannot open the scenario file: " + SystemErrorText(GetLastError());
+        DWORD why = GetLastError();
+        *error = path + ": cannot open the scenario file: " + SystemText(why) + " (error " + std::to_string(why) + ")";
         return false;
     }
     // Files the scenario names are beside it, wherever the run starts from.

@@ -51,6 +51,14 @@ bool Contains(const std::string& text, const std::string& part) {
     return part.empty() || AsciiLower(text).find(AsciiLower(part)) != std::string::npos;
 }
 
+// -k given several times picks what any of them picks; none given picks every name.
+bool Picked(const std::string& name, const std::vector<std::string>& picks) {
+    for (const std::string& pick : picks) {
+        if (Contains(name, pick)) return true;
+    }
+    return picks.empty();
+}
+
 // A folder by what it is rather than by the way to it: its volume's serial
 // number and its file index; its full path where the folder cannot be opened for it.
 typedef std::pair<uint64_t, std::string> FolderIdentity;
@@ -103,7 +111,8 @@ struct Walker {
     }
 
     void Unreadable(const std::string& folder, const std::string& under, DWORD error) {
-        std::string why = "cannot read the folder " + folder + ": " + SystemErrorText(error);
+        std::string why = "cannot read the folder " + folder + ": " + SystemText(error) + " (error " +
+                          std::to_string(error) + ")";
         found->push_back({under.empty() ? "./" : under, why});
     }
 };
@@ -176,13 +185,13 @@ SuiteFound FindSuiteScenarios(const SuiteOptions& options) {
                 result.scenarios.push_back(scenario);
                 continue;
             }
-            bool picked = !options.pick.empty() && Contains(item.name, options.pick);
-            bool hidden = BaseName(item.name)[0] == '_' && !single && !picked;
+            bool namedByPick = !options.picks.empty() && Picked(item.name, options.picks);
+            bool hidden = BaseName(item.name)[0] == '_' && !single && !namedByPick;
             if (hidden) {
                 result.leftOut.push_back(scenario.name);
                 continue;
             }
-            if (!Contains(scenario.name, options.pick)) continue;
+            if (!Picked(scenario.name, options.picks)) continue;
             std::string stem = item.name.substr(0, item.name.size() - 4);
             scenario.outFolder = JoinPath(result.outFolder, OutPrefix(folders, i) + stem);
             scenario.baseline = JoinPath(root, stem + ".baseline");

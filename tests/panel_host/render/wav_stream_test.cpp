@@ -9,23 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "render/wav_stream.h"
 #include "temp_folder.h"
 
 using namespace panelhost;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) return bytes;
-    char block[65536];
-    size_t got = 0;
-    while ((got = fread(block, 1, sizeof(block), file)) > 0) bytes.append(block, got);
-    fclose(file);
-    return bytes;
-}
 
 uint32_t Le32(const std::string& bytes, size_t at) {
     uint32_t value = 0;

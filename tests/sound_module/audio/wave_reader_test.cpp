@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "sound_module/audio/wave_reader.h"
 #include "temp_folder.h"
 #include "test_paths.h"
@@ -17,16 +18,6 @@ using namespace wav;
 namespace {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) return bytes;
-    char block[4096];
-    for (size_t n; (n = fread(block, 1, sizeof(block), file)) > 0;) bytes.append(block, n);
-    fclose(file);
-    return bytes;
-}
 
 // The payload of the first top-level chunk of the form with this id, found
 // by walking the file independently of mmio; empty when there is none.

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "module_records.h"
 #include "raw_record.h"
 #include "sound_module_fixture.h"
 
@@ -20,36 +21,11 @@ size_t NoticeCount() {
 }  // namespace
 
 TEST_F(SoundModuleTest, RecordsHaveTheHostsShape) {
-    MODULE_IMPORT* imports = module.Imports();
-    EXPECT_EQ(PANELS_FUNCTION_TABLE_ID, imports->panelsEntry.fnId);
-    EXPECT_EQ(FunctionTable(), imports->panelsEntry.fnPtr);
-    EXPECT_EQ(0, imports->nullEntry.fnId);
-    EXPECT_EQ(nullptr, imports->nullEntry.fnPtr);
-
-    GAUGESLINKAGE* linkage = module.Linkage();
-    EXPECT_EQ(0x13, linkage->moduleId);
-    EXPECT_NE(nullptr, linkage->moduleInit);
-    EXPECT_NE(nullptr, linkage->moduleDeinit);
-    EXPECT_EQ(0u, linkage->moduleFlags);
-    EXPECT_EQ(0u, linkage->modulePriority);
-    EXPECT_EQ(0x900u, linkage->moduleVersion);
-    ASSERT_NE(nullptr, linkage->gaugeHeaders[0]);
-    EXPECT_EQ(nullptr, linkage->gaugeHeaders[1]);
+    ASSERT_NO_FATAL_FAILURE(ExpectModuleRecords(module, {"Sound", 10, 256, 0x83}));
 
     GAUGEHDR* gauge = module.Gauge();
-    EXPECT_EQ(800u, gauge->gaugeHeaderVersion);
-    EXPECT_STREQ("Sound", gauge->gaugeName);
-    EXPECT_EQ(10u, gauge->sizeXmm);
     EXPECT_EQ(nullptr, gauge->mouseRect);
-    EXPECT_EQ(nullptr, gauge->parameters);
-    EXPECT_NE(nullptr, gauge->gaugeCallback);
-
     PELEMENT_HEADER element = *gauge->elementsList;
-    ASSERT_NE(nullptr, element);
-    EXPECT_EQ(ELEMENT_TYPE_STATIC_IMAGE, element->elementType);
-    EXPECT_EQ(256u, element->resourceId);
-    EXPECT_EQ(gauge, element->gaugeHeader);
-    EXPECT_EQ(0x83u, element->drawFlags);
     EXPECT_EQ(nullptr, element->nextElement);
     EXPECT_EQ(nullptr, element->previousElement);
 }

@@ -9,10 +9,9 @@
 #include <string.h>  // strlen
 
 #include <algorithm>  // std::count
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "file_bytes.h"
 #include "gauge_host/panel_host.h"
 #include "../scenario_fixture.h"
 #include "wav_builder.h"
@@ -118,9 +117,9 @@ const RefusedTime REFUSED_TIMES[] = {
                                "to 86401.000s"},
     {"rate 20\nat 86399s\nframes 40\n", "a timeline of at most 86400s"},
     {"expect silence from 1s to 86401s\n", "a time of at most 86400s"},
-    {"frames 0x10\n", "expected frames N (a count of frames)"},
-    {"key 010x\n", "expected key ID [VALUE]"},
-    {"key 4294967296\n", "expected key ID [VALUE]"},  // more than 32 bits
+    {"frames 0x10\n", "expected a count of frames (digits), not '0x10'"},
+    {"key 010x\n", "expected a key: a number, 0x... or a KEY_ name, not '010x'"},
+    {"key 4294967296\n", "expected a key: a number, 0x... or a KEY_ name, not '4294967296'"},  // more than 32 bits
 };
 
 TEST(StepTimingTest, ATimeTheRunCannotReachOrOfAnUnlistedFormIsRefusedWithItsLine) {
@@ -158,12 +157,6 @@ protected:
         folder.Write("tone.wav", wav::PcmWave(1, 22050, 16, wav::Tone16(22050, 22050, 1000, 0.5)));
         folder.Write("sound.ini", "[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav\n[LVars]\nLvar00=engine\n");
     }
-    static std::string FileText(const std::string& path) {
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
 };
 
 TEST_F(StepTimingRunTest, AStepBetweenFramesActsFromTheNextFrameOnAndSaysBothTimes) {
@@ -189,9 +182,9 @@ TEST_F(StepTimingRunTest, AStepBetweenFramesActsFromTheNextFrameOnAndSaysBothTim
     EXPECT_GE(first, 14400) << "the loop sounded before its frame";
     EXPECT_LE(first, 14402) << "the tone's first sample is 0, its second is not";
 
-    std::string steps = FileText(folder.Path("out\\steps.txt"));
+    std::string steps = ReadAll(folder.Path("out\\steps.txt"));
     EXPECT_NE(std::string::npos, steps.find("0.300 s (frame 6, written 0.26 s) line 5: at 0.26s set engine 2")) << steps;
-    std::string json = FileText(folder.Path("out\\run.json"));
+    std::string json = ReadAll(folder.Path("out\\run.json"));
     EXPECT_NE(std::string::npos, json.find("{\"line\":5,\"at\":0.3000,\"frame\":6,\"written\":0.2600,")) << json;
 }
 
