@@ -1,9 +1,9 @@
 // Walking the suite's folders for scenarios, in a stable order (a folder's
 // files by name, then its subfolders by name), leaving out hidden folders,
-// the suite's own out folder and a folder already searched (by its volume
-// and file index: a link or junction back up the tree). A folder that
-// cannot be listed is kept, with why, where its scenarios would be. Holds
-// no state.
+// the suite's own out folder, those of other shards and a folder already
+// searched (by its volume and file index: a link or junction back up the
+// tree). A folder that cannot be listed is kept, with why, where its
+// scenarios would be. Holds no state.
 #include "suite_finding.h"
 
 #include <windows.h>
@@ -151,7 +151,18 @@ std::string OutPrefix(const std::vector<std::string>& folders, size_t index) {
     return same == 0 ? name + "/" : name + "-" + std::to_string(same + 1) + "/";
 }
 
+// FNV-1a (32 bits) of the text's bytes: the same on every host, width and run.
+uint32_t Fnv1a(const std::string& text) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 }  // namespace
+
+int ShardOf(const std::string& name, int shards) {
+    return shards <= 1 ? 1 : static_cast<int>(Fnv1a(name) % static_cast<uint32_t>(shards)) + 1;
+}
 
 std::string ForwardSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -180,18 +191,24 @@ SuiteFound FindSuiteScenarios(const SuiteOptions& options) {
             scenario.suiteName = ForwardSlashes(root);
             scenario.name = item.name;
             scenario.unreadable = item.unreadable;
-            // What could not be read is said whatever was picked: it may hold what -k picks.
+            // What could not be read is said whatever was picked, by every shard: it may hold what -k picks.
             if (!item.unreadable.empty()) {
                 result.scenarios.push_back(scenario);
                 continue;
             }
+            // Another shard's scenario is that shard's to fly or to name as left out.
+            bool ours = ShardOf(scenario.name, options.shards) == options.shard;
             bool namedByPick = !options.picks.empty() && Picked(item.name, options.picks);
             bool hidden = BaseName(item.name)[0] == '_' && !single && !namedByPick;
             if (hidden) {
-                result.leftOut.push_back(scenario.name);
+                if (ours) result.leftOut.push_back(scenario.name);
                 continue;
             }
             if (!Picked(scenario.name, options.picks)) continue;
+            if (!ours) {
+                ++result.inOtherShards;
+                continue;
+            }
             std::string stem = item.name.substr(0, item.name.size() - 4);
             scenario.outFolder = JoinPath(result.outFolder, OutPrefix(folders, i) + stem);
             scenario.baseline = JoinPath(root, stem + ".baseline");

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <stdio.h>
-#include <stdlib.h>  // strtol, strtod
 #include <string.h>
 
 #include <string>
@@ -30,54 +29,13 @@ namespace panelhost {
 
 namespace {
 
-enum { MAX_JOBS = MAXIMUM_WAIT_OBJECTS };  // the children one wait can watch
-
-int Usage() {
-    fprintf(stderr,
-            "usage: panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE] [--out DIR]\n"
-            "                      [--update-baselines] [--baseline-tolerance DB] [--require-coverage] [--host A.B.C.D]\n");
-    return 2;
-}
-
-bool NumberTaken(const char* text, double low, double high, double* value) {
-    char* end = nullptr;
-    *value = strtod(text, &end);
-    return end != text && *end == '\0' && *value >= low && *value <= high;
-}
-
-bool ParseSuite(int argc, char** argv, SuiteOptions* o) {
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool more = i + 1 < argc;
-        double number = 0;
-        if (arg == "--strict") o->strict = true;
-        else if (arg == "--update-baselines") o->updateBaselines = true;
-        else if (arg == "--require-coverage") o->requireCoverage = true;
-        else if (arg == "-k" && more) o->picks.push_back(argv[++i]);
-        else if (arg == "--junit" && more) o->junitFile = argv[++i];
-        else if (arg == "--out" && more) o->outFolder = argv[++i];
-        else if (arg == "--host" && more) o->host = argv[++i];
-        else if (arg == "-j" && more && NumberTaken(argv[i + 1], 1, MAX_JOBS, &number)) o->jobs = static_cast<int>(number), ++i;
-        else if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0 && NumberTaken(argv[i] + 2, 1, MAX_JOBS, &number)) {
-            o->jobs = static_cast<int>(number);
-        } else if (arg == "--baseline-tolerance" && more && NumberTaken(argv[i + 1], 0, 200, &number)) {
-            o->baselineToleranceDb = number, ++i;
-        } else if (arg.compare(0, 1, "-") == 0) {
-            fprintf(stderr, "panelhost test: %s: not an option here (-j takes 1 to %d, --baseline-tolerance 0 to 200 dB)\n",
-                    arg.c_str(), MAX_JOBS);
-            return false;
-        } else {
-            o->folders.push_back(arg);
-        }
-    }
-    return true;
-}
+static_assert(SUITE_MAX_JOBS == MAXIMUM_WAIT_OBJECTS, "the children one wait can watch");
 
 int Cores() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     int cores = static_cast<int>(info.dwNumberOfProcessors);
-    return cores < 1 ? 1 : cores > MAX_JOBS ? MAX_JOBS : cores;
+    return cores < 1 ? 1 : cores > SUITE_MAX_JOBS ? SUITE_MAX_JOBS : cores;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -156,6 +114,7 @@ void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverag
     JsonValue run;
     job->entry.outcome = ReadOutcome(job->entry.scenario, code, options.strict, &run);
     job->entry.outcome.seconds = seconds;
+    job->entry.outcome.startMs = job->child.startMs;
     // A run that made a sound writes its baseline: one not written since it started was not written.
     job->baselineUnwritten = options.updateBaselines && run["sound"].type == JsonValue::Object &&
                              !WrittenSince(job->entry.scenario.baseline, job->startedAt);
@@ -241,17 +200,18 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::v
         sound.ini = RelativeIni(sound.ini);
         if (!sound.Played()) uncovered.push_back(CoverageName(sound));
     }
-    printf("\n%zu scenario%s: %zu met, %zu unmet, %zu did not read or run; %zu warning%s; %.1f s\n",
-           summary->entries.size(), Plural(summary->entries.size()), met, unmet, unread, warnings, Plural(warnings),
-           summary->seconds);
+    std::string ofShard = summary->shard.empty() ? "" : " of shard " + summary->shard;
+    printf("\n%zu scenario%s%s: %zu met, %zu unmet, %zu did not read or run; %zu warning%s; %.1f s\n",
+           summary->entries.size(), Plural(summary->entries.size()), ofShard.c_str(), met, unmet, unread, warnings,
+           Plural(warnings), summary->seconds);
     if (!found.leftOut.empty()) {
         printf("left out (a name that begins with _; pick one with -k):");
         for (const std::string& name : found.leftOut) printf(" %s", TerminalText(name).c_str());
         printf("\n");
     }
     if (!uncovered.empty()) {
-        printf("not covered: no scenario played %zu sound%s%s\n", uncovered.size(), Plural(uncovered.size()),
-               options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
+        printf("not covered: no scenario%s played %zu sound%s%s\n", ofShard.c_str(), uncovered.size(),
+               Plural(uncovered.size()), options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
         for (const std::string& line : uncovered) printf("  %s\n", TerminalText(line).c_str());
     }
     if (!unwrittenBaselines.empty()) {
@@ -267,17 +227,21 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::v
 
 }  // namespace
 
-int RunSuite(int argc, char** argv) {
-    SuiteOptions options;
-    if (!ParseSuite(argc, argv, &options)) return Usage();
+int RunSuite(const SuiteOptions& options) {
     SuiteFound found = FindSuiteScenarios(options);
     for (const std::string& missing : found.missing) fprintf(stderr, "panelhost test: %s: no such folder or file\n", missing.c_str());
     if (!found.missing.empty()) return 2;
-    if (found.scenarios.empty()) {
+    if (found.scenarios.empty() && found.inOtherShards == 0) {
         std::string picked;
         for (const std::string& pick : options.picks) picked += (picked.empty() ? " whose name holds " : " or ") + pick;
         fprintf(stderr, "panelhost test: no scenario (*.scn) found%s\n", picked.c_str());
         return 2;
+    }
+    // A job of a CI's matrix whose shard holds nothing: said, and its (empty) files left as any shard's.
+    std::string shard = options.shards > 1 ? std::to_string(options.shard) + "/" + std::to_string(options.shards) : "";
+    if (found.scenarios.empty()) {
+        printf("panelhost test: no scenario in shard %s (the suite's %zu are in the other shards)\n", shard.c_str(),
+               found.inOtherShards);
     }
     // Written only where it is the suite's own, by one suite at a time.
     OutFolderClaim claim;
@@ -298,9 +262,15 @@ int RunSuite(int argc, char** argv) {
         all[i].entry.scenario = found.scenarios[i];
         PrepareJob(options, &all[i]);
     }
-    printf("panelhost test: %zu scenario%s, %d at once; runs kept in %s\n", all.size(), Plural(all.size()), jobs,
-           found.outFolder.c_str());
+    if (!shard.empty()) {
+        printf("panelhost test: shard %s: %zu of the suite's %zu scenarios, %d at once; runs kept in %s\n", shard.c_str(),
+               all.size(), all.size() + found.inOtherShards, jobs, found.outFolder.c_str());
+    } else {
+        printf("panelhost test: %zu scenario%s, %d at once; runs kept in %s\n", all.size(), Plural(all.size()), jobs,
+               found.outFolder.c_str());
+    }
     SuiteSummary summary;
+    summary.shard = shard;
     FlyAll(options, jobs, &all, &summary.coverage, severalFolders);
     SortCoverage(&summary.coverage);
     summary.seconds = (static_cast<double>(GetTickCount64()) - startMs) / 1000.0;
