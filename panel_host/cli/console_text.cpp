@@ -30,6 +30,8 @@ struct Relay {
     HANDLE reading = nullptr;  // the pipe's end the thread reads
     HANDLE thread = nullptr;
     int fds[2] = {-1, -1};     // the C runtime's streams that write into the pipe
+    volatile LONG waiting = 0; // 1: the thread has shown all it read and waits for more
+    volatile LONG reads = 0;   // the reads it has made: a change says it took more
 };
 
 Relay relay;
@@ -66,7 +68,12 @@ DWORD WINAPI Forward(void*) {
     std::string pending;
     char chunk[READ_BYTES];
     DWORD read = 0;
-    while (ReadFile(relay.reading, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+    for (;;) {
+        InterlockedExchange(&relay.waiting, 1);
+        bool more = ReadFile(relay.reading, chunk, sizeof(chunk), &read, nullptr) && read > 0;
+        InterlockedExchange(&relay.waiting, 0);
+        InterlockedIncrement(&relay.reads);
+        if (!more) break;
         pending.append(chunk, read);
         size_t whole = WholeLength(pending);
         Show(pending.substr(0, whole));
@@ -95,6 +102,23 @@ void Drain() {
 }
 
 }  // namespace
+
+// The pipe empty and the thread waiting on it, seen twice a millisecond
+// apart with no read between: a read that has just taken the last bytes is
+// counted before it is shown.
+void ShowPrintedNow() {
+    if (relay.thread == nullptr) return;
+    LONG before = -1;
+    for (DWORD waited = 0; waited < DRAIN_MS; ++waited) {
+        DWORD unread = 0;
+        bool empty = PeekNamedPipe(relay.reading, nullptr, 0, nullptr, &unread, nullptr) && unread == 0;
+        LONG reads = InterlockedCompareExchange(&relay.reads, 0, 0);
+        bool idle = empty && InterlockedCompareExchange(&relay.waiting, 1, 1) == 1;
+        if (idle && reads == before) return;
+        before = idle ? reads : -1;
+        Sleep(1);
+    }
+}
 
 void ShowTextOnConsole() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE), errors = GetStdHandle(STD_ERROR_HANDLE);

@@ -14,4 +14,9 @@ namespace panelhost {
 // pipe is shown before the program exits.
 void ShowTextOnConsole();
 
+// Waits (a moment at most) until what was printed is on the console: for an
+// end no exit handler sees (TerminateProcess of a run's guard). Takes no
+// lock of the C library's.
+void ShowPrintedNow();
+
 }  // namespace panelhost

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <math.h>    // fabs
 #include <stdio.h>   // printf
 #include <string.h>  // strlen
 
@@ -13,11 +14,13 @@
 #include "../../simconnect/simconnect_server.h"  // HideSimConnect, ServeStandIn
 #include "file_stamps.h"
 #include "flight.h"
+#include "record_flight_key.h"
 #include "../module_file.h"  // ResolveModulePath, ModuleRefusal, PathRefusal
 #include "run_files.h"
 #include "../scenario/scenario_files.h"  // WatchedFiles, MissingConfig, ScenarioIni
 #include "../sound/sound_baseline.h"
 #include "../text_encoding.h"  // AnsiPath, FromAnsi, TerminalText
+#include "../whole_files.h"    // FullPath
 
 namespace panelhost {
 
@@ -29,6 +32,35 @@ void WaitForChange(const std::vector<FileStamp>& watched, bool quiet) {
     if (!quiet) printf("\nwatching %zu file%s for changes (Ctrl-C ends)\n", watched.size(), watched.size() == 1 ? "" : "s");
     fflush(stdout);
     while (Changed(watched).empty()) RunMessageLoopUntil(WallClockMs() + WATCH_POLL_MS);
+}
+
+// The file the module records the flight in, as "RecordFlight" names it: its
+// full path (which the module takes as it is); false, and why, when the
+// module could not read it whole.
+bool RecordingPath(const std::string& file, std::string* path, std::string* error) {
+    // The module opens it by its path in the ANSI code page, as it takes every path.
+    std::string full = FullPath(file), ansi;
+    if (!AnsiPath(full, &ansi)) {
+        *error = "--record " + file + ": " + PathRefusal(full);
+        return false;
+    }
+    if (ansi.size() >= MAX_PATH || ansi.size() > RECORD_FLIGHT_MAX_CHARS) {
+        *error = "--record " + file + ": RecordFlight takes a path of at most " +
+                 std::to_string(RECORD_FLIGHT_MAX_CHARS) + " characters, and this one's is " +
+                 std::to_string(ansi.size()) + " long";
+        return false;
+    }
+    *path = ansi;
+    return true;
+}
+
+// A recording is timed in the module's ticks, at the simulator's rate.
+void SayRecordingRate(const Scenario& scenario, const RunOptions& options) {
+    const double GAUGE_RATE_HZ = 18;
+    if (options.quiet || fabs(scenario.frameMs - 1000.0 / GAUGE_RATE_HZ) < 1e-9) return;
+    fprintf(stderr, "panelhost: --record: the module times its recording in ticks, 18 a second as the simulator "
+            "updates its gauges; this flight's frames are %g ms, so its replay gives the module the same ticks "
+            "on a timeline of 18 a second\n", scenario.frameMs);
 }
 
 // The module loaded, its gauge chosen and its DirectSound the host's; false
@@ -66,6 +98,19 @@ std::string ParametersRefusal(const Scenario& scenario) {
     if (!scenario.iniFile.empty()) return where + ": " + PathRefusal(scenario.iniFile);
     return where + ": the module takes its parameter text in " + AnsiCodePageName() +
            ", which has not all of this one's characters";
+}
+
+// With --record the module finds the key in its INI's [Config], as if it were there.
+bool PrepareRecording(GaugeModule* module, const Scenario& scenario, const RunOptions& options, std::string* error) {
+    if (options.recordFile.empty()) return true;
+    std::string path;
+    if (!RecordingPath(options.recordFile, &path, error)) return false;
+    if (!AnswerRecordFlight(module->Handle(), path)) {
+        *error = "--record: the module reads no configuration through the profile API, so it records nothing";
+        return false;
+    }
+    SayRecordingRate(scenario, options);
+    return true;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -193,6 +238,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     GaugeModule module;
     if (!Prepare(&module, scenario, modulePath, &result.error)) {
         result.exitCode = module.Loaded() ? 1 : 2;
+        return result;
+    }
+    if (!PrepareRecording(&module, scenario, options, &result.error)) {
+        result.exitCode = 2;
         return result;
     }
     if (!options.quiet) {
