@@ -10,9 +10,8 @@
 #   tools/suite_bench.sh BUILD
 set -u
 build=$(cd "$1" && pwd)
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$(dirname "$0")/wine_env.sh"
+no_audio_driver
 host=$build/i686/bin/panelhost.exe
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
