@@ -63,4 +63,3 @@ printf '12. a suite of %d scenarios of %d s, %d sounds, -j %d       %.3fx  (%.2f
   $scenarios $seconds $sounds "$jobs" "$share" "$wide" $total "$(goal "$share" 0.02 0.02x)"
 printf '    against the single runs summed over the jobs         %.2fx  (%.2f s against %.2f s at -j 1 / %d; %s)\n' \
   "$spread" "$wide" "$single" "$jobs" "$(goal "$spread" 1.5 1.5x)"
-wineserver -w
