@@ -15,6 +15,7 @@
 #include <windows.h>
 #include <psapi.h>  // GetProcessMemoryInfo
 
+#include <math.h>   // sin, exp2, log2
 #include <stdio.h>
 #include <stdlib.h>  // getenv, atof
 
@@ -57,6 +58,123 @@ double SumOnce(const panelhost::RenderCost& cost, const std::vector<int16_t>& so
         (*output)[i] = static_cast<int16_t>(v > 32767.0f ? 32767.0f : v < -32767.0f ? -32767.0f : v);
     }
     return bench::Now() - start;
+}
+
+// [SECTION] 14. The studio's render
+
+const int StudioVoices = 100;
+const int StudioRounds = 3;
+const double StudioSeconds = 10.0;
+const double StudioBlockSeconds = 0.01;  // handed to the device a block at a time, as a live render is
+const double StudioGoal = 0.25;          // of one core
+const DWORD StudioFileRateHz = 22050;
+const DWORD StudioLowestRateHz = 11025;  // an octave down
+const DWORD StudioHighestRateHz = 88200; // two octaves up: 29 of the voices play above the output's rate
+const double StudioLoopSeconds = 2.0;
+
+// A loop of its own for each voice: a tone and two harmonics with a little noise.
+bool SetUpStudioVoice(panelhost::RenderVoice* voice, int n, DWORD rateHz) {
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = StudioFileRateHz;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = 2 * StudioFileRateHz;
+    const uint32_t frames = static_cast<uint32_t>(StudioLoopSeconds * StudioFileRateHz);
+    if (!panelhost::SetUpVoice(voice, &format, panelhost::SampleLayout(), 2 * frames)) return false;
+    int16_t* samples = reinterpret_cast<int16_t*>(voice->memory.get());
+    const double toneHz = 110.0 + 7.0 * n;
+    uint32_t noise = 0x1234567u + n;
+    for (uint32_t i = 0; i < frames; ++i) {
+        double t = static_cast<double>(i) / StudioFileRateHz;
+        double w = 2 * 3.14159265358979323846 * toneHz * t;
+        noise = noise * 1664525u + 1013904223u;
+        double v = 0.2 * sin(w) + 0.1 * sin(2 * w) + 0.05 * sin(3 * w) + 0.01 * ((noise >> 16) / 32768.0 - 1.0);
+        samples[i] = static_cast<int16_t>(v * 32767);
+    }
+    voice->number = n;
+    voice->rateHz = rateHz;
+    voice->volume = -1200;  // 100 voices together stay below full scale
+    voice->pan = (n * 2011) % 20001 - 10000;
+    voice->looping = true;
+    voice->playing = true;
+    return true;
+}
+
+void DropSamples(const int16_t*, uint32_t, void*) {}
+
+double ThreadCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime, k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime, u.HighPart = user.dwHighDateTime;
+    return static_cast<double>(k.QuadPart + u.QuadPart) * 1e-7;
+}
+
+struct StudioCost {
+    double cpuSeconds = 1e30;  // the fastest round's
+    uint64_t voiceFrames = 0;
+    double NsPerVoiceFrame() const { return voiceFrames ? cpuSeconds * 1e9 / voiceFrames : 0; }
+};
+
+// The render of StudioSeconds of the voices whose rate `pick` takes, streamed
+// to a sink that drops it; the CPU time of the fastest of StudioRounds.
+template <typename Pick>
+StudioCost RenderStudio(std::vector<panelhost::RenderVoice>& voices, Pick pick) {
+    StudioCost cost;
+    for (int round = 0; round < StudioRounds; ++round) {
+        panelhost::ResetRender();
+        panelhost::StreamRender(DropSamples, nullptr);
+        for (panelhost::RenderVoice& voice : voices) {
+            voice.position = 0;
+            if (pick(voice.rateHz)) panelhost::AddVoice(&voice);
+        }
+        double start = ThreadCpuSeconds();
+        for (double t = StudioBlockSeconds; t < StudioSeconds + StudioBlockSeconds / 2; t += StudioBlockSeconds) {
+            panelhost::RenderTo(t);
+        }
+        double took = ThreadCpuSeconds() - start;
+        for (panelhost::RenderVoice& voice : voices) panelhost::RemoveVoice(&voice);
+        panelhost::StreamRender(nullptr, nullptr);
+        if (took < cost.cpuSeconds) cost.cpuSeconds = took;
+        cost.voiceFrames = panelhost::RenderCosts().voiceFrames;
+    }
+    panelhost::ResetRender();
+    return cost;
+}
+
+void MeasureStudio() {
+    const DWORD outRateHz = panelhost::RENDER_DEFAULT_RATE_HZ;
+    panelhost::SetRenderRate(outRateHz);
+    std::vector<panelhost::RenderVoice> voices(StudioVoices);
+    for (int n = 0; n < StudioVoices; ++n) {
+        // Spread evenly over the three octaves, as pitches are.
+        double octaves = log2(static_cast<double>(StudioHighestRateHz) / StudioLowestRateHz);
+        DWORD rate = static_cast<DWORD>(StudioLowestRateHz * exp2(octaves * n / (StudioVoices - 1)) + 0.5);
+        if (rate == StudioFileRateHz || rate == outRateHz) ++rate;  // never the file's rate nor a plain copy
+        if (!SetUpStudioVoice(&voices[n], n, rate)) {
+            printf("14. the studio: no memory for its voices\n");
+            return;
+        }
+    }
+    StudioCost all = RenderStudio(voices, [](DWORD) { return true; });
+    StudioCost below = RenderStudio(voices, [=](DWORD rate) { return rate < outRateHz; });
+    StudioCost above = RenderStudio(voices, [=](DWORD rate) { return rate > outRateHz; });
+    double share = all.cpuSeconds / StudioSeconds;
+    printf("%-58s %5.1f %%  (%.2f s of CPU for %.0f s of %d voices; goal <= %.0f %%%s)\n",
+           "14. the studio: 100 looping sounds at other rates, live", 100.0 * share, all.cpuSeconds, StudioSeconds,
+           StudioVoices, 100.0 * StudioGoal, share <= StudioGoal ? "" : ", NOT MET");
+    const char* sox = getenv("KX4_SOX_NS_PER_FRAME");
+    double soxNs = sox != nullptr ? atof(sox) : 0;
+    char soxText[160] = "sox not measured: ./run bench hands its time over in KX4_SOX_NS_PER_FRAME";
+    if (soxNs > 0) {
+        snprintf(soxText, sizeof(soxText), "sox's rate -v %.1f ns an output frame: %.2fx sox", soxNs,
+                 all.NsPerVoiceFrame() / soxNs);
+    }
+    printf("    %.1f ns a voice frame (%.1f below the output's rate, %.1f above it); %s\n", all.NsPerVoiceFrame(),
+           below.NsPerVoiceFrame(), above.NsPerVoiceFrame(), soxText);
 }
 
 // [SECTION] 11. A long run's memory
@@ -240,6 +358,7 @@ int main() {
     printf("%-58s %5.2fx  (%.2f ms against a floor of summing the same samples once and writing the sum, %.2f ms; "
            "no goal of its own)\n",
            line, mixRatio.Value(), mixRatio.work * 1000, mixRatio.floor * 1000);
+    MeasureStudio();
     MeasureBaselineShare(levels, sounds, flightRatio.work);
     MeasureLongRun();
     return 0;

@@ -23,13 +23,13 @@ sound_module_outside=(host_sdk)
 sound_module_pairs=()
 
 # The cli room follows directsound: its shared records at its root (a file
-# there, the program's own place, a run in a child, the module file a run
-# names, the configuration as the module takes it, a scenario, the run's
-# records), then its rooms by role, each on those below (docs/architecture.md
-# says what each holds), and the program on top. Within a room a file may
-# include any other, one way.
+# there, the name a misspelling meant, the program's own place, a run in a
+# child, the module file a run names, the configuration as the module takes
+# it, a scenario, the run's records), then its rooms by role, each on those
+# below (docs/architecture.md says what each holds), and the program on top.
+# Within a room a file may include any other, one way.
 panel_host_layers=(gauge_host simconnect render directsound
-  cli/whole_files.* cli/program_files.* cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
+  cli/whole_files.* cli/closest_name.* cli/program_files.* cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
   cli/scenario cli/sound cli/report cli/flight cli/check cli/suite cli)
 panel_host_apart=(global_data)
 panel_host_outside=(host_sdk sound_module)

@@ -42,13 +42,10 @@ private:
 TakenSound SoundOf(int index) {
     const cSoundEntry& entry = SoundTable[index];
     const cSoundDetails& details = DetailsOf(entry);
-    char key[16];
     TakenSound sound;
     sound.index = index;
-    ComposeSoundKey(SoundsSection, index, key);
-    sound.key = key;
-    ComposeSoundKey(LVarsSection, index, key);
-    sound.variableKey = key;
+    sound.key = SoundKeyOf(index);
+    sound.variableKey = VariableKeyOf(index);
     sound.file = Text(details.fileName, TEXT_SIZE);
     sound.refused = strncmp(details.fileName, TOO_LONG_MARK, strlen(TOO_LONG_MARK)) == 0;
     sound.volumeHundredthsDb = entry.volume;
@@ -134,6 +131,18 @@ const ConfigRules& ModuleConfigRules() {
     return rules;
 }
 
+std::string SoundKeyOf(int index) {
+    char key[16];
+    ComposeSoundKey(SoundsSection, index, key);
+    return key;
+}
+
+std::string VariableKeyOf(int index) {
+    char key[16];
+    ComposeSoundKey(LVarsSection, index, key);
+    return key;
+}
+
 bool TakeVolume(const std::string& text, int* volume) { return VolumeOfText(text.c_str(), volume); }
 
 ConfigSounds ReadConfigSounds(const std::string& iniPath) {
@@ -168,14 +177,34 @@ std::vector<std::string> ConfigFiles(const std::string& iniPath) {
     return files;
 }
 
-std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
+namespace {
+
+// The file the module would look for given `parameters`; false when the
+// text or the composed path is longer than its buffers take (it then names
+// no file).
+bool ModuleCandidate(const std::string& parameters, const std::string& modulePath, std::string* candidate) {
     // Without a module, the current folder stands for the module's.
     std::string module = FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath);
     lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
     RefreshFolders();  // the module's folder and the simulator's (this program's), as the module takes them
-    char candidate[MESSAGE_SIZE] = "";
-    ComposeConfigCandidate(parameters.c_str(), candidate);
+    char composed[MESSAGE_SIZE] = "";
+    bool fits = ComposeConfigCandidate(parameters.c_str(), composed) && parameters.size() < TEXT_SIZE;
     EmptyModuleState();
+    *candidate = composed;
+    return fits;
+}
+
+}  // namespace
+
+bool ModuleTakesAsIs(const std::string& path, const std::string& modulePath, std::string* lookedFor) {
+    bool fits = ModuleCandidate(path, modulePath, lookedFor);
+    if (!fits) lookedFor->clear();
+    return fits && *lookedFor == path;
+}
+
+std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {
+    std::string candidate;
+    ModuleCandidate(parameters, modulePath, &candidate);
     // "..\x" is from the current folder, which is this program's too.
     bool relative = parameters.compare(0, 2, "..") == 0;
     return relative ? FullPathOf(candidate) : candidate;

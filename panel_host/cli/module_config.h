@@ -63,6 +63,12 @@ struct ConfigRules {
 };
 const ConfigRules& ModuleConfigRules();
 
+// The module's key of the sound at `index`, any index up to its most
+// sounds: in its sounds' section ("Sound07"), and in the sections of its
+// variables ("Lvar07").
+std::string SoundKeyOf(int index);
+std::string VariableKeyOf(int index);
+
 // The volume of the text after a sound's comma as the module reads it; true
 // when it is a percentage, which switches the whole file to percentages.
 bool TakeVolume(const std::string& text, int* volume);
@@ -94,6 +100,12 @@ std::vector<std::string> ConfigFiles(const std::string& ini);
 // (a plain name beside the module, "\x" under the module's folder, ".\x"
 // under the simulator's folder, "..\x" from the current folder).
 std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath);
+
+// Whether the module, given `path` (a full path) as its parameter text,
+// looks for that very file: by its own rule, a path with a drive that fits
+// its buffer. `lookedFor`: where it would look instead (empty when the text
+// is too long to name any file).
+bool ModuleTakesAsIs(const std::string& path, const std::string& modulePath, std::string* lookedFor);
 
 // A path made full against the current folder; the path itself when that fails.
 std::string FullPathOf(const std::string& path);

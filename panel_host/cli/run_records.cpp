@@ -49,6 +49,13 @@ bool Passed(const Replay& replay, bool strict) {
     return UnmetCount(replay) == 0 && replay.problems.empty() && (!strict || replay.warnings.empty());
 }
 
+std::string FailedByWarningsText(size_t met, size_t warnings) {
+    char text[96];
+    snprintf(text, sizeof(text), "met %zu of %zu, failed by %zu warning%s (--strict)", met, met, warnings,
+             warnings == 1 ? "" : "s");
+    return text;
+}
+
 std::vector<std::string> FailureTexts(const Replay& replay) {
     std::vector<std::string> texts;
     for (const ExpectationResult& result : replay.expectations) {

@@ -80,7 +80,7 @@ struct ExpectationResult {
     std::string channel = "both";  // left, right or both
     std::string sound;           // the INI's key of the sound it is about; empty: none
     bool met = false;
-    std::string found;           // what was found, when not met
+    std::string found;           // what was found, met or not: a met one's margin, an unmet one's miss
     int frame = 0;               // the frame it stands at
     double writtenSeconds = 0;   // the time it stands at as written; frame is the first at or after it
     double atSeconds = 0;        // when it was judged (a span: its start)
@@ -165,7 +165,7 @@ struct Replay {
     int frames = 0;            // frames it ran
     bool interrupted = false;  // a watched file changed before its end
     std::vector<ExpectationResult> expectations;  // every one judged, in the order of the run
-    std::vector<RunWarning> warnings;   // in the order they were found
+    std::vector<RunWarning> warnings;   // in the order of their lines
     std::string ini;                    // the INI the module read, as a full path; empty: none
     std::vector<SoundTimeline> sounds;  // the INI's sounds over the flight, in the INI's order
     std::vector<std::string> problems;  // what kept the flight from its steps: "MODULE: why it did not start"
@@ -184,6 +184,9 @@ size_t MetCount(const Replay& replay);
 size_t UnmetCount(const Replay& replay);
 // Every expectation met and nothing in the way; strict: and no warning.
 bool Passed(const Replay& replay, bool strict = false);
+// What a run whose every expectation was met and that fails only by its
+// warnings (--strict) is said to be: "met 12 of 12, failed by 4 warnings (--strict)".
+std::string FailedByWarningsText(size_t met, size_t warnings);
 // The failure text of each unmet expectation in the order of the run, then the problems.
 std::vector<std::string> FailureTexts(const Replay& replay);
 

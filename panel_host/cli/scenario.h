@@ -27,7 +27,8 @@ enum class StepKind {
     Restart,      // Stop then Start: a panel reload
     ExpectValue,  // name op value [within tolerance], at a moment or over a span (`span`)
     ExpectBox,    // a box whose text holds `name` was shown
-    ExpectNoBox,  // no box was shown; with `name`, none whose text holds it
+    ExpectNoBox,  // no box was shown but the module's start-up notice; with `name`, none whose text holds it
+    ExpectNotice, // the module's start-up notice was shown
     ExpectSound,  // sound (wantSound) or silence over [fromSeconds, toSeconds]
     ExpectState,  // a sound of the INI playing, looping or stopped (`state`) over the span
     ExpectLevel,  // the span's RMS in dBFS compares so (op value [within tolerance])
@@ -37,7 +38,7 @@ enum class StepKind {
 // The steps that are judged rather than done.
 inline bool IsExpectation(StepKind kind) {
     return kind == StepKind::ExpectValue || kind == StepKind::ExpectBox || kind == StepKind::ExpectNoBox ||
-           kind == StepKind::ExpectSound || kind == StepKind::ExpectState || kind == StepKind::ExpectLevel ||
+           kind == StepKind::ExpectNotice || kind == StepKind::ExpectSound || kind == StepKind::ExpectState || kind == StepKind::ExpectLevel ||
            kind == StepKind::ExpectRate;
 }
 

@@ -9,9 +9,11 @@ GaugeModule::~GaugeModule() { Unload(); }
 
 bool GaugeModule::Load(const std::string& path, TimerMode mode) {
     Unload();
+    loadCode_ = 0;
     module_ = LoadLibraryA(path.c_str());
     if (module_ == nullptr) {
-        error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        loadCode_ = GetLastError();
+        error_ = "cannot load " + path + " (error " + std::to_string(loadCode_) + ")";
         return false;
     }
     imports_ = reinterpret_cast<MODULE_IMPORT*>(GetProcAddress(module_, "ImportTable"));

@@ -256,6 +256,8 @@ public:
     bool Loaded() const { return module_ != nullptr; }
     HMODULE Handle() const { return module_; }
     const std::string& LoadError() const { return error_; }
+    // The system's code of the library's failed load; 0: it loaded, or failed after.
+    unsigned long LoadErrorCode() const { return loadCode_; }
 
     GAUGESLINKAGE* Linkage() const { return linkage_; }
     MODULE_IMPORT* Imports() const { return imports_; }
@@ -292,6 +294,7 @@ private:
     bool hasParameters_ = false;
     int gaugeIndex_ = 0;
     std::string error_;
+    unsigned long loadCode_ = 0;
     MouseAreaList mouseAreas_;
 };
 

@@ -13,18 +13,38 @@ namespace panelhost {
 
 namespace {
 
+// The speakers heard on each side of the stereo mix (Windows' SPEAKER_ bits, mmreg.h).
 enum : DWORD {
-    SPEAKERS_LEFT = 0x1 | 0x10 | 0x40 | 0x200 | 0x1000 | 0x8000,     // front, back, front-centre, side, top
-    SPEAKERS_RIGHT = 0x2 | 0x20 | 0x80 | 0x400 | 0x4000 | 0x20000,
-    SPEAKERS_CENTRE = 0x4 | 0x100 | 0x800 | 0x2000 | 0x10000,       // front, back, top centres
-    LOW_FREQUENCY_SPEAKER = 0x8,
+    SPEAKERS_LEFT = SPEAKER_FRONT_LEFT | SPEAKER_BACK_LEFT | SPEAKER_FRONT_LEFT_OF_CENTER | SPEAKER_SIDE_LEFT |
+                    SPEAKER_TOP_FRONT_LEFT | SPEAKER_TOP_BACK_LEFT,
+    SPEAKERS_RIGHT = SPEAKER_FRONT_RIGHT | SPEAKER_BACK_RIGHT | SPEAKER_FRONT_RIGHT_OF_CENTER | SPEAKER_SIDE_RIGHT |
+                     SPEAKER_TOP_FRONT_RIGHT | SPEAKER_TOP_BACK_RIGHT,
+    SPEAKERS_CENTRE = SPEAKER_FRONT_CENTER | SPEAKER_BACK_CENTER | SPEAKER_TOP_CENTER | SPEAKER_TOP_FRONT_CENTER |
+                      SPEAKER_TOP_BACK_CENTER,
 };
+// The usual speakers of a format that names none, by channel count, as
+// Windows lays them out (its KSAUDIO_SPEAKER_MONO, _STEREO, _QUAD, _5POINT1
+// and _7POINT1_SURROUND; three, five and seven channels in between).
+enum : DWORD {
+    SPEAKERS_MONO = SPEAKER_FRONT_CENTER,
+    SPEAKERS_STEREO = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT,
+    SPEAKERS_3POINT0 = SPEAKERS_STEREO | SPEAKER_FRONT_CENTER,
+    SPEAKERS_QUAD = SPEAKERS_STEREO | SPEAKER_BACK_LEFT | SPEAKER_BACK_RIGHT,
+    SPEAKERS_5POINT0 = SPEAKERS_QUAD | SPEAKER_FRONT_CENTER,
+    SPEAKERS_5POINT1 = SPEAKERS_5POINT0 | SPEAKER_LOW_FREQUENCY,
+    SPEAKERS_6POINT1 = SPEAKERS_5POINT1 | SPEAKER_BACK_CENTER,
+    SPEAKERS_7POINT1_SURROUND = SPEAKERS_5POINT1 | SPEAKER_SIDE_LEFT | SPEAKER_SIDE_RIGHT,
+};
+static_assert(SPEAKERS_QUAD == 0x33 && SPEAKERS_6POINT1 == 0x13F && SPEAKERS_7POINT1_SURROUND == 0x63F,
+              "the masks Windows gives these layouts");
 const float CentreWeight = 0.70710678f;  // a centre speaker shared by both sides keeps its power
 enum { MAX_MAPPED_CHANNELS = 32 };       // channels past these are not heard
+const uint32_t RunFrames = 1024;        // output frames resampled at a time
+const uint32_t RunSourceFrames = 4096;  // the source frames their positions span, at most
 
-// The usual speakers of a format that names none, by channel count.
 DWORD UsualSpeakers(int channels) {
-    static const DWORD masks[] = {0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x13F, 0x63F};
+    static const DWORD masks[] = {0, SPEAKERS_MONO, SPEAKERS_STEREO, SPEAKERS_3POINT0, SPEAKERS_QUAD,
+                                  SPEAKERS_5POINT0, SPEAKERS_5POINT1, SPEAKERS_6POINT1, SPEAKERS_7POINT1_SURROUND};
     return channels < static_cast<int>(sizeof(masks) / sizeof(masks[0])) ? masks[channels] : 0;
 }
 
@@ -39,11 +59,11 @@ void MapChannels(RenderVoice* voice) {
     for (int c = 0; c < channels && c < MAX_MAPPED_CHANNELS; ++c) {
         while (bit != 0 && (mask & bit) == 0) bit <<= 1;
         // Channels the mask does not name take the sides in turn.
-        DWORD speaker = bit != 0 ? bit : (c % 2 == 0 ? 0x1 : 0x2);
+        DWORD speaker = bit != 0 ? bit : (c % 2 == 0 ? SPEAKER_FRONT_LEFT : SPEAKER_FRONT_RIGHT);
         if (bit != 0) bit <<= 1;
         float left = speaker & SPEAKERS_LEFT ? 1.0f : speaker & SPEAKERS_CENTRE ? CentreWeight : 0.0f;
         float right = speaker & SPEAKERS_RIGHT ? 1.0f : speaker & SPEAKERS_CENTRE ? CentreWeight : 0.0f;
-        if (speaker == LOW_FREQUENCY_SPEAKER) left = right = 0.0f;  // no subwoofer in a stereo mix
+        if (speaker == SPEAKER_LOW_FREQUENCY) left = right = 0.0f;  // no subwoofer in a stereo mix
         voice->leftWeight[c] = left;
         voice->rightWeight[c] = right;
     }
@@ -120,10 +140,10 @@ struct AnyFormat {
     }
 };
 
-// The frame reached its end: a loop goes on from its start, a one-shot stops
-// and goes back to its start, as DirectSound leaves a one-shot that ended.
-// False when the voice stopped.
-bool PastEnd(RenderVoice* voice, uint64_t* position, uint64_t end) {
+// Whether the voice goes on from `position`: before its end it does, and
+// a loop goes on from its start, while a one-shot that reached its end
+// stops and goes back to its start, as DirectSound leaves a one-shot that ended.
+bool KeepsPlaying(RenderVoice* voice, uint64_t* position, uint64_t end) {
     if (*position < end) return true;
     if (!voice->looping) {
         voice->playing = false;
@@ -159,7 +179,7 @@ uint64_t MixAtOwnRate(RenderVoice* voice, float* out, uint32_t count, const Chan
         i += run;
         *mixed = i;
         position += static_cast<uint64_t>(run) << POSITION_FRACTION_BITS;
-        if (!PastEnd(voice, &position, end)) break;
+        if (!KeepsPlaying(voice, &position, end)) break;
     }
     return position;
 }
@@ -197,39 +217,44 @@ void Gather(const RenderVoice* voice, Read read, int64_t first, int count, float
     }
 }
 
-// One channel through the taps: between two tabulated phases, or stretched.
-inline float Through(const float* samples, const ResampleTaps& taps) {
-    float a = DotProduct(samples, taps.taps, taps.count);
-    if (taps.next == nullptr) return a;
-    float b = DotProduct(samples, taps.next, taps.count);
-    return a + (b - a) * taps.within;
+// Output frames from `position` on that a run resamples at once: no more
+// than `wanted`, than the scratch holds the source frames of, or than lie
+// before the samples' end (where a loop wraps and a one-shot stops).
+uint32_t RunLength(uint64_t position, uint64_t step, uint64_t end, uint32_t wanted) {
+    uint32_t run = wanted < RunFrames ? wanted : RunFrames;
+    if (step == 0) return run;
+    uint64_t fits = (static_cast<uint64_t>(RunSourceFrames) << POSITION_FRACTION_BITS) / step;
+    uint64_t beforeEnd = (end - position + step - 1) / step;
+    if (fits < run) run = fits < 1 ? 1 : static_cast<uint32_t>(fits);
+    return beforeEnd < run ? static_cast<uint32_t>(beforeEnd) : run;
 }
 
 // Any other rate, or a position between two frames: each output frame is
 // the band-limited filter's sum around the position, which then moves on by
-// the rate's step.
+// the rate's step. The source frames under a run of output frames are read
+// once for all of them.
 template <typename Read>
 uint64_t MixResampled(RenderVoice* voice, float* out, uint32_t count, DWORD outRateHz, const ChannelGains& gains,
                       Read read, uint32_t* mixed) {
     const uint64_t end = static_cast<uint64_t>(voice->frames) << POSITION_FRACTION_BITS;
     const uint64_t step = (static_cast<uint64_t>(voice->rateHz) << POSITION_FRACTION_BITS) / outRateHz;
-    const float scale = ResampleScale(voice->rateHz, outRateHz);
+    const ResampleFilter filter = FilterFor(voice->rateHz, outRateHz);
     // The render runs on one thread; at their widest these are too large for its stack.
-    static float stretched[RESAMPLE_MAX_TAPS];
-    static float left[RESAMPLE_MAX_TAPS];
-    static float right[RESAMPLE_MAX_TAPS];
-    ResampleTaps taps;
+    static float left[RunSourceFrames + RESAMPLE_MAX_TAPS + RESAMPLE_READ_PAST];
+    static float right[RunSourceFrames + RESAMPLE_MAX_TAPS + RESAMPLE_READ_PAST];
     uint64_t position = voice->position;
     for (uint32_t i = 0; i < count;) {
-        ResampleTapsAt(static_cast<uint32_t>(position), scale, stretched, &taps);
-        int64_t first = static_cast<int64_t>(position >> POSITION_FRACTION_BITS) + taps.first;
-        Gather(voice, read, first, taps.count, left, right);
-        float l = Through(left, taps);
-        float r = Read::MONO ? l : Through(right, taps);
-        Add(out, i, l * gains.left, r * gains.right);
-        *mixed = ++i;
-        position += step;
-        if (!PastEnd(voice, &position, end)) break;
+        const uint32_t run = RunLength(position, step, end, count - i);
+        const uint64_t last = position + (run - 1) * step;
+        const int64_t first = static_cast<int64_t>(position >> POSITION_FRACTION_BITS) + filter.first;
+        const int64_t spanned = static_cast<int64_t>(last >> POSITION_FRACTION_BITS) + filter.first - first;
+        Gather(voice, read, first, static_cast<int>(spanned) + filter.count + RESAMPLE_READ_PAST, left, right);
+        ResampleRun(filter, left, Read::MONO ? nullptr : right, first, position, step, run,
+                    ResampleOutput{out + 2 * i, gains.left, gains.right});
+        i += run;
+        *mixed = i;
+        position = last + step;
+        if (!KeepsPlaying(voice, &position, end)) break;
     }
     return position;
 }
@@ -310,7 +335,7 @@ uint32_t MixVoice(RenderVoice* voice, float* out, uint32_t count, DWORD outRateH
     const SampleLayout& layout = voice->layout;
     bool pcm16 = layout.encoding == SampleEncoding::SignedInteger && layout.bytesPerSample == 2;
     if (pcm16 && layout.channels == 1) return Mix(voice, out, count, outRateHz, Mono16());
-    if (pcm16 && layout.channels == 2 && (layout.channelMask == 0 || layout.channelMask == 0x3)) {
+    if (pcm16 && layout.channels == 2 && (layout.channelMask == 0 || layout.channelMask == SPEAKERS_STEREO)) {
         return Mix(voice, out, count, outRateHz, Stereo16());
     }
     if (layout.channels == 1) return Mix(voice, out, count, outRateHz, AnyMono{voice});

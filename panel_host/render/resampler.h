@@ -1,7 +1,8 @@
 // The render's band-limited resampler: a Kaiser-windowed sinc low-pass,
-// tabulated once, from which the taps of each output frame are taken for a
-// voice's position between two source frames and its rate against the
-// output's. State: the tables, built at first use and only read after.
+// tabulated once, from which the taps of whole output frames are taken for
+// a voice's rate against the output's at positions between two source
+// frames. State: the tables, built at first use and only read after (a
+// stretched rate's kept while it is among the most recently used).
 #pragma once
 
 #include <stdint.h>
@@ -18,19 +19,13 @@ enum {
     // Taps of one output frame at the widest stretch (a 200 kHz voice in an
     // 8 kHz output), in whole groups of four.
     RESAMPLE_MAX_TAPS = 2 * RESAMPLE_HALF_WIDTH * (RESAMPLE_MAX_SOURCE_RATE_HZ / RESAMPLE_MIN_OUTPUT_RATE_HZ) + 8,
-    RESAMPLE_PHASE_BITS = 9,  // positions between two frames the unstretched taps are tabulated at
-};
-
-// An output frame's taps over the source frames from `first` on (counted
-// from the position's whole frame); `count` is a multiple of four, the taps
-// past the filter's reach 0. Unstretched, the frame is the interpolation
-// between two tabulated phases: `taps` and `next`, `within` of the way.
-struct ResampleTaps {
-    int32_t first;
-    int count;
-    const float* taps;
-    const float* next;  // null when stretched: `taps` is the frame's own
-    float within;
+    // Positions between two frames the unstretched taps are tabulated at, of
+    // which an output frame takes the nearest.
+    RESAMPLE_NEAREST_BITS = 14,
+    // Source frames past the taps of the last output frame's whole frame
+    // that the samples of a run must hold too: a frame at the nearest phase
+    // may take the next whole frame's, and the sums read four ahead.
+    RESAMPLE_READ_PAST = 8,
 };
 
 // How far a voice's frames are stretched under the filter: 1 when it plays
@@ -39,13 +34,39 @@ struct ResampleTaps {
 // output cannot hold instead of folding it back).
 float ResampleScale(uint32_t rateHz, uint32_t outRateHz);
 
-// The taps of an output frame whose position lies `fraction` (32-bit fixed
-// point) past a whole source frame. A stretched frame's taps are computed
-// into `scratch` (RESAMPLE_MAX_TAPS floats).
-void ResampleTapsAt(uint32_t fraction, float scale, float* scratch, ResampleTaps* taps);
+struct ResampleTable;  // a stretched rate's taps
 
-// The sum of `count` (a multiple of four) products, always in the same
-// order: the same result in both widths.
-float DotProduct(const float* a, const float* b, int count);
+// The filter of a voice at one rate: its taps of an output frame lie over
+// the source frames from `first` on (counted from the position's whole
+// frame), `count` of them (a multiple of four; those past the filter's
+// reach are 0). A stretched rate's table is made at its first use and
+// stays good until the next FilterFor.
+struct ResampleFilter {
+    float scale;  // ResampleScale's
+    int32_t first;
+    int count;
+    const ResampleTable* stretched;  // null at or below the output's rate
+};
+ResampleFilter FilterFor(uint32_t rateHz, uint32_t outRateHz);
+
+// Where the filtered frames go: added, each side times its gain, into
+// interleaved stereo output frames.
+struct ResampleOutput {
+    float* frames;
+    float leftGain;
+    float rightGain;
+};
+
+// Filters `frames` output frames, the k-th at `position + k * step` (source
+// frames, 32.32 fixed point), from the source frames that `left` (and
+// `right`; null for one channel) hold from source frame `from` on: as many
+// as the last frame's taps reach and RESAMPLE_READ_PAST more, into `out`
+// (one channel on both sides). Unstretched, a frame is the sum over the
+// nearest tabulated phase's taps; stretched, the interpolation between the
+// sums of the two phases of its rate's table that it lies between. Every
+// sum is made in the same order (four lanes, summed pairwise at the end),
+// so that both widths give the same result.
+void ResampleRun(const ResampleFilter& filter, const float* left, const float* right, int64_t from,
+                 uint64_t position, uint64_t step, uint32_t frames, const ResampleOutput& out);
 
 }  // namespace panelhost

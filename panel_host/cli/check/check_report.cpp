@@ -1,6 +1,8 @@
-// The report of one check: its lines and findings, formatted on the way out.
-// Owns only what one CheckReport holds.
+// The report of one check: its lines and findings, each placed on its line
+// of the file, formatted on the way out. Owns only what one CheckReport holds.
 #include "check_report.h"
+
+#include <windows.h>  // FormatMessageA
 
 #include <stdarg.h>  // va_list
 #include <stdio.h>   // vsnprintf, snprintf
@@ -10,6 +12,7 @@ namespace panelhost {
 namespace {
 
 enum { LINE_SIZE = 1024 };  // bytes: a listing line, cut beyond
+enum { FIRST_LINE = 1 };    // where a finding of what the file does not hold points
 
 const char SOUNDS_SECTION[] = "Sounds";
 
@@ -49,10 +52,43 @@ void CheckReport::Line(const char* format, ...) {
     lines_ += "\n";
 }
 
+std::string SystemMessage(unsigned long code) {
+    char text[512] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof(text), nullptr);
+    std::string message = OneLine(std::string(text, length < sizeof(text) ? length : 0));
+    while (!message.empty() && (message.back() == '|' || message.back() == ' ')) message.pop_back();
+    return message;
+}
+
+void CheckReport::SetIni(const std::string& shown, const IniText& text) {
+    ini_ = shown;
+    text_ = text;
+}
+
+void CheckReport::Keep(const Finding& finding) {
+    findings_.push_back(finding);
+    ++(finding.error ? errors_ : warnings_);
+}
+
+// A key not written is found where its section is, to be added there; a
+// section not written at the file's first line.
 void CheckReport::Add(bool error, const std::string& section, const std::string& key, const std::string& what,
                       int sound) {
-    findings_.push_back({error, section, key, what, sound});
-    ++(error ? errors_ : warnings_);
+    int line = section.empty() ? 0 : text_.KeyLine(section, key);
+    if (line == 0 && !section.empty()) line = text_.SectionLine(section);
+    Keep({error, ini_, line > 0 ? line : FIRST_LINE, section, key, what, sound});
+}
+
+void CheckReport::AddAt(bool error, int line, const std::string& section, const std::string& key,
+                        const std::string& what) {
+    Keep({error, ini_, line, section, key, what, -1});
+}
+
+void CheckReport::AddMissingIni(const std::string& what) { Keep({true, ini_, 0, "", "", what, -1}); }
+
+void CheckReport::AddModule(bool error, const std::string& module, const std::string& what) {
+    Keep({error, module, 0, "", "", what, -1});
 }
 
 void CheckReport::AddBoxes(int sound, const std::string& key, const std::vector<std::string>& boxes) {
@@ -69,8 +105,9 @@ void CheckReport::AddBoxes(int sound, const std::string& key, const std::vector<
 std::string CheckReport::Text() const {
     std::string text = lines_;
     for (const Finding& f : findings_) {
-        text += f.error ? "error   [" : "warning [";
-        text += f.section + "] " + f.key + ": " + f.what + "\n";
+        text += f.file + (f.line > 0 ? ":" + std::to_string(f.line) : "") + (f.error ? ": error: " : ": warning: ");
+        if (!f.section.empty()) text += "[" + f.section + "]" + (f.key.empty() ? ": " : " " + f.key + ": ");
+        text += f.what + "\n";
     }
     char count[64];
     snprintf(count, sizeof(count), "%d error%s, %d warning%s\n", errors_, errors_ == 1 ? "" : "s", warnings_,

@@ -5,15 +5,20 @@
 
 #include <windows.h>
 
+#include <stdio.h>   // fopen, fread
 #include <stdlib.h>  // strtol, strtod
-#include <string.h>  // strcmp, _stricmp
+#include <string.h>  // strcmp, _stricmp, memcmp
 
 #include "check_report.h"
+#include "../closest_name.h"
+#include "ini_text.h"
 #include "../module_config.h"
+#include "../module_file.h"  // ResolveModulePath, ModuleRefusal
 #include "module_preload.h"
 #include "wave_check.h"
 
 // [SECTION] The file's own text
+// [SECTION] Sections and keys the module never reads
 // [SECTION] Section "Config"
 // [SECTION] The sounds
 // [SECTION] WAV files, the device and the module
@@ -37,6 +42,7 @@ struct Written {
 
 struct Check {
     std::string ini;
+    IniText text;                // the file's lines, for what the module never reads
     const ConfigRules& rules = ModuleConfigRules();
     TakenConfig taken;
     CheckReport report;
@@ -102,9 +108,182 @@ void CheckSections(Check* c) {
         file.nFileSizeHigh == 0) {
         what = "the file is empty (0 bytes)";
     }
-    c->report.Add(false, CONFIG, "(file)",
+    c->report.Add(false, "", "",
                   what + ": the module takes every default, listed above; write its [Config], [" +
                       c->rules.soundsSection + "] and [" + c->rules.controlsSection + "] sections");
+}
+
+// [SECTION] Sections and keys the module never reads --------------------------------
+
+bool SameName(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+
+bool Among(const std::string& name, const std::vector<std::string>& names) {
+    for (const std::string& known : names) {
+        if (SameName(name, known)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SectionsRead(const Check& c) {
+    std::vector<std::string> sections = {CONFIG, c.rules.soundsSection, c.rules.controlsSection};
+    for (const std::string& section : c.rules.variableSections) sections.push_back(section);
+    return sections;
+}
+
+// The keys the module reads of a section: [Config]'s own, and one a sound in the others.
+std::vector<std::string> KeysRead(const Check& c, const std::string& section) {
+    std::vector<std::string> keys;
+    if (SameName(section, CONFIG)) {
+        keys = {"MaxSounds", "ErrorFlag"};
+        for (const TakenName& name : c.taken.names) keys.push_back(name.key);
+        keys.insert(keys.end(), {"LiveReload", "OldVolumeControl", "GlobalCommands"});
+        return keys;
+    }
+    bool files = SameName(section, c.rules.soundsSection);
+    for (const TakenSound& s : c.taken.sounds) keys.push_back(files ? s.key : s.variableKey);
+    return keys;
+}
+
+std::string Listed(const std::vector<std::string>& names, const char* open, const char* close) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + (open + name + close);
+    return list;
+}
+
+// "none of its 3 keys is", "its one key is not".
+std::string NoneOfItsKeys(size_t count) {
+    return count == 1 ? "its one key is not" : "none of its " + Number(static_cast<int>(count)) + " keys is";
+}
+
+// The keys of the sounds beyond MaxSounds, in the module's own form, up to the most it reads.
+std::vector<std::string> KeysBeyondCount(const Check& c, const std::string& section) {
+    std::vector<std::string> keys;
+    if (SameName(section, CONFIG)) return keys;
+    bool files = SameName(section, c.rules.soundsSection);
+    for (int i = c.taken.soundCount; i < c.rules.maxSoundCount; ++i) keys.push_back(files ? SoundKeyOf(i) : VariableKeyOf(i));
+    return keys;
+}
+
+// The index of a sound's key among those beyond MaxSounds; -1: not one of them.
+int IndexBeyondCount(const Check& c, const std::vector<std::string>& beyond, const std::string& key) {
+    for (size_t i = 0; i < beyond.size(); ++i) {
+        if (SameName(key, beyond[i])) return c.taken.soundCount + static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The section the module reads a key of this name in, when it is one of its
+// keys written in the wrong section; empty: none. A sound's variable key is
+// read in several sections: its control variable's is named.
+std::string SectionReading(const Check& c, const std::string& key) {
+    if (Among(key, KeysRead(c, CONFIG))) return CONFIG;
+    std::vector<std::string> files = KeysRead(c, c.rules.soundsSection);
+    std::vector<std::string> beyond = KeysBeyondCount(c, c.rules.soundsSection);
+    if (Among(key, files) || Among(key, beyond)) return c.rules.soundsSection;
+    std::vector<std::string> variables = KeysRead(c, c.rules.controlsSection);
+    if (Among(key, variables) || Among(key, KeysBeyondCount(c, c.rules.controlsSection))) return c.rules.controlsSection;
+    return "";
+}
+
+// A key of a section the module reads (`read`: the keys it reads there;
+// `beyond`: the sounds' keys beyond MaxSounds).
+void CheckUnreadKey(Check* c, const IniSection& section, const IniKey& key, const std::vector<std::string>& read,
+                    const std::vector<std::string>& beyond) {
+    bool known = Among(key.name, read);
+    if (!key.first) {
+        if (!known) return;  // said of its first
+        c->report.AddAt(false, key.line, section.name, key.name,
+                        "written again: the module takes the first (line " +
+                            Number(c->text.KeyLine(section.name, key.name)) + ") and never reads this one");
+        return;
+    }
+    if (known) return;
+    std::string reads = "the module reads " + Number(c->taken.soundCount) + (c->taken.soundCount == 1 ? " sound" : " sounds") +
+                        (read.empty() ? "" : " (" + read.front() + " to " + read.back() + ")");
+    int index = IndexBeyondCount(*c, beyond, key.name);
+    if (index >= 0) {
+        c->report.AddAt(false, key.line, section.name, key.name,
+                        "beyond MaxSounds: " + reads + "; set MaxSounds=" + Number(index + 1) + " to read this one");
+        return;
+    }
+    std::string home = SectionReading(*c, key.name);
+    if (!home.empty()) {
+        c->report.AddAt(false, key.line, section.name, key.name,
+                        "the module reads it in [" + home + "], not here; move it there");
+        return;
+    }
+    // The key meant may lie beyond MaxSounds too: "Sound5" for Sound05 of a file of three sounds.
+    std::vector<std::string> candidates = read;
+    candidates.insert(candidates.end(), beyond.begin(), beyond.end());
+    std::string meant = MeantName(key.name, candidates);
+    std::string what = "the module never reads a key of this name";
+    int meantIndex = IndexBeyondCount(*c, beyond, meant);
+    if (meantIndex >= 0) {
+        what += "; the closest is " + meant + ", beyond MaxSounds: " + reads + "; set MaxSounds=" +
+                Number(meantIndex + 1) + " to read it";
+    } else if (!meant.empty()) {
+        what += "; the closest it reads is " + meant;
+    }
+    c->report.AddAt(false, key.line, section.name, key.name, what);
+}
+
+// Each section the file holds and each key in a section the module reads,
+// the first of each name, as the profile API hands them to the module.
+void CheckUnread(Check* c) {
+    std::vector<std::string> own = SectionsRead(*c);
+    for (const IniSection& section : c->text.sections) {
+        std::string keys = NoneOfItsKeys(section.keys.size());
+        if (section.line == 0) {
+            for (const IniKey& key : section.keys) {
+                c->report.AddAt(false, key.line, "", "",
+                                key.name + ": before any section, the module never reads it; move it into its section");
+            }
+        } else if (!Among(section.name, own)) {
+            std::string meant = MeantName(section.name, own);
+            c->report.AddAt(false, section.line, section.name, "",
+                            "the module reads no section of this name, so " + keys + " read; " +
+                                (meant.empty() ? "the sections it reads are " + Listed(own, "[", "]")
+                                               : "the closest it reads is [" + meant + "]"));
+        } else if (!section.first) {
+            c->report.AddAt(false, section.line, section.name, "",
+                            "written again: the module reads the first [" + section.name + "] (line " +
+                                Number(c->text.SectionLine(section.name)) + ") only, so " + keys +
+                                " read; move " + (section.keys.size() == 1 ? "it" : "them") + " there");
+        } else {
+            std::vector<std::string> read = KeysRead(*c, section.name);
+            std::vector<std::string> beyond = KeysBeyondCount(*c, section.name);
+            for (const IniKey& key : section.keys) CheckUnreadKey(c, section, key, read, beyond);
+        }
+    }
+}
+
+// A UTF-8 byte-order mark, as Notepad writes one: Wine's profile API skips
+// it, Windows' reads it as part of the first line, so on Windows the module
+// does not find the section that line opens (and a run under Wine does not
+// show it).
+void CheckByteOrderMark(Check* c) {
+    char head[256] = "";
+    FILE* file = fopen(c->ini.c_str(), "rb");
+    if (file == nullptr) return;
+    size_t read = fread(head, 1, sizeof(head) - 1, file);
+    fclose(file);
+    if (read < 3 || memcmp(head, "\xEF\xBB\xBF", 3) != 0) return;
+    std::string line(head + 3, read - 3);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    size_t open = line.find_first_not_of(" \t");
+    size_t close = line.find(']');
+    const std::string save = "save the file without it (Notepad: Save As, Encoding ANSI or UTF-8, not UTF-8 with BOM)";
+    if (open == std::string::npos || line[open] != '[' || close == std::string::npos) {
+        c->report.AddAt(false, 1, "", "",
+                        "line 1 begins with a UTF-8 byte-order mark, which Windows' profile API reads as part of "
+                        "that line (harmless while it opens no section); " + save);
+        return;
+    }
+    std::string section = line.substr(open + 1, close - open - 1);
+    c->report.AddAt(true, 1, section, "",
+                    "line 1 begins with a UTF-8 byte-order mark: Windows' profile API, which the module reads the "
+                    "file through, takes it as part of that line, so on Windows the module does not find [" + section +
+                        "] and takes the defaults of its keys (Wine skips the mark: a run here does not show it); " + save);
 }
 
 // [SECTION] Section "Config" ---------------------------------------------------------
@@ -347,14 +526,27 @@ void TryOnDevice(Check* c, CheckDevice* device, std::vector<WaveFile>* files) {
     if (!notOffered.empty()) c->report.Line("device    not offered, refused above: %s", notOffered.c_str());
 }
 
+enum { ERROR_MODULE_NOT_FOUND_CODE = 126 };  // LoadLibrary: the file, or a DLL it imports, is not there
+
+// Why Windows did not load the module, in its own words and ours.
+std::string LoadFailure(const Preload& preload) {
+    if (preload.loadCode == 0) return preload.error;
+    std::string words = SystemMessage(preload.loadCode);
+    std::string text = "Windows cannot load it" + (words.empty() ? "" : ": \"" + words + "\"") + " (error " +
+                       Number(static_cast<int>(preload.loadCode));
+    if (preload.loadCode == ERROR_MODULE_NOT_FOUND_CODE) text += ": the file, or a DLL it needs, is missing";
+    return text + ")";
+}
+
 void PreloadInModule(Check* c, const std::string& modulePath) {
     Preload preload = PreloadSounds(modulePath, c->ini, c->taken.sounds);
     if (!preload.error.empty()) {
-        c->report.Add(true, CONFIG, "(module)", preload.error);
+        c->report.Line("module  %s: not tried: it did not load (the finding below says why)", modulePath.c_str());
+        c->report.AddModule(true, modulePath, LoadFailure(preload));
         return;
     }
     for (const std::string& box : preload.moduleBoxes) {
-        c->report.Add(true, CONFIG, "(module)", "the module shows \"" + OneLine(box) + "\"");
+        c->report.AddModule(true, modulePath, "the module shows \"" + OneLine(box) + "\"");
     }
     std::string notLoaded;
     for (size_t i = 0; i < preload.sounds.size(); ++i) {
@@ -373,19 +565,34 @@ void PreloadInModule(Check* c, const std::string& modulePath) {
 
 // [SECTION] Entry point ----------------------------------------------------------------
 
+// A module named without a folder is looked for as a run looks for one: beside
+// panelhost, then in the current folder. Empty, and a finding, when it cannot run here.
+std::string ModuleToTry(Check* c, const std::string& named) {
+    if (named.empty()) return "";
+    std::string resolved = ResolveModulePath(named, "");
+    std::string refusal = ModuleRefusal(named, resolved, "");
+    if (refusal.empty()) return FullPathOf(resolved);
+    c->report.AddModule(true, named, refusal);
+    return "";
+}
+
 ConfigCheck CheckSoundConfig(const std::string& modulePath, const std::string& iniPath, const CheckOptions& options) {
     Check c;
     c.ini = FullPathOf(iniPath);
+    c.text = ReadIniText(c.ini);
+    c.report.SetIni(iniPath, c.text);
     c.report.Line("config  %s", c.ini.c_str());
     ConfigCheck result;
     if (GetFileAttributesA(c.ini.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        c.report.Add(true, CONFIG, "(file)",
-                     "no such file: the module shows \"Config File Not Found\" and uses its default; "
-                     "correct the gauge's parameter text");
+        c.report.AddMissingIni("no such file: the module shows \"Config File Not Found\" and uses its default; "
+                               "correct the gauge's parameter text");
     } else {
-        c.taken = TakeConfig(c.ini, modulePath);
+        std::string module = ModuleToTry(&c, modulePath);
+        c.taken = TakeConfig(c.ini, module);
         c.percent.assign(c.taken.sounds.size(), false);
         CheckSections(&c);
+        CheckByteOrderMark(&c);
+        CheckUnread(&c);
         CheckConfigSection(&c);
         for (const TakenSound& s : c.taken.sounds) {
             CheckSoundFile(&c, s);
@@ -403,11 +610,13 @@ ConfigCheck CheckSoundConfig(const std::string& modulePath, const std::string& i
             c.report.Line("device  not tried: %s; no other finding depends on it", why.c_str());
         }
         device.Close();
-        if (!modulePath.empty()) {
-            PreloadInModule(&c, modulePath);
-        } else {
+        if (!module.empty()) {
+            PreloadInModule(&c, module);
+        } else if (modulePath.empty()) {
             c.report.Line("module  not tried: no module to preload the sounds "
                           "(panelhost check MODULE INI names one)");
+        } else {
+            c.report.Line("module  not tried: %s cannot run here (the finding below says why)", modulePath.c_str());
         }
     }
     result.report = c.report.Text();

@@ -60,6 +60,7 @@ Preload PreloadSounds(const std::string& modulePath, const std::string& ini, con
     GaugeModule module;
     if (!module.Load(modulePath, TimerMode::HostClock)) {
         preload.error = module.LoadError();
+        preload.loadCode = module.LoadErrorCode();
         return preload;
     }
     // As in a run: the module binds panelhost's SimConnect, never one installed.

@@ -19,6 +19,7 @@ struct PreloadSound {
 
 struct Preload {
     std::string error;                     // why the module did not run; empty: it did
+    unsigned long loadCode = 0;            // the system's code when Windows did not load it
     std::vector<std::string> moduleBoxes;  // shown as it read the file and brought its devices up
     std::vector<PreloadSound> sounds;      // in the order asked
     int loadedCount = 0;

@@ -73,15 +73,14 @@ struct Reach {
 };
 Reach ReachNow();
 
-// The candidate fewest edits (insertions, deletions, replacements, in any
-// letter case) away from the name, if no more than mostEdits; empty: none.
-std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates,
-                        size_t mostEdits = static_cast<size_t>(-1));
-
-// A warning kept and said on the terminal, once a kind and subject: a
-// later one of the same adds its line to the first.
+// A warning kept, once a kind and subject: a later one of the same adds its
+// line to the first.
 void Warn(Flight* flight, RunWarning warning);
-// Before the first frame: the files the scenario's settings name that are not there.
+// The flight's warnings put in the order of their lines and said on the
+// terminal (unless quiet), once the flight is over.
+void SayWarnings(Flight* flight);
+// Before the first frame: a `module` line naming a file that is not there
+// while the command line's module runs instead.
 void WarnOfFiles(Flight* flight);
 // A SimConnect step (sysevent, simevent) while the module has no open
 // connection, unless the scenario said `simconnect off`; a system event no

@@ -193,6 +193,7 @@ void Fly(Flight* flight) {
     OpenFlightStreams(&flight->streams, flight->options, flight->scenario.TimeOf(flight->scenario.endFrame),
                       flight->options.keepAll ? &flight->replay.sound : nullptr);
     if (StartModule(flight)) FlyStarted(flight);
+    SayWarnings(flight);
     CloseFlightStreams(&flight->streams, flight->replay.soundRateHz == 0);
     flight->trace.columns = flight->trace.watch.empty() ? VarNames() : flight->trace.watch;
 }

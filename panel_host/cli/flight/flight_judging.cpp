@@ -6,10 +6,14 @@
 // where in it it first failed. Holds no state.
 #include "flight.h"
 
-#include <math.h>   // fabs, log10, sqrt
-#include <stdio.h>  // fprintf, snprintf
+#include <windows.h>  // GetModuleFileNameA, MB_ICONMASK
+
+#include <math.h>    // fabs, log10, sqrt
+#include <stdio.h>   // fprintf, snprintf
+#include <string.h>  // _stricmp
 
 #include "../../render/sound_render.h"  // RenderedLevels
+#include "../closest_name.h"
 #include "../sound/run_sound.h"
 #include "../sound/sound_timeline.h"
 
@@ -22,6 +26,7 @@ std::string KindName(const Step& step) {
         case StepKind::ExpectValue: return "value";
         case StepKind::ExpectBox: return "box";
         case StepKind::ExpectNoBox: return "nobox";
+        case StepKind::ExpectNotice: return "notice";
         case StepKind::ExpectSound: return step.wantSound ? "sound" : "silence";
         case StepKind::ExpectState: return step.state;
         case StepKind::ExpectLevel: return "level";
@@ -79,10 +84,11 @@ bool Holds(const std::string& op, double value, double target, double tolerance)
 // name a few edits from one the run made.
 std::string NoSuchVariable(const std::string& name) {
     std::string text = "there is no panel variable " + name;
-    std::string closest = ClosestName(name, VarNames(), name.size() / 4 + 1);
+    std::string closest = MeantName(name, VarNames());
     return closest.empty() ? text : text + " (the closest is " + closest + ")";
 }
 
+// What was found, met or not: a met one's margin is as worth seeing as an unmet one's miss.
 void JudgeValue(const Step& step, ExpectationResult* result) {
     bool known = step.simVar ? HasSimVar(step.name) : HasVar(step.name);
     if (!known) {
@@ -91,34 +97,77 @@ void JudgeValue(const Step& step, ExpectationResult* result) {
     }
     double value = step.simVar ? GetSimVar(step.name) : GetVar(step.name);
     result->met = Holds(step.op, value, step.value, step.tolerance);
-    if (result->met) return;
     char found[96];
     snprintf(found, sizeof(found), "%s is %.10g", step.name.c_str(), value);
     result->found = found;
 }
 
-void JudgeBox(const Step& step, ExpectationResult* result) {
+// A box's text on one line: a system message's "\r\n" is one line end.
+std::string BoxText(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c != '\r') line += c == '\n' ? '|' : c;
+    }
+    return "\"" + line + "\"";
+}
+
+// The sound module's start-up notice: its own box, with no icon, the
+// module's own path as text and the gauge's parameter text as caption. It
+// shows once a session whenever the gauge has a parameter text, so a run
+// that asks for no box means none but it.
+bool IsStartupNotice(const Flight& flight, const MessageBoxRecord& box) {
+    const Scenario& scenario = flight.scenario;
+    if (!scenario.hasParams || (box.flags & (MB_ICONMASK | MB_TYPEMASK)) != MB_OK || box.caption != scenario.params) {
+        return false;
+    }
+    char path[MAX_PATH] = "";
+    DWORD length = GetModuleFileNameA(flight.module.Handle(), path, MAX_PATH);
+    return length > 0 && length < MAX_PATH && _stricmp(box.text.c_str(), path) == 0;
+}
+
+void JudgeBox(const Flight& flight, const Step& step, ExpectationResult* result) {
     std::vector<std::string> texts;
+    bool notice = false;
     for (const MessageBoxRecord& box : MessageBoxes()) {
         bool holds = !step.name.empty() && box.text.find(step.name) != std::string::npos;
         if (step.kind == StepKind::ExpectBox && holds) {
             result->met = true;
+            result->found = "it was shown: " + BoxText(box.text);
             return;
+        }
+        if (step.kind == StepKind::ExpectNoBox && step.name.empty() && IsStartupNotice(flight, box)) {
+            notice = true;
+            continue;
         }
         if (step.kind == StepKind::ExpectNoBox && !step.name.empty() && !holds) continue;
         texts.push_back(box.text);
     }
     if (step.kind == StepKind::ExpectNoBox && texts.empty()) {
         result->met = true;
+        size_t shown = MessageBoxes().size();
+        result->found = notice ? "no box but the module's start-up notice was shown"
+                        : shown == 0 ? "no box was shown"
+                                     : "none of the " + std::to_string(shown) + " boxes shown holds it";
         return;
     }
     // `expect no box "TEXT"` lists the boxes that hold the text; the others every box.
     bool everyBox = step.kind == StepKind::ExpectBox || step.name.empty();
-    result->found = texts.empty() ? "no box was shown" : everyBox ? "the boxes shown were:" : "it was shown:";
-    for (std::string text : texts) {
-        for (char& c : text) c = c == '\n' ? '|' : c;
-        result->found += " \"" + text + "\"";
+    result->found = texts.empty() ? "no box was shown"
+                    : everyBox    ? (notice ? "besides the start-up notice, the boxes shown were:" : "the boxes shown were:")
+                                  : "it was shown:";
+    for (const std::string& text : texts) result->found += " " + BoxText(text);
+}
+
+void JudgeNotice(const Flight& flight, ExpectationResult* result) {
+    for (const MessageBoxRecord& box : MessageBoxes()) {
+        if (!IsStartupNotice(flight, box)) continue;
+        result->met = true;
+        result->found = "it was shown: " + BoxText(box.text) + " (caption " + BoxText(box.caption) + ")";
+        return;
     }
+    result->found = flight.scenario.hasParams ? "no start-up notice was shown"
+                                              : "the gauge has no parameter text, and only with one does the "
+                                                "module show its start-up notice";
 }
 
 // [SECTION] Spans
@@ -139,10 +188,16 @@ void JudgeValueSpan(const Flight& flight, const Step& step, ExpectationResult* r
     }
     size_t r = 0;
     while (r + 1 < rows.size() && rows[r + 1].frame <= first) ++r;
-    for (; r < rows.size() && rows[r].frame < end; ++r) {
-        const FrameRow& row = rows[r];
+    double lowest = 0, highest = 0;
+    for (size_t kept = r; kept < rows.size() && rows[kept].frame < end; ++kept) {
+        const FrameRow& row = rows[kept];
         bool exists = index >= 0 && index < static_cast<int>(row.values.size());
-        if (exists && Holds(step.op, row.values[index], step.value, step.tolerance)) continue;
+        if (exists && Holds(step.op, row.values[index], step.value, step.tolerance)) {
+            double value = row.values[index];
+            lowest = kept == r || value < lowest ? value : lowest;
+            highest = kept == r || value > highest ? value : highest;
+            continue;
+        }
         int frame = row.frame > first ? row.frame : first;
         char where[96];
         snprintf(where, sizeof(where), " at %.2f s (frame %d), the first frame of the span where it does not hold",
@@ -154,6 +209,9 @@ void JudgeValueSpan(const Flight& flight, const Step& step, ExpectationResult* r
         return;
     }
     result->met = true;
+    result->found = step.name + (lowest == highest ? " is " + Format("%.10g", lowest) + " in every frame of the span"
+                                                   : " goes from " + Format("%.10g", lowest) + " to " +
+                                                         Format("%.10g", highest) + " in the span");
 }
 
 const SoundTimeline* TimelineOf(const Flight& flight, const std::string& key) {
@@ -206,12 +264,29 @@ void JudgeState(const Flight& flight, const Step& step, ExpectationResult* resul
                                  [&](double t) { return StateHolds(step.state, StateAt(*timeline, t)); });
     if (failed < 0) {
         result->met = true;
+        const char* held = step.state == "looping" ? " loops" : step.state == "playing" ? " plays" : " is at rest";
+        result->found = SoundName(*timeline) + held + " all through the span";
         return;
     }
     result->failedAtSeconds = failed;
     double moment = failed + SAME_MOMENT_SECONDS;
     result->found = SoundName(*timeline) + " " + Describe(StateAt(*timeline, moment)) + Format(" at %.3f s", failed);
     if (FailedAt(*timeline, moment)) result->found += " (it failed: its control variable shows the error flag)";
+}
+
+// " plays at 11025 Hz", or " plays at 11025 to 22050 Hz" where the span holds several.
+std::string RatesIn(const SoundTimeline& timeline, double from, double to, const std::vector<double>& changes) {
+    double lowest = 0, highest = 0;
+    RateAt(timeline, from + SAME_MOMENT_SECONDS, &lowest);
+    highest = lowest;
+    for (double t : changes) {
+        double rateHz = 0;
+        if (t <= from + SAME_MOMENT_SECONDS || t >= to - SAME_MOMENT_SECONDS || !RateAt(timeline, t, &rateHz)) continue;
+        lowest = rateHz < lowest ? rateHz : lowest;
+        highest = rateHz > highest ? rateHz : highest;
+    }
+    if (lowest == highest) return Format(" plays at %.0f Hz", lowest);
+    return Format(" plays at %.0f", lowest) + Format(" to %.0f Hz", highest);
 }
 
 void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result) {
@@ -231,6 +306,7 @@ void JudgeRate(const Flight& flight, const Step& step, ExpectationResult* result
     double failed = FirstFailure(from, to, changes, holds);
     if (failed < 0) {
         result->met = true;
+        result->found = SoundName(*timeline) + RatesIn(*timeline, from, to, changes);
         return;
     }
     // A moment's failure text says when; a span's found says where in it.
@@ -250,18 +326,22 @@ void JudgeSound(const Step& step, const SoundLevels& levels, ExpectationResult* 
     SpanLoudness span = MeasureSpan(levels, step.fromSeconds, step.toSeconds, step.channel);
     result->met = step.wantSound ? span.windows > 0 && 2 * span.loudWindows >= span.windows
                             : span.windows > 0 && span.loudWindows == 0;
-    if (result->met) return;
     if (span.windows == 0) {
         result->found = "the run's sound does not reach this span";
         return;
     }
-    result->failedAtSeconds = step.wantSound ? span.firstQuietSeconds : span.firstLoudSeconds;
     const char* channel = step.channel == CHANNEL_LEFT ? "left " : step.channel == CHANNEL_RIGHT ? "right " : "";
     char found[200];
-    snprintf(found, sizeof(found), "%s%d of %d windows of 10 ms louder than %.0f dBFS (loudest %.1f dBFS; the first %s "
-             "at %.2f s)", channel, span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs, step.wantSound ? "quiet" : "loud",
-             result->failedAtSeconds);
+    snprintf(found, sizeof(found), "%s%d of %d windows of 10 ms louder than %.0f dBFS (loudest %.1f dBFS", channel,
+             span.loudWindows, span.windows, LOUD_DBFS, span.peakDbfs);
     result->found = found;
+    if (result->met) {
+        result->found += ")";
+        return;
+    }
+    result->failedAtSeconds = step.wantSound ? span.firstQuietSeconds : span.firstLoudSeconds;
+    snprintf(found, sizeof(found), "; the first %s at %.2f s)", step.wantSound ? "quiet" : "loud", result->failedAtSeconds);
+    result->found += found;
 }
 
 // The span's RMS in dBFS; an unmet one points at its loudest window (too
@@ -273,15 +353,16 @@ void JudgeLevel(const Step& step, const SoundLevels& levels, ExpectationResult* 
         return;
     }
     result->met = Holds(step.op, level.rmsDbfs, step.value, step.tolerance);
+    const char* channel = step.channel == CHANNEL_LEFT ? "left " : step.channel == CHANNEL_RIGHT ? "right " : "";
+    char found[200];
+    snprintf(found, sizeof(found), "the span's %sRMS is %.1f dBFS", channel, level.rmsDbfs);
+    result->found = found;
     if (result->met) return;
     bool tooLoud = level.rmsDbfs > step.value;
     result->failedAtSeconds = tooLoud ? level.loudestSeconds : level.quietestSeconds;
-    const char* channel = step.channel == CHANNEL_LEFT ? "left " : step.channel == CHANNEL_RIGHT ? "right " : "";
-    char found[200];
-    snprintf(found, sizeof(found), "the span's %sRMS is %.1f dBFS (its %s 10 ms window %.1f dBFS at %.2f s)", channel,
-             level.rmsDbfs, tooLoud ? "loudest" : "quietest", tooLoud ? level.loudestDbfs : level.quietestDbfs,
-             result->failedAtSeconds);
-    result->found = found;
+    snprintf(found, sizeof(found), " (its %s 10 ms window %.1f dBFS at %.2f s)", tooLoud ? "loudest" : "quietest",
+             tooLoud ? level.loudestDbfs : level.quietestDbfs, result->failedAtSeconds);
+    result->found += found;
 }
 
 }  // namespace
@@ -291,7 +372,8 @@ void JudgeNow(Flight* flight, const Step& step) {
     switch (step.kind) {
         case StepKind::ExpectValue: JudgeValue(step, &result); break;
         case StepKind::ExpectBox:
-        case StepKind::ExpectNoBox: JudgeBox(step, &result); break;
+        case StepKind::ExpectNoBox: JudgeBox(*flight, step, &result); break;
+        case StepKind::ExpectNotice: JudgeNotice(*flight, &result); break;
         default: return;  // not an expectation of this moment
     }
     Keep(flight, result);

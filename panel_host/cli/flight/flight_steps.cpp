@@ -66,7 +66,8 @@ void ApplyStep(Flight* flight, const Step& step) {
             if (!step.span) JudgeNow(flight, step);  // a span: after the run, from the trace
             break;
         case StepKind::ExpectBox:
-        case StepKind::ExpectNoBox: JudgeNow(flight, step); break;
+        case StepKind::ExpectNoBox:
+        case StepKind::ExpectNotice: JudgeNow(flight, step); break;
         case StepKind::ExpectRate:
             // Judged after the run from the sound's timeline, which holds the
             // calls of this frame too: the rate it sounds at from this moment.

@@ -1,23 +1,23 @@
 // The warnings of a flight: a step that reached nobody (a SimConnect step
 // while the module has no connection, a system event no client subscribed
 // to, a key no handler took, a `set` of a variable the module never used),
-// a watched variable nothing made, and a setting that names a file
-// that is not there. Each is a RunWarning in the flight's replay, said once
-// a kind and subject on the terminal. Holds no state beyond the flight's.
+// a watched variable nothing made, and a `module` line naming a file that
+// is not there while the command line's module runs instead. Each is a
+// RunWarning in the flight's replay, said once a kind and subject on the
+// terminal. Holds no state beyond the flight's.
 #include "flight.h"
 
 #include <windows.h>
 
 #include <ctype.h>   // tolower
 #include <stdio.h>   // fprintf, snprintf
-#include <string.h>  // _stricmp
 
-#include <algorithm>  // std::min
+#include <algorithm>  // std::sort, std::stable_sort
 
 #include "../../../host_sdk/key_events.h"
 #include "../../simconnect/simconnect_server.h"
+#include "../closest_name.h"
 #include "../module_file.h"  // ResolveModulePath
-#include "../scenario/scenario_files.h"  // ScenarioIni
 #include "../whole_files.h"  // FileThere
 
 namespace panelhost {
@@ -28,12 +28,6 @@ namespace {
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// A parameter text names a file when it ends in the configuration's extension.
-bool NamesIniFile(const std::string& text) {
-    size_t end = text.find_last_not_of(" \t");
-    return end != std::string::npos && end >= 3 && _stricmp(text.substr(end - 3, 4).c_str(), ".ini") == 0;
 }
 
 RunWarning AtSetting(const Flight& flight, const char* kind, const std::string& subject, int line,
@@ -111,23 +105,6 @@ std::string KeyName(uint32_t id) {
 
 // [SECTION] Variables
 
-// Edits (insertions, deletions, replacements) from one name to the other, ignoring case.
-size_t Distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            bool same = tolower(static_cast<unsigned char>(a[i - 1])) == tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (same ? 0 : 1));
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The variables the INI binds: each sound's control, volume, pan and rate variable.
 std::vector<std::string> IniVariables(const ConfigSounds& config) {
     std::vector<std::string> names;
@@ -138,30 +115,32 @@ std::vector<std::string> IniVariables(const ConfigSounds& config) {
     return names;
 }
 
-// A warning's text, naming the variable meant: the INI's closest, else the
-// closest the module used.
+std::string FileName(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A warning's text, naming the variable a misspelling meant: the INI's
+// closest, else the closest the module used; none that is not close. A name
+// the INI binds itself, never used, says that the module did not read the INI.
 std::string WithClosest(const Flight& flight, const std::string& name, const std::string& text) {
-    std::string closest = ClosestName(name, IniVariables(flight.iniSounds));
+    std::vector<std::string> bound = IniVariables(flight.iniSounds);
+    for (const std::string& variable : bound) {
+        if (_stricmp(variable.c_str(), name.c_str()) != 0) continue;
+        return text + "; " + FileName(flight.iniSounds.ini) + " binds " + variable +
+               ", so the module did not read that file";
+    }
+    std::string closest = MeantName(name, bound);
     if (!closest.empty()) return text + "; the INI's closest variable is " + closest;
     std::vector<std::string> used;
     for (const std::string& variable : VarNames()) {
         if (UsedByModule(variable)) used.push_back(variable);
     }
-    closest = ClosestName(name, used);
+    closest = MeantName(name, used);
     return closest.empty() ? text : text + "; the closest variable the module used is " + closest;
 }
 
 }  // namespace
-
-std::string ClosestName(const std::string& name, const std::vector<std::string>& candidates, size_t mostEdits) {
-    std::string best;
-    size_t bestDistance = 0;
-    for (const std::string& candidate : candidates) {
-        size_t d = Distance(name, candidate);
-        if (!candidate.empty() && d <= mostEdits && (best.empty() || d < bestDistance)) best = candidate, bestDistance = d;
-    }
-    return best;
-}
 
 Reach ReachNow() {
     Reach reach;
@@ -183,8 +162,20 @@ void Warn(Flight* flight, RunWarning warning) {
         return;
     }
     flight->replay.warnings.push_back(warning);
+}
+
+// Said once the flight is over, when every warning is known: a step's are
+// found as it is done, a `set`'s after the run, so only then can they go
+// in the order of the file.
+void SayWarnings(Flight* flight) {
+    std::vector<RunWarning>& warnings = flight->replay.warnings;
+    for (RunWarning& warning : warnings) std::sort(warning.alsoLines.begin(), warning.alsoLines.end());
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const RunWarning& a, const RunWarning& b) { return a.line < b.line; });
     if (flight->options.quiet) return;
-    fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", WarningText(warning).c_str());
+    for (const RunWarning& warning : warnings) {
+        fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", WarningText(warning).c_str());
+    }
 }
 
 void WarnOfFiles(Flight* flight) {
@@ -199,13 +190,8 @@ void WarnOfFiles(Flight* flight) {
                                    "panelhost); the command line's " + options.module + " runs instead"));
         }
     }
-    // A parameter text from the command line (no line of the scenario) is the user's own at hand.
-    std::string ini = ScenarioIni(scenario, flight->modulePath);
-    bool namesFile = !scenario.iniFile.empty() || NamesIniFile(scenario.params);
-    if (scenario.paramsLine == 0 || ini.empty() || !namesFile || FileThere(ini)) return;
-    Warn(flight, AtSetting(*flight, "file", ini, scenario.paramsLine,
-                           scenario.paramsSetting + ": " + ini + " is not there; the module finds no configuration "
-                           "and takes its defaults"));
+    // A configuration that is not there is no warning: the run refuses it
+    // (scenario_run.cpp), since the module would fly another.
 }
 
 void WarnOfSimConnectStep(Flight* flight, const Step& step, const Reach& before) {

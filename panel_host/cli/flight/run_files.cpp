@@ -8,12 +8,15 @@
 #include <stdio.h>   // fopen, fprintf
 #include <string.h>  // strerror
 
+#include <functional>
+
 #include "../../gauge_host/panel_host.h"
 #include "../../simconnect/simconnect_server.h"
 #include "../report/report_data.h"
 #include "../report/report_page.h"
 #include "../report/spectrogram.h"
 #include "../sound/run_sound.h"
+#include "../whole_files.h"  // MakeFolders
 #include "run_streams.h"
 
 namespace panelhost {
@@ -49,10 +52,14 @@ void ReportSimConnect() {
 
 // Expectations met and unmet, each unmet one with its failure text; those a
 // module that did not start never reached are counted apart.
-void ReportExpectations(const Scenario& scenario, const Replay& replay) {
+void ReportExpectations(const Scenario& scenario, const Replay& replay, bool strict) {
     size_t stated = 0;
     for (const Step& step : scenario.steps) stated += IsExpectation(step.kind) ? 1 : 0;
-    if (stated > 0) {
+    // Every expectation met, and failed all the same: said as such, not as unmet.
+    bool byWarnings = strict && !Passed(replay, true) && Passed(replay, false) && replay.expectations.size() >= stated;
+    if (byWarnings) {
+        printf("\nexpectations: %s\n", FailedByWarningsText(MetCount(replay), replay.warnings.size()).c_str());
+    } else if (stated > 0) {
         size_t judged = replay.expectations.size();
         char unjudged[48] = "";
         if (judged < stated) snprintf(unjudged, sizeof(unjudged), ", %zu not judged", stated - judged);
@@ -72,17 +79,31 @@ void ReportExpectations(const Scenario& scenario, const Replay& replay) {
 // Why a file could not be written, as the run says it.
 std::string Unwritten(const std::string& path) { return "cannot write " + path + ": " + strerror(errno); }
 
+// The names of the files a flight left, and why each other one is not there.
+struct Written {
+    std::vector<std::string> names;
+    std::vector<std::string>* unwritten;
+    void Add(const char* name, bool written, const std::string& why) {
+        if (written) names.push_back(name);
+        else unwritten->push_back(why);
+    }
+};
+
 // A file written whole by `write`; its failure, if any, kept in `unwritten`.
 template <typename Write>
-void WriteFile(const std::string& path, const char* mode, std::vector<std::string>* unwritten, Write write) {
+bool WriteFile(const std::string& path, const char* mode, std::vector<std::string>* unwritten, Write write) {
     FILE* file = fopen(path.c_str(), mode);
     if (file == nullptr) {
         unwritten->push_back(Unwritten(path));
-        return;
+        return false;
     }
     write(file);
     bool failed = ferror(file) != 0;
-    if (fclose(file) != 0 || failed) unwritten->push_back(Unwritten(path));
+    if (fclose(file) != 0 || failed) {
+        unwritten->push_back(Unwritten(path));
+        return false;
+    }
+    return true;
 }
 
 // A row a frame, each from the last row kept at or before it.
@@ -146,9 +167,9 @@ void WriteSteps(FILE* file, const Scenario& scenario, const FlightTrace& trace) 
 // sound.wav went to its file as it was rendered: what became of it; then
 // steps.wav, a click at each step on the same timeline.
 void WriteSound(const Scenario& scenario, Replay* replay, const FlightTrace& trace, const FlightStreams& streams,
-                const std::string& folder) {
+                const std::string& folder, Written* written) {
     if (replay->soundRateHz <= 0) return;
-    if (streams.wav.Failed()) replay->unwritten.push_back(streams.wav.Error());
+    written->Add("sound.wav", !streams.wav.Failed(), streams.wav.Error());
     if (streams.wav.Cut()) {
         replay->unwritten.push_back("cannot write all of " + streams.wav.Path() +
                                     ": the run is longer than a WAV file holds (4 GB); its end is cut");
@@ -161,28 +182,28 @@ void WriteSound(const Scenario& scenario, Replay* replay, const FlightTrace& tra
         }
     }
     std::string error;
-    if (!WriteMarkTrack(Join(folder, "steps.wav"), replay->levels.frames, marks, replay->soundRateHz, &error)) {
-        replay->unwritten.push_back(error);
-    }
+    bool steps = WriteMarkTrack(Join(folder, "steps.wav"), replay->levels.frames, marks, replay->soundRateHz, &error);
+    written->Add("steps.wav", steps, error);
 }
 
 // run.json, the picture of the sound and report.html: the page to look at after a run.
 void WriteReport(const Scenario& scenario, Replay* replay, const FlightTrace& trace, FlightStreams* streams,
-                 const std::string& folder) {
+                 const std::string& folder, Written* written) {
     std::string picture;
     if (replay->soundRateHz > 0) {
         SpectrogramLayout layout;
         std::string path = Join(folder, "sound.png");
         if (streams->picture.Write(path, &layout)) picture = "sound.png";
-        else replay->unwritten.push_back(Unwritten(path));
+        written->Add("sound.png", !picture.empty(), Unwritten(path));
     }
     std::string json = ReportJson(scenario, *replay, trace, picture);
-    size_t before = replay->unwritten.size();
-    WriteFile(Join(folder, "run.json"), "wb", &replay->unwritten,
-              [&](FILE* file) { fwrite(json.data(), 1, json.size(), file); });
-    if (replay->unwritten.size() > before) return;
+    if (!WriteFile(Join(folder, "run.json"), "wb", &replay->unwritten,
+                   [&](FILE* file) { fwrite(json.data(), 1, json.size(), file); })) {
+        return;
+    }
+    written->names.push_back("run.json");
     std::string error;
-    if (!WriteReportPage(folder, &error)) replay->unwritten.push_back(error);
+    written->Add("report.html", WriteReportPage(folder, &error), error);
 }
 
 }  // namespace
@@ -199,26 +220,42 @@ void PrintWatched(const FlightTrace& trace, const Scenario* scenario, const Step
     printf("\n");
 }
 
-void WriteRunFiles(const RunOptions& options, const Scenario& scenario, Replay* replay, const FlightTrace& trace,
-                   FlightStreams* streams) {
-    if (options.outFolder.empty()) return;
-    const std::string& folder = options.outFolder;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    std::vector<std::string>* unwritten = &replay->unwritten;
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        unwritten->push_back("cannot write into " + folder + ": it is not a folder, and none can be made there");
-        return;
-    }
-    WriteFile(Join(folder, "trace.csv"), "w", unwritten, [&](FILE* file) { WriteTrace(file, scenario, trace); });
-    WriteFile(Join(folder, "boxes.txt"), "w", unwritten, [&](FILE* file) { WriteBoxes(file, trace); });
-    WriteFile(Join(folder, "simconnect.txt"), "w", unwritten, [&](FILE* file) { WriteSimConnect(file); });
-    WriteFile(Join(folder, "steps.txt"), "w", unwritten, [&](FILE* file) { WriteSteps(file, scenario, trace); });
-    WriteSound(scenario, replay, trace, *streams, folder);
-    WriteReport(scenario, replay, trace, streams, folder);
+bool MakeOutFolder(const std::string& folder, std::string* why) {
+    if (MakeFolders(folder, why)) return true;
+    *why = "cannot write into " + folder + ": " + *why;
+    return false;
 }
 
-void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options) {
+std::vector<std::string> WriteRunFiles(const RunOptions& options, const Scenario& scenario, Replay* replay,
+                                       const FlightTrace& trace, FlightStreams* streams) {
+    Written written{{}, &replay->unwritten};
+    if (options.outFolder.empty()) return written.names;
+    const std::string& folder = options.outFolder;
+    std::string why;
+    if (!MakeOutFolder(folder, &why)) {
+        replay->unwritten.push_back(why);
+        return written.names;
+    }
+    struct Text {
+        const char* name;
+        std::function<void(FILE*)> write;
+    };
+    const Text texts[] = {
+        {"trace.csv", [&](FILE* file) { WriteTrace(file, scenario, trace); }},
+        {"boxes.txt", [&](FILE* file) { WriteBoxes(file, trace); }},
+        {"simconnect.txt", [&](FILE* file) { WriteSimConnect(file); }},
+        {"steps.txt", [&](FILE* file) { WriteSteps(file, scenario, trace); }},
+    };
+    for (const Text& text : texts) {
+        if (WriteFile(Join(folder, text.name), "w", &replay->unwritten, text.write)) written.names.push_back(text.name);
+    }
+    WriteSound(scenario, replay, trace, *streams, folder, &written);
+    WriteReport(scenario, replay, trace, streams, folder, &written);
+    return written.names;
+}
+
+void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace& trace, const RunOptions& options,
+               const std::vector<std::string>& written) {
     if (!trace.watch.empty()) PrintWatched(trace);
     printf("\nran %d frames\n", replay.frames);
     printf("\nvariables (%zu):\n", VarNames().size());
@@ -230,11 +267,16 @@ void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace
     printf("\nkey events (%zu):\n", KeyEvents().size());
     for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
     ReportSimConnect();
-    ReportExpectations(scenario, replay);
-    if (options.outFolder.empty()) return;
-    printf("\nleft in %s: trace.csv, boxes.txt, simconnect.txt, steps.txt%s, run.json\n", options.outFolder.c_str(),
-           replay.soundRateHz > 0 ? ", sound.wav, steps.wav, sound.png" : "");
-    printf("report: %s\\report.html\n", options.outFolder.c_str());
+    ReportExpectations(scenario, replay, options.strict);
+    if (options.outFolder.empty() || written.empty()) return;
+    std::string names;
+    bool page = false;
+    for (const std::string& name : written) {
+        if (name == "report.html") page = true;
+        else names += (names.empty() ? "" : ", ") + name;
+    }
+    printf("\nleft in %s: %s\n", options.outFolder.c_str(), names.c_str());
+    if (page) printf("report: %s\\report.html\n", options.outFolder.c_str());
 }
 
 }  // namespace panelhost

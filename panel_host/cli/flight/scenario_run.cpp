@@ -5,7 +5,8 @@
 
 #include <windows.h>
 
-#include <stdio.h>  // printf
+#include <stdio.h>   // printf
+#include <string.h>  // strlen
 
 #include "../../directsound/fake_dsound.h"  // UseFakeDirectSound
 #include "../../gauge_host/panel_host.h"
@@ -14,7 +15,7 @@
 #include "flight.h"
 #include "../module_file.h"  // ResolveModulePath, ModuleRefusal
 #include "run_files.h"
-#include "../scenario/scenario_files.h"  // WatchedFiles
+#include "../scenario/scenario_files.h"  // WatchedFiles, MissingConfig, ScenarioIni
 #include "../sound/sound_baseline.h"
 
 namespace panelhost {
@@ -70,6 +71,76 @@ void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* r
     }
 }
 
+// The box the sound module shows when the file its parameter text names is
+// not there, before it takes its default configuration (sound-ini.md).
+const char CONFIG_NOT_FOUND[] = "Config File Not Found";
+
+// A box's text on one line: its lines, the empty ones dropped, joined by spaces.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string part = text.substr(start, end - start);
+        if (!part.empty()) line += (line.empty() ? "" : " ") + part;
+        start = end + 1;
+    }
+    return line;
+}
+
+// What the module did when it was named a configuration: empty when it took
+// it; else that it took its default one instead, in its own words.
+std::string ConfigFallback(const Scenario& scenario, const std::string& modulePath) {
+    if (!scenario.hasParams || scenario.params.empty()) return "";
+    for (const MessageBoxRecord& box : MessageBoxes()) {
+        if (box.text.compare(0, strlen(CONFIG_NOT_FOUND), CONFIG_NOT_FOUND) != 0) continue;
+        std::string setting = scenario.paramsLine > 0 ? scenario.file + ":" + std::to_string(scenario.paramsLine) +
+                                                            ": " + scenario.paramsSetting
+                                                      : "--params " + scenario.params;
+        return setting + ": the module did not read " + ScenarioIni(scenario, modulePath) +
+               " but its default configuration (its box: \"" + OneLine(box.text) +
+               "\"), so the run is not the scenario's";
+    }
+    return "";
+}
+
+std::string Count(size_t count, const char* one) {
+    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
+}
+
+// The run's verdict as its expectations have it, for the line that says
+// why its exit status is 2 instead.
+std::string VerdictText(const Replay& replay) {
+    return Count(MetCount(replay), "expectation") + " met, " + std::to_string(UnmetCount(replay)) + " unmet";
+}
+
+// Said even when quiet, last, so that a suite reading the run's output
+// finds why on its last line: each file the flight could not leave, then
+// why the run exits 2 with its verdict beside it. A report (not quiet) has
+// listed the fallback among its problems already.
+void SayWhyNotWhole(const Replay& replay, const std::string& fellBack, bool quiet) {
+    for (const std::string& why : replay.unwritten) fprintf(stderr, "panelhost: %s\n", why.c_str());
+    if (!fellBack.empty()) {
+        std::string why =
+            quiet ? fellBack : "the module flew its default configuration, not the one named (said among its problems)";
+        fprintf(stderr, "panelhost: exit 2: %s; as flown: %s\n", why.c_str(), VerdictText(replay).c_str());
+        return;
+    }
+    if (replay.unwritten.empty()) return;
+    std::string more = replay.unwritten.size() > 1 ? " (and " + Count(replay.unwritten.size() - 1, "more") + ")" : "";
+    fprintf(stderr, "panelhost: exit 2: not all of the run's files are written: %s%s; the flight's verdict: %s\n",
+            replay.unwritten.front().c_str(), more.c_str(), VerdictText(replay).c_str());
+}
+
+// 2 when the run is not whole (its files not all written, or the module
+// flew another configuration than the one named): a CI must not take its
+// verdict for the scenario's. Else the verdict's own, 0 or 1.
+int ExitStatus(const Replay& replay, const std::string& fellBack, bool strict) {
+    if (!replay.unwritten.empty() || !fellBack.empty()) return 2;
+    return Passed(replay, strict) ? 0 : 1;
+}
+
 }  // namespace
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
@@ -87,6 +158,17 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         result.exitCode = 2;
         return result;
     }
+    // The run flies the configuration it names, or none: a module given a
+    // file that is not there takes its default one, and the verdicts would be of that.
+    result.error = MissingConfig(scenario, modulePath);
+    if (!result.error.empty()) {
+        result.exitCode = 2;
+        return result;
+    }
+    // The folders first, so that sound.wav can be written as the flight goes; a
+    // folder that cannot be made is said with the flight's other files.
+    std::string saidLater;
+    if (!options.outFolder.empty()) MakeOutFolder(options.outFolder, &saidLater);
     EnsureMainWindow();
     GaugeModule module;
     if (!Prepare(&module, scenario, modulePath, &result.error)) {
@@ -103,12 +185,19 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         flight.watched = Stamp(options.reload ? WatchedFiles(scenario, modulePath) : std::vector<std::string>());
         if (!options.quiet && number > 1) printf("\n== replay %d\n", number);
         Fly(&flight);
+        std::string fellBack;
         if (!flight.replay.interrupted) {
+            fellBack = ConfigFallback(scenario, modulePath);
+            if (!fellBack.empty()) {
+                // Not the named INI's sounds: no coverage or lanes are credited to it.
+                flight.replay.problems.push_back(fellBack);
+                flight.replay.ini.clear();
+            }
             KeepBaseline(scenario, options, &flight.replay);
-            WriteRunFiles(options, scenario, &flight.replay, flight.trace, &flight.streams);
-            if (!options.quiet) ReportRun(scenario, flight.replay, flight.trace, options);
-            // Said even when quiet: the run's files are what it is for.
-            for (const std::string& why : flight.replay.unwritten) fprintf(stderr, "panelhost: %s\n", why.c_str());
+            std::vector<std::string> written =
+                WriteRunFiles(options, scenario, &flight.replay, flight.trace, &flight.streams);
+            if (!options.quiet) ReportRun(scenario, flight.replay, flight.trace, options, written);
+            SayWhyNotWhole(flight.replay, fellBack, options.quiet);
         } else if (!options.quiet) {
             printf("\n%s changed: the module is stopped and started again, as on a panel reload\n",
                    flight.changedFile.c_str());
@@ -117,7 +206,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
         // A reload without end keeps the sound of its last flight only.
         if (options.reload && options.maxReplays == 0 && !result.replays.empty()) result.replays.back().sound.clear();
         result.replays.push_back(flight.replay);
-        result.exitCode = !flight.replay.unwritten.empty() ? 2 : Passed(flight.replay, options.strict) ? 0 : 1;
+        result.exitCode = ExitStatus(flight.replay, fellBack, options.strict);
         if (!options.reload || (options.maxReplays > 0 && number >= options.maxReplays)) break;
         if (!flight.replay.interrupted) WaitForChange(flight.watched, options.quiet);
     }

@@ -37,7 +37,10 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
     scenario->file = name;
     scenario->folder = folder;
     ParseContext context{*scenario, name};
-    std::istringstream in(text);
+    // Notepad and other Windows editors begin a UTF-8 file with a byte-order mark.
+    static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+    bool marked = text.compare(0, 3, BYTE_ORDER_MARK) == 0;
+    std::istringstream in(marked ? text.substr(3) : text);
     std::string raw;
     while (std::getline(in, raw)) {
         ++context.line;

@@ -49,9 +49,16 @@ std::string SoundNames(const ConfigSounds& sounds) {
 
 }  // namespace
 
-bool ParseContext::Expected(const std::string& what) {
-    error = name + ":" + std::to_string(line) + ": expected " + what;
+bool ParseContext::Expected(const std::string& what) { return Refuse("expected " + what); }
+
+bool ParseContext::Refuse(const std::string& why) {
+    error = name + ":" + std::to_string(line) + ": " + why;
     return false;
+}
+
+bool ParseContext::ExpectedAt(size_t at, const std::string& what, const std::string& form) {
+    std::string found = at < words.size() ? ", not '" + words[at] + "'" : ", but the line ends";
+    return Expected(what + found + (form.empty() ? "" : "; " + form));
 }
 
 Step& ParseContext::Add(StepKind kind) {
@@ -86,9 +93,10 @@ bool ParseContext::ReadTime(const std::string& word, double* atSeconds, int* atF
 }
 
 bool ParseContext::ResolveSound(const std::string& written, std::string* key) {
+    std::string module = ResolveModulePath(scenario.module, scenario.folder);
     if (!soundsRead) {
         soundsRead = true;
-        soundsFile = ScenarioIni(scenario, ResolveModulePath(scenario.module, scenario.folder));
+        soundsFile = ScenarioIni(scenario, module);
         if (!soundsFile.empty()) sounds = ReadConfigSounds(soundsFile);
     }
     if (soundsFile.empty()) {
@@ -102,6 +110,13 @@ bool ParseContext::ResolveSound(const std::string& written, std::string* key) {
             return true;
         }
     }
+    // The setting's own line says what is missing, as the run would.
+    std::string missing = sounds.ini.empty() ? MissingConfig(scenario, module) : "";
+    if (!missing.empty()) {
+        error = missing + " (line " + std::to_string(line) + " names a sound of it)";
+        return false;
+    }
+    if (sounds.ini.empty()) return Expected("a sound of the INI, but " + soundsFile + " is not there, not '" + written + "'");
     if (sounds.sounds.empty()) return Expected("a sound of " + soundsFile + ", which has none, not '" + written + "'");
     return Expected("a sound of " + BaseName(soundsFile) + " by its key, control variable or file: " +
                     SoundNames(sounds) + "; not '" + written + "'");

@@ -33,6 +33,12 @@ struct ParseContext {
 
     // Always false: the file is refused with "NAME:LINE: expected WHAT".
     bool Expected(const std::string& what);
+    // Always false: refused with what the line should hold where its word
+    // `at` stands, quoting that word ("expected WHAT, not 'WORD'", or ", but
+    // the line ends" past its last), then the line's form when given.
+    bool ExpectedAt(size_t at, const std::string& what, const std::string& form = "");
+    // Always false: the file is refused with "NAME:LINE: WHY".
+    bool Refuse(const std::string& why);
     // A step at the timeline's current place, on this line.
     Step& Add(StepKind kind);
     // "2.5s", "250ms" or a frame number, up to MAX_SCENARIO_SECONDS, into

@@ -3,6 +3,8 @@
 // All but `watch` come before the first step, since they set up the run.
 #include <sstream>
 
+#include "../module_file.h"  // ResolveModulePath
+#include "scenario_files.h"  // IniSettingPath
 #include "scenario_parsing.h"
 
 namespace panelhost {
@@ -26,13 +28,18 @@ bool HostVersion(ParseContext* c) {
     return true;
 }
 
-// The configuration is named beside the scenario and given as the parameter text.
+// The configuration is named beside the scenario (or by a full path) and
+// given as the parameter text, as a full path the module takes as it is: the
+// file panelhost reads is the file the module reads.
 bool Ini(ParseContext* c) {
     Scenario& scenario = c->scenario;
     const std::string& rest = c->rest;
     if (rest.empty()) return c->Expected("ini FILE");
-    bool absolute = rest.find(':') != std::string::npos || rest[0] == '\\' || rest[0] == '/';
-    scenario.iniFile = absolute ? rest : scenario.folder + rest;
+    std::string path, why;
+    if (!IniSettingPath(rest, scenario.folder, ResolveModulePath(scenario.module, scenario.folder), &path, &why)) {
+        return c->Refuse("ini " + rest + ": " + why);
+    }
+    scenario.iniFile = path;
     scenario.params = scenario.iniFile;
     scenario.hasParams = true;
     scenario.paramsNamed = true;

@@ -67,12 +67,15 @@ bool Advance(ParseContext* c, const std::string& word) {
     if (word == "frames") {
         uint32_t count = 0;
         bool digits = words.size() == 2 && words[1].find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || !ParseUnsigned(words[1], &count)) return c->Expected("frames N (a count of frames)");
+        if (words.size() > 2) return c->ExpectedAt(2, "the line's end after the count", "frames N");
+        if (!digits || !ParseUnsigned(words[1], &count)) return c->ExpectedAt(1, "a count of frames (digits)", "frames N");
         return MoveToFrame(c, static_cast<double>(c->frame) + count, words[1]);
     }
     double seconds = 0;
     int frame = 0;
-    if (words.size() != 2) return c->Expected(word + " TIME (2.5s, 250ms or a number of frames)");
+    std::string form = word + " TIME (2.5s, 250ms or a number of frames)";
+    if (words.size() < 2) return c->ExpectedAt(1, "a time after '" + word + "'", form);
+    if (words.size() > 2) return c->ExpectedAt(2, "the line's end after the time", form);
     if (!c->ReadTime(words[1], &seconds, &frame)) return false;
     bool frames = words[1].back() != 's';
     if (word == "wait") {
@@ -96,10 +99,12 @@ bool Key(ParseContext* c) {
             named = true;
         }
     }
-    if (words.size() < 2 || words.size() > 3 || (!named && !ParseUnsigned(words[1], &id)) ||
-        (words.size() == 3 && !ParseUnsigned(words[2], &value))) {
-        return c->Expected("key ID [VALUE] (ID a number, 0x..., or a KEY_ name)");
+    const char* form = "key ID [VALUE]";
+    if (words.size() < 2 || (!named && !ParseUnsigned(words[1], &id))) {
+        return c->ExpectedAt(1, "a key: a number, 0x... or a KEY_ name", form);
     }
+    if (words.size() > 2 && !ParseUnsigned(words[2], &value)) return c->ExpectedAt(2, "the key's value, a whole number", form);
+    if (words.size() > 3) return c->ExpectedAt(3, "the line's end after the value", form);
     Step& step = c->Add(StepKind::Key);
     step.id = id;
     step.data = value;
@@ -114,15 +119,19 @@ bool SimVar(ParseContext* c, const std::string& word) {
         for (const AircraftValue& a : AIRCRAFT_VALUES) {
             if (words.size() > 1 && words[1] == a.name) simVar = a.simVar;
         }
-        if (words.size() != 3 || simVar == nullptr || !ParseNumber(words[2], &value)) {
-            return c->Expected("aircraft g|battery|fuel-selector VALUE");
-        }
+        const char* form = "aircraft g|battery|fuel-selector VALUE";
+        if (simVar == nullptr) return c->ExpectedAt(1, "g, battery or fuel-selector", form);
+        if (words.size() < 3 || !ParseNumber(words[2], &value)) return c->ExpectedAt(2, "a number", form);
+        if (words.size() > 3) return c->ExpectedAt(3, "the line's end after the value", form);
         Step& step = c->Add(StepKind::SimVar);
         step.name = simVar;
         step.value = value;
         return true;
     }
-    if (words.size() < 3 || !ParseNumber(words.back(), &value)) return c->Expected("simvar NAME VALUE");
+    if (words.size() < 2) return c->ExpectedAt(1, "a simulator variable's name", "simvar NAME VALUE");
+    if (words.size() < 3 || !ParseNumber(words.back(), &value)) {
+        return c->ExpectedAt(words.size() < 3 ? 2 : words.size() - 1, "a number at the line's end", "simvar NAME VALUE");
+    }
     std::string variable = words[1];
     for (size_t i = 2; i + 1 < words.size(); ++i) variable += " " + words[i];
     Step& step = c->Add(StepKind::SimVar);
@@ -134,9 +143,10 @@ bool SimVar(ParseContext* c, const std::string& word) {
 bool Event(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     uint32_t data = 0;
-    if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && !ParseUnsigned(words[2], &data))) {
-        return c->Expected(word + " NAME [DATA]");
-    }
+    std::string form = word + " NAME [DATA]";
+    if (words.size() < 2) return c->ExpectedAt(1, "an event's name", form);
+    if (words.size() > 2 && !ParseUnsigned(words[2], &data)) return c->ExpectedAt(2, "the event's data, a whole number", form);
+    if (words.size() > 3) return c->ExpectedAt(3, "the line's end after the data", form);
     Step& step = c->Add(word == "simevent" ? StepKind::SimEvent : StepKind::SysEvent);
     step.name = words[1];
     step.data = data;
@@ -148,24 +158,27 @@ bool Action(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     if (word == "set") {
         double value = 0;
-        if (words.size() != 3 || !ParseNumber(words[2], &value)) return c->Expected("set NAME VALUE");
+        if (words.size() < 2) return c->ExpectedAt(1, "a variable's name", "set NAME VALUE");
+        if (words.size() < 3 || !ParseNumber(words[2], &value)) return c->ExpectedAt(2, "a number", "set NAME VALUE");
+        if (words.size() > 3) return c->ExpectedAt(3, "the line's end after the value", "set NAME VALUE");
         Step& step = c->Add(StepKind::SetVar);
         step.name = words[1];
         step.value = value;
     } else if (word == "key") {
         return Key(c);
     } else if (word == "pause") {
-        if (words.size() != 2 || (words[1] != "on" && words[1] != "off")) return c->Expected("pause on|off");
+        if (words.size() < 2 || (words[1] != "on" && words[1] != "off")) return c->ExpectedAt(1, "on or off", "pause on|off");
+        if (words.size() > 2) return c->ExpectedAt(2, "the line's end after '" + words[1] + "'", "pause on|off");
         c->Add(StepKind::Pause).pauseOn = words[1] == "on";
     } else if (word == "simvar" || word == "aircraft") {
         return SimVar(c, word);
     } else if (word == "simevent" || word == "sysevent") {
         return Event(c, word);
     } else if (word == "autostart") {
-        if (words.size() != 1) return c->Expected("autostart alone");
+        if (words.size() != 1) return c->ExpectedAt(1, "nothing after 'autostart'");
         c->Add(StepKind::SimEvent).name = "ENGINE_AUTO_START";
     } else if (word == "print" || word == "stop" || word == "start" || word == "restart") {
-        if (words.size() != 1) return c->Expected(word + " alone");
+        if (words.size() != 1) return c->ExpectedAt(1, "nothing after '" + word + "'");
         c->Add(word == "print" ? StepKind::Print : word == "stop" ? StepKind::Stop
                : word == "start" ? StepKind::Start : StepKind::Restart);
     } else if (word == "expect") {
@@ -181,7 +194,7 @@ bool Action(ParseContext* c, const std::string& word) {
 // `at TIME [STEP]`: the timeline moved on, then the step read as a line of its own.
 bool At(ParseContext* c, const std::string& text) {
     std::vector<std::string> all = c->words;
-    if (all.size() < 2) return c->Expected("at TIME [STEP]");
+    if (all.size() < 2) return c->ExpectedAt(1, "a time after 'at'", "at TIME [STEP]");
     c->words = {"at", all[1]};
     if (!Advance(c, "at")) return false;
     if (all.size() == 2) return true;

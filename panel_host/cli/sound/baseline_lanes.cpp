@@ -2,12 +2,14 @@
 // read back a line at a time, and compared change by change. Holds no state.
 #include "baseline_lanes.h"
 
-#include <math.h>  // fabs, floor
+#include <math.h>  // fabs, floor, isfinite
 #include <stdio.h>
+#include <stdlib.h>  // strtod, strtol
 #include <string.h>  // strncmp
 
 #include <algorithm>  // std::sort, std::unique
 
+#include "../../render/directsound_rules.h"  // DS_MIN_RATE_HZ, DS_MAX_RATE_HZ
 #include "sound_timeline.h"  // StateAt, FailedAt, RateAt
 
 namespace panelhost {
@@ -98,10 +100,10 @@ void CompareSound(const std::string& path, int lanesLine, const std::string& key
             for (size_t j = 0; j < now.size() && !thenUsed[i]; ++j) {
                 const LaneChange& a = then[i];
                 const LaneChange& b = now[j];
-                bool near = fabs(a.seconds - b.seconds) <= LANE_TOLERANCE_SECONDS;
-                if (nowUsed[j] || a.state != b.state || (pass == 0 && !near)) continue;
+                bool nearby = fabs(a.seconds - b.seconds) <= LANE_TOLERANCE_SECONDS;
+                if (nowUsed[j] || a.state != b.state || (pass == 0 && !nearby)) continue;
                 thenUsed[i] = nowUsed[j] = true;
-                if (!near) {
+                if (!nearby) {
                     results->push_back(Difference(path, a.line, key, std::min(a.seconds, b.seconds), std::max(a.seconds, b.seconds),
                                                   a.state + " from " + SecondsText3(a.seconds) + " in the baseline, from " +
                                                       SecondsText3(b.seconds) + " now"));
@@ -155,16 +157,66 @@ std::string LaneLines(const LaneChanges& lanes) {
 bool IsLaneLine(const char* text) { return strncmp(text, "lane ", 5) == 0; }
 
 bool ReadLaneLine(const char* text, int lineNumber, LaneChanges* lanes, std::string* error) {
-    char key[64] = "", state[16] = "";
+    std::vector<std::string> words = BaselineWords(text);
     LaneChange change;
-    int read = sscanf(text, "lane %63s %lf %15s rate %ld", key, &change.seconds, state, &change.rateHz);
-    change.state = state;
     change.line = lineNumber;
-    if (read < 3 || !KnownState(change.state)) {
-        *error = "line " + std::to_string(lineNumber) + ": expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ]";
+    bool rated = words.size() == 6 && words[4] == "rate";
+    if ((words.size() != 4 && !rated) || words[0] != "lane" || !KnownState(words[3])) {
+        *error = "expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ]";
         return false;
     }
-    (*lanes)[key].push_back(change);
+    change.state = words[3];
+    if (!BaselineNumber(words[2], 0, MAX_SCENARIO_SECONDS, &change.seconds)) {
+        char limit[160];
+        snprintf(limit, sizeof(limit), "expected the change's time in seconds, from 0 to %.0f (the longest run), not '%s'",
+                 MAX_SCENARIO_SECONDS, words[2].c_str());
+        *error = limit;
+        return false;
+    }
+    if (rated && !BaselineCount(words[5], DS_MIN_RATE_HZ, DS_MAX_RATE_HZ, &change.rateHz)) {
+        *error = "expected a rate of " + std::to_string(DS_MIN_RATE_HZ) + " to " + std::to_string(DS_MAX_RATE_HZ) +
+                 " Hz (a whole number), not '" + words[5] + "'";
+        return false;
+    }
+    std::vector<LaneChange>& sound = (*lanes)[words[1]];
+    if (!sound.empty() && change.seconds < sound.back().seconds) {
+        *error = "expected " + words[1] + "'s changes in their order: " + SecondsText3(change.seconds) +
+                 " is before its change at " + SecondsText3(sound.back().seconds) + " (line " +
+                 std::to_string(sound.back().line) + ")";
+        return false;
+    }
+    sound.push_back(change);
+    return true;
+}
+
+std::vector<std::string> BaselineWords(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = text;; ++c) {
+        bool end = *c == 0 || *c == ' ' || *c == '\t' || *c == '\r' || *c == '\n';
+        if (!end) {
+            word.push_back(*c);
+            continue;
+        }
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (*c == 0) return words;
+    }
+}
+
+bool BaselineNumber(const std::string& word, double low, double high, double* value) {
+    char* end = nullptr;
+    double number = strtod(word.c_str(), &end);
+    if (word.empty() || *end != 0 || !isfinite(number) || number < low || number > high) return false;
+    *value = number;
+    return true;
+}
+
+bool BaselineCount(const std::string& word, long low, long high, long* value) {
+    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) return false;
+    long number = strtol(word.c_str(), nullptr, 10);
+    if (number < low || number > high) return false;
+    *value = number;
     return true;
 }
 

@@ -34,8 +34,19 @@ std::string LaneLines(const LaneChanges& lanes);
 // Whether a baseline's line is a lane line ("lane ...").
 bool IsLaneLine(const char* text);
 // A "lane KEY SECONDS STATE [rate HZ]" line into `lanes`; false, and why in
-// `error`, when it does not read.
+// `error`, when it does not read: SECONDS a finite number within the longest
+// run and not before the sound's last change, HZ a whole number DirectSound
+// plays at.
 bool ReadLaneLine(const char* text, int lineNumber, LaneChanges* lanes, std::string* error);
+
+// [SECTION] A baseline's words, read strictly by both its parts
+
+// The line's words, split at spaces and tabs, its line break dropped.
+std::vector<std::string> BaselineWords(const char* text);
+// A decimal number, the whole word, finite and from `low` to `high`.
+bool BaselineNumber(const std::string& word, double low, double high, double* value);
+// A whole number in decimal digits, the whole word, from `low` to `high`.
+bool BaselineCount(const std::string& word, long low, long high, long* value);
 
 // The unmet "baseline" expectations of the lanes that differ, a change at a
 // time: one missing now, one added, one moved by more than the tolerance or

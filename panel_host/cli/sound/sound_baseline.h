@@ -26,9 +26,11 @@ bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std
 // The comparison of a render and its sounds with the baseline at `path`: one
 // met "baseline" expectation when no level differs by more than toleranceDb
 // for longer than BASELINE_SPAN_SECONDS and (where the baseline keeps lanes)
-// every lane's change is there within LANE_TOLERANCE_SECONDS; else one unmet
-// a span and channel, naming it and the levels then and now (its file:line
-// the baseline's line where the span starts), and one unmet a lane's change
+// every lane's change is there within LANE_TOLERANCE_SECONDS (its found
+// the largest difference of a window); else one unmet a span and channel,
+// naming it, the baseline's own lines over it with each one's level, the
+// level now and the sounds playing in it then and now (its file:line the
+// baseline's line where the span starts), and one unmet a lane's change
 // that differs (naming the sound, when, and what then and now). A baseline
 // that does not read is one unmet expectation saying why.
 std::vector<ExpectationResult> CompareWithBaseline(const std::string& path, const SoundLevels& levels,

@@ -39,11 +39,18 @@ bool EndsWithScn(const std::string& name) {
 }
 
 bool Contains(const std::string& text, const std::string& part) {
-    if (part.empty()) return true;
     std::string a = text, b = part;
     std::transform(a.begin(), a.end(), a.begin(), ::tolower);
     std::transform(b.begin(), b.end(), b.begin(), ::tolower);
     return a.find(b) != std::string::npos;
+}
+
+// -k given several times picks what any of them picks; none given picks every name.
+bool Picked(const std::string& name, const std::vector<std::string>& picks) {
+    for (const std::string& pick : picks) {
+        if (Contains(name, pick)) return true;
+    }
+    return picks.empty();
 }
 
 // The scenario files under `folder` (full path), relative to `root`'s length.
@@ -128,12 +135,13 @@ SuiteFound FindSuiteScenarios(const SuiteOptions& options) {
             scenario.folder = root;
             scenario.suiteName = ForwardSlashes(root);
             scenario.name = ForwardSlashes(name);
-            bool hidden = BaseName(name)[0] == '_' && !single && (options.pick.empty() || !Contains(name, options.pick));
+            bool namedByPick = !options.picks.empty() && Picked(name, options.picks);
+            bool hidden = BaseName(name)[0] == '_' && !single && !namedByPick;
             if (hidden) {
                 result.leftOut.push_back(scenario.name);
                 continue;
             }
-            if (!Contains(scenario.name, options.pick)) continue;
+            if (!Picked(scenario.name, options.picks)) continue;
             std::string stem = name.substr(0, name.size() - 4);
             scenario.outFolder = result.outFolder + "\\" + OutPrefix(folders, i) + stem;
             scenario.baseline = root + "\\" + stem + ".baseline";

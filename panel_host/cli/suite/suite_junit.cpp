@@ -1,12 +1,19 @@
 // JUnit XML of a suite, as CI services and IDEs read it: testsuites, then a
 // testsuite a folder in the order found. An unmet expectation is a failure,
-// a scenario that does not read or run an error. Holds no state.
+// a scenario that does not read or run an error; what the met ones found and
+// the warnings are its output; with --require-coverage, each INI's coverage
+// is a testcase of the first folder that used it, failed when a sound of it
+// was never played. Holds no state.
 #include "suite_reports.h"
 
 #include <stdio.h>
 #include <time.h>
 
+#include <algorithm>  // std::min
+
+#include "../run_records.h"  // FailedByWarningsText
 #include "../whole_files.h"
+#include "suite_outcome.h"   // FailedByWarnings
 
 namespace panelhost {
 
@@ -69,14 +76,63 @@ std::string TestCase(const SuiteEntry& entry) {
                ">" + MarkupEscaped(message) + "</failure>\n";
     }
     // --strict: a warning alone fails the scenario; say so where CI looks.
-    if (outcome.verdict == SuiteVerdict::Unmet && outcome.failures.empty() && !outcome.warnings.empty()) {
-        xml += "      <failure" + Attribute("message", "warnings fail with --strict") + Attribute("type", "warning") +
-               ">" + MarkupEscaped(outcome.warnings.front()) + "</failure>\n";
+    if (FailedByWarnings(outcome)) {
+        xml += "      <failure" + Attribute("message", FailedByWarningsText(outcome.met, outcome.warnings.size())) +
+               Attribute("type", "warning") + ">" + MarkupEscaped(outcome.warnings.front()) + "</failure>\n";
     }
-    if (!outcome.warnings.empty()) {
-        std::string text;
-        for (const std::string& warning : outcome.warnings) text += warning + "\n";
-        xml += "      <system-out>" + MarkupEscaped(text) + "</system-out>\n";
+    // What each met expectation found (its margin), then the warnings.
+    std::string text;
+    for (const std::string& met : outcome.metFound) text += met + "\n";
+    for (const std::string& warning : outcome.warnings) text += warning + "\n";
+    if (!text.empty()) xml += "      <system-out>" + MarkupEscaped(text) + "</system-out>\n";
+    return xml + "    </testcase>\n";
+}
+
+// --require-coverage: an INI's sounds, judged as one testcase in the
+// testsuite of the first folder (in the suite's order) whose scenarios used it.
+struct IniCoverage {
+    std::string ini;
+    size_t suite;                        // its place in the suite's order of folders
+    std::vector<std::string> uncovered;  // "KEY (FILE)"
+};
+
+// The first of the folders, in the suite's order, whose scenarios used the
+// sound (whichever run ended first); the last when none did.
+size_t FirstSuite(const SuiteSoundCoverage& sound, const std::vector<std::string>& suites) {
+    for (size_t i = 0; i < suites.size(); ++i) {
+        for (const std::string& suite : sound.suites) {
+            if (suite == suites[i]) return i;
+        }
+    }
+    return suites.empty() ? 0 : suites.size() - 1;
+}
+
+std::vector<IniCoverage> CoverageCases(const SuiteSummary& summary, const std::vector<std::string>& suites) {
+    std::vector<IniCoverage> cases;
+    if (!summary.requireCoverage) return cases;
+    for (const SuiteSoundCoverage& sound : summary.coverage) {
+        IniCoverage* known = nullptr;
+        for (IniCoverage& c : cases) known = c.ini == sound.ini ? &c : known;
+        if (known == nullptr) {
+            cases.push_back({sound.ini, suites.size(), {}});
+            known = &cases.back();
+        }
+        known->suite = std::min(known->suite, FirstSuite(sound, suites));
+        if (!sound.Played()) known->uncovered.push_back(sound.key + " (" + sound.file + ")");
+    }
+    return cases;
+}
+
+std::string CoverageCase(const IniCoverage& c, const std::string& suite) {
+    std::string xml = "    <testcase" + Attribute("name", "coverage of " + c.ini) + Attribute("classname", ClassName(suite)) +
+                      Attribute("file", c.ini) + Attribute("time", Seconds(0)) + ">\n";
+    if (!c.uncovered.empty()) {
+        std::string sounds;
+        for (const std::string& sound : c.uncovered) sounds += (sounds.empty() ? "" : ", ") + sound;
+        std::string message = c.ini + ": no scenario played " + std::to_string(c.uncovered.size()) + " sound" +
+                              (c.uncovered.size() == 1 ? "" : "s") + " (--require-coverage): " + sounds;
+        xml += "      <failure" + Attribute("message", message) + Attribute("type", "not covered") + ">" +
+               MarkupEscaped(message) + "</failure>\n";
     }
     return xml + "    </testcase>\n";
 }
@@ -118,22 +174,35 @@ bool WriteJUnit(const std::string& path, const SuiteSummary& summary, std::strin
     std::vector<const SuiteEntry*> all;
     for (const SuiteEntry& entry : summary.entries) all.push_back(&entry);
     Counts total = CountOf(all);
+    std::vector<IniCoverage> coverage = CoverageCases(summary, suites);
+    for (const IniCoverage& c : coverage) {
+        ++total.tests;
+        total.failures += c.uncovered.empty() ? 0 : 1;
+    }
     std::string stamp = Timestamp();
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "panelhost test") +
                       Attribute("tests", std::to_string(total.tests)) + Attribute("failures", std::to_string(total.failures)) +
                       Attribute("errors", std::to_string(total.errors)) + Attribute("time", Seconds(summary.seconds)) + ">\n";
-    for (const std::string& suite : suites) {
+    for (size_t index = 0; index < suites.size(); ++index) {
+        const std::string& suite = suites[index];
         std::vector<const SuiteEntry*> entries;
         for (const SuiteEntry& entry : summary.entries) {
             if (entry.scenario.suiteName == suite) entries.push_back(&entry);
         }
         Counts counts = CountOf(entries);
+        std::string coverageCases;
+        for (const IniCoverage& c : coverage) {
+            if (c.suite != index) continue;
+            ++counts.tests;
+            counts.failures += c.uncovered.empty() ? 0 : 1;
+            coverageCases += CoverageCase(c, suite);
+        }
         xml += "  <testsuite" + Attribute("name", suite) + Attribute("tests", std::to_string(counts.tests)) +
                Attribute("failures", std::to_string(counts.failures)) + Attribute("errors", std::to_string(counts.errors)) +
                Attribute("skipped", "0") + Attribute("time", Seconds(counts.seconds)) + Attribute("timestamp", stamp) + ">\n";
         xml += Properties(summary, suite);
         for (const SuiteEntry* entry : entries) xml += TestCase(*entry);
-        xml += "  </testsuite>\n";
+        xml += coverageCases + "  </testsuite>\n";
     }
     xml += "</testsuites>\n";
     return WriteWholeFile(path, xml, error);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "../run_records.h"  // FailedByWarningsText
 #include "../whole_files.h"
 
 namespace panelhost {
@@ -52,6 +53,9 @@ void ReadVerdicts(const SuiteScenario& scenario, const JsonValue& run, SuiteOutc
     for (const JsonValue& expectation : run["expectations"].items) {
         if (expectation["met"].True()) {
             ++outcome->met;
+            const std::string& found = expectation["found"].Text();
+            outcome->metFound.push_back(Where(scenario, run, expectation) + ": " + expectation["text"].Text() + ": met" +
+                                        (found.empty() ? "" : ": " + found));
             continue;
         }
         ++outcome->unmet;
@@ -90,6 +94,24 @@ SuiteOutcome ReadOutcome(const SuiteScenario& scenario, int exitCode, bool stric
     bool failed = exitCode != 0 || !outcome.failures.empty() || (strict && !outcome.warnings.empty());
     outcome.verdict = failed ? SuiteVerdict::Unmet : SuiteVerdict::Met;
     return outcome;
+}
+
+bool FailedByWarnings(const SuiteOutcome& outcome) {
+    return outcome.verdict == SuiteVerdict::Unmet && outcome.failures.empty() && !outcome.warnings.empty();
+}
+
+const char* VerdictWord(const SuiteOutcome& outcome) {
+    if (outcome.verdict == SuiteVerdict::Met) return "met";
+    if (outcome.verdict == SuiteVerdict::Unread) return "ERROR";
+    return FailedByWarnings(outcome) ? "FAIL" : "UNMET";
+}
+
+std::string CountsText(const SuiteOutcome& outcome) {
+    if (outcome.verdict == SuiteVerdict::Unread) return "does not read or run";
+    if (FailedByWarnings(outcome)) return FailedByWarningsText(outcome.met, outcome.warnings.size());
+    size_t warnings = outcome.warnings.size();
+    std::string text = std::to_string(outcome.met) + " of " + std::to_string(outcome.met + outcome.unmet) + " met";
+    return warnings == 0 ? text : text + ", " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s");
 }
 
 }  // namespace panelhost

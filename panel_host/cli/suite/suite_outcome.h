@@ -14,4 +14,11 @@ namespace panelhost {
 // run.json, when it left one, is kept in `runJson` for what else is read of it.
 SuiteOutcome ReadOutcome(const SuiteScenario& scenario, int exitCode, bool strict, JsonValue* runJson);
 
+// Every expectation met and nothing in the way, and failed by its warnings alone (--strict).
+bool FailedByWarnings(const SuiteOutcome& outcome);
+// The verdict's word on the suite's line ("met", "UNMET", "FAIL" for a run
+// failed by its warnings alone, "ERROR") and its counts ("3 of 4 met, 1 warning").
+const char* VerdictWord(const SuiteOutcome& outcome);
+std::string CountsText(const SuiteOutcome& outcome);
+
 }  // namespace panelhost

@@ -3,6 +3,10 @@
 
 namespace panelhost {
 
+namespace {
+enum { START_ATTEMPTS = 3 };
+}  // namespace
+
 bool StartChild(const std::string& program, const std::string& commandLine, const std::string& outputFile,
                 ChildRun* child, std::string* error) {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
@@ -19,10 +23,17 @@ bool StartChild(const std::string& program, const std::string& commandLine, cons
     startup.hStdOutput = output;
     startup.hStdError = output;
     PROCESS_INFORMATION process = {};
-    std::string line = commandLine;
-    BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process);
-    DWORD why = GetLastError();
+    BOOL started = FALSE;
+    DWORD why = 0;
+    // Wine's server, busy starting many programs at once, now and then fails
+    // a start with an internal error that the next attempt does not meet.
+    for (int attempt = 0; attempt < START_ATTEMPTS && !started; ++attempt) {
+        std::string line = commandLine;
+        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &process);
+        why = started ? 0 : GetLastError();
+        if (why != ERROR_INTERNAL_ERROR) break;
+    }
     CloseHandle(output);
     if (!started) {
         *error = "cannot start " + program + " (error " + std::to_string(why) + ")";

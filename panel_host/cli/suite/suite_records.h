@@ -7,7 +7,8 @@
 // suite_finding (the scenarios under the folders); suite_programs (the
 // panelhost of a module's width, the child processes); suite_outcome (a
 // run's verdicts from its run.json); suite_junit, suite_index (what CI and a
-// builder read); suite_run (the whole suite: its lines and summary).
+// builder read); suite_out_folder (the out folder kept the suite's own, and
+// its lock); suite_run (the whole suite: its lines and summary).
 #pragma once
 
 #include <stdint.h>
@@ -20,7 +21,7 @@ namespace panelhost {
 struct SuiteOptions {
     std::vector<std::string> folders;  // as given; empty: the current folder
     int jobs = 0;                      // 0: the machine's cores
-    std::string pick;                  // -k: scenarios whose name holds it
+    std::vector<std::string> picks;    // -k, each time given: scenarios whose name holds any of them
     bool strict = false;               // warnings fail, as in `run --strict`
     std::string junitFile;             // empty: none written
     std::string outFolder;             // empty: panelhost-test beside the first folder
@@ -54,6 +55,7 @@ struct SuiteOutcome {
     double seconds = 0;                  // wall time of its process
     size_t met = 0, unmet = 0;
     std::vector<SuiteFailure> failures;  // each unmet expectation, then each problem (no line)
+    std::vector<std::string> metFound;   // each met one: "FILE:LINE: step: met: what was found"
     std::vector<std::string> warnings;   // "FILE:LINE: text"
     std::string why;                     // Unread: why it did not read or run
     std::string output;                  // what its process printed

@@ -20,6 +20,7 @@
 #include "../program_files.h"
 #include "../whole_files.h"
 #include "suite_finding.h"
+#include "suite_out_folder.h"
 #include "suite_outcome.h"
 #include "suite_programs.h"
 #include "suite_reports.h"
@@ -51,7 +52,7 @@ bool ParseSuite(int argc, char** argv, SuiteOptions* o) {
         if (arg == "--strict") o->strict = true;
         else if (arg == "--update-baselines") o->updateBaselines = true;
         else if (arg == "--require-coverage") o->requireCoverage = true;
-        else if (arg == "-k" && more) o->pick = argv[++i];
+        else if (arg == "-k" && more) o->picks.push_back(argv[++i]);
         else if (arg == "--junit" && more) o->junitFile = argv[++i];
         else if (arg == "--out" && more) o->outFolder = argv[++i];
         else if (arg == "--host" && more) o->host = argv[++i];
@@ -89,7 +90,24 @@ struct Job {
     bool decided = false;
     ChildRun child;
     bool done = false;
+    unsigned long long startedAt = 0;  // the system time (FILETIME) its run started at
+    bool baselineUnwritten = false;    // --update-baselines: its run made a sound, and no baseline was written
 };
+
+unsigned long long SystemTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// Whether the file was written at or after the moment.
+bool WrittenSince(const std::string& path, unsigned long long moment) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    unsigned long long written =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return written >= moment;
+}
 
 void Decide(Job* job, const std::string& why) {
     job->decided = true;
@@ -111,11 +129,13 @@ void PrepareJob(const SuiteOptions& options, Job* job) {
         return Decide(job, "its module " + module + " is " + WidthWords(width) + " and the " + WidthWords(width) +
                                " panelhost is not there (looked for " + looked + ")");
     }
-    if (!MakeFolders(s.outFolder)) return Decide(job, "cannot make the folder " + s.outFolder);
+    std::string unmade;
+    if (!MakeFolders(s.outFolder, &unmade)) return Decide(job, unmade);
     // A run that ends before writing must not be read from an earlier run's files.
     for (const char* stale : {"run.json", "report.html"}) DeleteFileA((s.outFolder + "\\" + stale).c_str());
+    // Not quiet: what the run prints, its report, goes to its output.txt.
     std::string line = Quoted(job->program) + " run --scenario " + Quoted(s.path) + " --out " + Quoted(s.outFolder) +
-                       " --quiet --no-device --host-clock --verbose";
+                       " --no-device --host-clock --verbose";
     if (options.strict) line += " --strict";
     if (!options.host.empty()) line += " --host " + Quoted(options.host);
     if (options.updateBaselines) {
@@ -134,6 +154,9 @@ void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverag
     JsonValue run;
     job->entry.outcome = ReadOutcome(job->entry.scenario, code, options.strict, &run);
     job->entry.outcome.seconds = seconds;
+    // A run that made a sound writes its baseline: one not written since it started was not written.
+    job->baselineUnwritten = options.updateBaselines && run["sound"].type == JsonValue::Object &&
+                             !WrittenSince(job->entry.scenario.baseline, job->startedAt);
     AddCoverage(run, job->entry.scenario.suiteName, coverage);
     job->done = true;
 }
@@ -143,12 +166,7 @@ const char* Plural(size_t count) { return count == 1 ? "" : "s"; }
 void PrintLine(const SuiteEntry& entry, bool severalFolders) {
     const SuiteOutcome& o = entry.outcome;
     std::string name = severalFolders ? entry.scenario.suiteName + "/" + entry.scenario.name : entry.scenario.name;
-    const char* word = o.verdict == SuiteVerdict::Met ? "met  " : o.verdict == SuiteVerdict::Unmet ? "UNMET" : "ERROR";
-    char counts[96];
-    if (o.verdict == SuiteVerdict::Unread) snprintf(counts, sizeof(counts), "does not read or run");
-    else snprintf(counts, sizeof(counts), "%zu of %zu met", o.met, o.met + o.unmet);
-    std::string warnings = o.warnings.empty() ? "" : ", " + std::to_string(o.warnings.size()) + " warning" + Plural(o.warnings.size());
-    printf("%s  %-36s %-28s %6.2f s\n", word, name.c_str(), (counts + warnings).c_str(), o.seconds);
+    printf("%-5s  %-36s %-28s %6.2f s\n", VerdictWord(o), name.c_str(), CountsText(o).c_str(), o.seconds);
     if (o.verdict == SuiteVerdict::Unread) printf("       %s\n", o.why.c_str());
     for (const SuiteFailure& f : o.failures) {
         printf("       %s: %s%s\n", f.where.c_str(), f.text.empty() ? "" : (f.text + ": ").c_str(), f.found.c_str());
@@ -166,6 +184,7 @@ void FlyAll(const SuiteOptions& options, int jobs, std::vector<Job>* all, std::v
             Job& job = (*all)[next++];
             if (job.decided) continue;
             std::string error;
+            job.startedAt = SystemTimeNow();
             if (!StartChild(job.program, job.commandLine, job.entry.scenario.outFolder + "\\output.txt", &job.child, &error)) {
                 Decide(&job, error);
                 continue;
@@ -192,7 +211,8 @@ std::string RelativeIni(const std::string& ini) {
     return ForwardSlashes(ini);
 }
 
-int Summarize(const SuiteOptions& options, const SuiteFound& found, SuiteSummary* summary) {
+int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::vector<std::string>& unwrittenBaselines,
+              SuiteSummary* summary) {
     size_t met = 0, unmet = 0, unread = 0, warnings = 0;
     for (const SuiteEntry& entry : summary->entries) {
         met += entry.outcome.verdict == SuiteVerdict::Met ? 1 : 0;
@@ -218,6 +238,11 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, SuiteSummary
                options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
         for (const std::string& line : uncovered) printf("  %s\n", line.c_str());
     }
+    if (!unwrittenBaselines.empty()) {
+        printf("baselines not written: %zu (--update-baselines; each scenario's line says why):\n", unwrittenBaselines.size());
+        for (const std::string& baseline : unwrittenBaselines) printf("  %s\n", baseline.c_str());
+        return 2;
+    }
     if (options.updateBaselines) printf("baselines written beside each scenario that made a sound: review their diff, then commit them\n");
     if (unread > 0) return 2;
     if (unmet > 0 || (options.requireCoverage && !uncovered.empty())) return 1;
@@ -233,12 +258,16 @@ int RunSuite(int argc, char** argv) {
     for (const std::string& missing : found.missing) fprintf(stderr, "panelhost test: %s: no such folder or file\n", missing.c_str());
     if (!found.missing.empty()) return 2;
     if (found.scenarios.empty()) {
-        fprintf(stderr, "panelhost test: no scenario (*.scn) found%s%s\n", options.pick.empty() ? "" : " whose name holds ",
-                options.pick.c_str());
+        std::string picked;
+        for (const std::string& pick : options.picks) picked += (picked.empty() ? " whose name holds " : " or ") + pick;
+        fprintf(stderr, "panelhost test: no scenario (*.scn) found%s\n", picked.c_str());
         return 2;
     }
-    if (!MakeFolders(found.outFolder)) {
-        fprintf(stderr, "panelhost test: cannot make the folder %s\n", found.outFolder.c_str());
+    // Written only where it is the suite's own, by one suite at a time.
+    OutFolderClaim claim;
+    std::string why;
+    if (!claim.Take(found.outFolder, &why)) {
+        fprintf(stderr, "panelhost test: the out folder %s is refused: %s\n", found.outFolder.c_str(), why.c_str());
         return 2;
     }
     // A run's output goes to its output.txt, never a terminal: under Wine it
@@ -261,8 +290,12 @@ int RunSuite(int argc, char** argv) {
     summary.seconds = (static_cast<double>(GetTickCount64()) - startMs) / 1000.0;
     summary.leftOut = found.leftOut;
     summary.requireCoverage = options.requireCoverage;
-    for (const Job& job : all) summary.entries.push_back(job.entry);
-    int code = Summarize(options, found, &summary);
+    std::vector<std::string> unwrittenBaselines;
+    for (const Job& job : all) {
+        summary.entries.push_back(job.entry);
+        if (job.baselineUnwritten) unwrittenBaselines.push_back(ForwardSlashes(job.entry.scenario.baseline));
+    }
+    int code = Summarize(options, found, unwrittenBaselines, &summary);
     std::string error;
     if (!WriteSuiteIndex(found.outFolder, summary, &error)) fprintf(stderr, "panelhost test: %s\n", error.c_str()), code = 2;
     else printf("index: %s\\index.html\n", found.outFolder.c_str());

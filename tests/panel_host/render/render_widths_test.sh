@@ -2,9 +2,11 @@
 # The render of the same calls is the same on every machine: a scenario of
 # resampled sounds (a 44.1 kHz loop above and below the output's rate with
 # its rate changed in play, a one-shot at 88.2 kHz, an 8-frame loop at
-# 88.2 kHz) flown by the 32-bit and the 64-bit panelhost, each with and
-# without Wine's heap checking, leaves four identical sound.wav files, none
-# louder anywhere than the file it plays, and the heap checks find nothing.
+# 88.2 kHz, the loop again swept frame by frame through 200 rates above the
+# output's, more than the resampler keeps the tables of) flown by the 32-bit
+# and the 64-bit panelhost, each with and without Wine's heap checking,
+# leaves four identical sound.wav files, none louder anywhere than the file
+# it plays, and the heap checks find nothing.
 #   render_widths_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -51,9 +53,14 @@ at 2.4s set tiny_rate 88200
 set tiny 2
 at 3s set tiny 0
 at 3.2s expect sound from 0.5s to 2s
+set engine 2
 SCN
+for n in $(seq 0 199); do
+  printf 'at %d.%03ds set engine_rate %d\n' $(((3200 + n * 56) / 1000)) $(((3200 + n * 56) % 1000)) $((50000 + n * 750))
+done >>"$aircraft/resampled.scn"
+echo "at 14.5s set engine 0" >>"$aircraft/resampled.scn"
 # START LENGTH FILE: a stretch of the render and the file whose sound it holds.
-stretches=("0.4 1.75 engine.wav" "2.2 0.15 shot.wav" "2.4 0.6 tiny.wav")
+stretches=("0.4 1.75 engine.wav" "2.2 0.15 shot.wav" "2.4 0.6 tiny.wav" "3.3 11 engine.wav")
 peak() { local file=$1; shift; sox "$file" -n "$@" stat 2>&1 | awk '/^Maximum amplitude/ { max = $3 } /^Minimum amplitude/ { min = -$3 }
   END { print (max > min ? max : min) }'; }
 scenario=$(winepath -w "$aircraft/resampled.scn" 2>/dev/null)

@@ -17,7 +17,7 @@ sox -n -r 22050 -c 1 -b 16 -e signed-integer "$work/whole.wav" synth 0.4 sine 44
 head -c 988 "$work/whole.wav" > "$work/cut.wav"
 sed -i -e 's/^MaxSounds=3/MaxSounds=4/' -e 's/^Sound02=tone.wav/&\nSound03=cut.wav/' "$work/problems.ini"
 ini=$(winepath -w "$work/problems.ini" 2>/dev/null)
-findings() { grep -E '^(error|warning) ' ; }
+findings() { grep -E ': (error|warning): ' ; }
 with=$("$here/tools/wine_run.sh" "$host" check "$module" "$ini"); with_rc=$?
 # No audio driver at all: DirectSound finds no device. On a loaded machine
 # Wine's start of a program now and then fails before the program runs at
@@ -42,7 +42,7 @@ if ! diff <(echo "$with" | findings) <(echo "$without" | findings); then
 fi
 [ "$(echo "$without" | findings | wc -l)" -ge 4 ] || { echo "the fixture's problems were not all found"; fail=1; }
 for report in "$with" "$without"; do
-  echo "$report" | grep -q '^error   \[Sounds\] Sound03: the file .*cut.wav is cut short: its "data" chunk claims 17640 bytes and 944 are there' ||
+  echo "$report" | grep -q 'problems.ini:9: error: \[Sounds\] Sound03: the file .*cut.wav is cut short: its "data" chunk claims 17640 bytes and 944 are there' ||
     { echo "the file cut short was not found"; fail=1; }
 done
 [ $with_rc = 1 ] && [ $without_rc = 1 ] || { echo "exit status $with_rc / $without_rc, not 1 (errors)"; fail=1; }

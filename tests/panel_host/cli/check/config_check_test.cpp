@@ -39,8 +39,22 @@ std::vector<std::string> LinesStarting(const std::string& report, const std::vec
     return lines;
 }
 
-// The finding lines of a report: those that begin with a severity.
-std::vector<std::string> Findings(const std::string& report) { return LinesStarting(report, {"error ", "warning "}); }
+// The finding lines of a report, "FILE:LINE: severity: ...", each with its
+// file's folder left out: "sound.ini:5: error: [Sounds] Sound01: ...".
+std::vector<std::string> Findings(const std::string& report) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t end = report.find('\n', at);
+        std::string line = report.substr(at, end - at);
+        at = end == std::string::npos ? report.size() : end + 1;
+        size_t severity = line.find(": error: ") != std::string::npos ? line.find(": error: ") : line.find(": warning: ");
+        if (severity == std::string::npos || line.rfind("key ", 0) == 0 || line.rfind("sound ", 0) == 0) continue;
+        size_t folder = line.find_last_of('\\', severity);
+        lines.push_back(folder == std::string::npos ? line : line.substr(folder + 1));
+    }
+    return lines;
+}
 
 bool Has(const std::string& report, const std::string& text) { return report.find(text) != std::string::npos; }
 
@@ -62,42 +76,59 @@ struct ProblemCase {
     bool error;
 };
 
+// The clean file's lines: 1 [Config], 2 MaxSounds, 3 [Sounds], 4 Sound00,
+// 5 Sound01, 6 [LVars], 7 Lvar00, 8 Lvar01, 9 [Volume_Variables], 10 Lvar00;
+// a key added goes at the end of its section.
 const ProblemCase PROBLEMS[] = {
-    {"missing file", "Sounds|Sound01=missing.wav", "error   [Sounds] Sound01: the file ", "does not exist", true},
-    {"text, not RIFF", "Sounds|Sound01=text.wav", "error   [Sounds] Sound01: the file ", "is not a RIFF/WAVE file",
+    {"missing file", "Sounds|Sound01=missing.wav", "sound.ini:5: error: [Sounds] Sound01: the file ", "does not exist",
      true},
-    {"big-endian", "Sounds|Sound01=rifx.wav", "error   [Sounds] Sound01: the file ",
+    {"text, not RIFF", "Sounds|Sound01=text.wav", "sound.ini:5: error: [Sounds] Sound01: the file ",
+     "is not a RIFF/WAVE file", true},
+    {"big-endian", "Sounds|Sound01=rifx.wav", "sound.ini:5: error: [Sounds] Sound01: the file ",
      "is a big-endian WAV (RIFX), which the simulator does not read; save it as a little-endian (RIFF) WAV file", true},
-    {"data cut short", "Sounds|Sound01=cut.wav", "error   [Sounds] Sound01: the file ",
+    {"data cut short", "Sounds|Sound01=cut.wav", "sound.ini:5: error: [Sounds] Sound01: the file ",
      "is cut short: its \"data\" chunk claims 17640 bytes and 944 are there; save it again", true},
-    {"one frame", "Sounds|Sound01=one_frame.wav", "error   [Sounds] Sound01: DirectSound refuses ",
+    {"one frame", "Sounds|Sound01=one_frame.wav", "sound.ini:5: error: [Sounds] Sound01: DirectSound refuses ",
      "its samples take 2 bytes, below the 4 bytes of DirectSound's smallest buffer", true},
-    {"compressed format", "Sounds|Sound01=adpcm.wav", "error   [Sounds] Sound01: DirectSound refuses", "compressed",
-     true},
-    {"64-bit float", "Sounds|Sound01=float64.wav", "error   [Sounds] Sound01: DirectSound refuses",
+    {"compressed format", "Sounds|Sound01=adpcm.wav", "sound.ini:5: error: [Sounds] Sound01: DirectSound refuses",
+     "compressed", true},
+    {"64-bit float", "Sounds|Sound01=float64.wav", "sound.ini:5: error: [Sounds] Sound01: DirectSound refuses",
      "floating-point samples of 64 bits", true},
-    {"rate DirectSound refuses", "Sounds|Sound01=slow.wav", "error   [Sounds] Sound01: DirectSound refuses",
+    {"rate DirectSound refuses", "Sounds|Sound01=slow.wav", "sound.ini:5: error: [Sounds] Sound01: DirectSound refuses",
      "a rate outside", true},
-    {"bytes a second that lie", "Sounds|Sound01=lying.wav", "error   [Sounds] Sound01: DirectSound refuses",
+    {"bytes a second that lie", "Sounds|Sound01=lying.wav", "sound.ini:5: error: [Sounds] Sound01: DirectSound refuses",
      "bytes a second", true},
-    {"long control name", "LVars|Lvar01=" + LONG_NAME, "error   [LVars] Lvar01: longer than 127", "binds no", true},
-    {"long engine-wide name", "Config|VolumeVarIn=" + LONG_NAME, "error   [Config] VolumeVarIn: longer than 129",
+    {"long control name", "LVars|Lvar01=" + LONG_NAME, "sound.ini:8: error: [LVars] Lvar01: longer than 127",
      "binds no", true},
-    {"two sounds on one control", "LVars|Lvar01=ENGINE", "error   [LVars] Lvar01: sounds 00 and 01 share",
+    {"long engine-wide name", "Config|VolumeVarIn=" + LONG_NAME,
+     "sound.ini:3: error: [Config] VolumeVarIn: longer than 129", "binds no", true},
+    {"two sounds on one control", "LVars|Lvar01=ENGINE", "sound.ini:8: error: [LVars] Lvar01: sounds 00 and 01 share",
      "the control variable ENGINE", true},
-    {"a sound without a control", "LVars|Lvar01=", "warning [LVars] Lvar01: no control variable", "kvz_xml_id_01",
+    {"a sound without a control", "LVars|Lvar01=", "sound.ini:8: warning: [LVars] Lvar01: no control variable",
+     "kvz_xml_id_01", false},
+    {"two sounds on one file", "Sounds|Sound01=TONE.wav",
+     "sound.ini:5: warning: [Sounds] Sound01: shares its file with Sound00", "one sound", false},
+    {"MaxSounds cut", "Config|MaxSounds=00020", "sound.ini:2: warning: [Config] MaxSounds: only the first 4",
+     "takes 2", false},
+    {"MaxSounds not a number", "Config|MaxSounds=2x", "sound.ini:2: warning: [Config] MaxSounds: not a whole number",
+     "takes 2", false},
+    {"ErrorFlag a play state", "Config|ErrorFlag=2", "sound.ini:3: warning: [Config] ErrorFlag: 1 to 99", "takes -1",
      false},
-    {"two sounds on one file", "Sounds|Sound01=TONE.wav", "warning [Sounds] Sound01: shares its file with Sound00",
-     "one sound", false},
-    {"MaxSounds cut", "Config|MaxSounds=00002", "warning [Config] MaxSounds: only the first 4", "takes 0", false},
-    {"MaxSounds not a number", "Config|MaxSounds=2x", "warning [Config] MaxSounds: not a whole number", "takes 2",
-     false},
-    {"ErrorFlag a play state", "Config|ErrorFlag=2", "warning [Config] ErrorFlag: 1 to 99", "takes -1", false},
-    {"live reload on", "Config|LiveReload=1", "warning [Config] LiveReload: on", "released", false},
-    {"a percentage", "Sounds|Sound01=other.wav,80", "warning [Sounds] Sound01: a percentage switches the whole file",
-     "OldVolumeControl=1", false},
-    {"float without cbSize", "Sounds|Sound01=float16fmt.wav", "warning [Sounds] Sound01: not 8- or 16-bit PCM",
-     "older DirectSound", false},
+    {"live reload on", "Config|LiveReload=1", "sound.ini:3: warning: [Config] LiveReload: on", "released", false},
+    {"a percentage", "Sounds|Sound01=other.wav,80",
+     "sound.ini:5: warning: [Sounds] Sound01: a percentage switches the whole file", "OldVolumeControl=1", false},
+    {"float without cbSize", "Sounds|Sound01=float16fmt.wav",
+     "sound.ini:5: warning: [Sounds] Sound01: not 8- or 16-bit PCM", "older DirectSound", false},
+    // What the module never reads, with the closest it does.
+    {"a key misspelt", "Config|MaxSound=2", "sound.ini:3: warning: [Config] MaxSound: the module never reads a key",
+     "the closest it reads is MaxSounds", false},
+    {"a sound's key without its 0", "Sounds|Sound1=other.wav",
+     "sound.ini:6: warning: [Sounds] Sound1: the module never reads a key", "the closest it reads is Sound01", false},
+    {"a sound beyond MaxSounds", "Sounds|Sound02=other.wav",
+     "sound.ini:6: warning: [Sounds] Sound02: beyond MaxSounds: the module reads 2 sounds (Sound00 to Sound01)",
+     "set MaxSounds=3 to read this one", false},
+    {"a key twice", "+LVars|Lvar00=gear_twin", "sound.ini:9: warning: [LVars] Lvar00: written again",
+     "the module takes the first (line 7)", false},
 };
 
 std::string FloatSamples(size_t frames, int bytes) { return std::string(frames * bytes, '\0'); }
@@ -127,13 +158,16 @@ protected:
     }
     void TearDown() override { ResetFakeDirectSound(); }
 
-    // The clean file with `change` ("Section|Key=value") in place of its key.
-    std::string Ini(const std::string& change) {
+    // The clean file with `change` ("Section|Key=value") in place of its key;
+    // "+Section|Key=value" adds the key again at the end of its section.
+    std::string Ini(std::string change) {
         std::vector<std::string> keys(std::begin(CLEAN_KEYS), std::end(CLEAN_KEYS));
+        bool again = !change.empty() && change[0] == '+';
+        if (again) change.erase(0, 1);
         std::string changedKey = change.substr(0, change.find('=') + 1);
         bool replaced = false;
         for (std::string& key : keys) {
-            if (!change.empty() && key.rfind(changedKey, 0) == 0) key = change, replaced = true;
+            if (!change.empty() && !again && key.rfind(changedKey, 0) == 0) key = change, replaced = true;
         }
         if (!change.empty() && !replaced) keys.push_back(change);
         std::string text;
@@ -249,8 +283,8 @@ TEST_F(ConfigCheckTest, TheDeviceLineSaysWhatWasOfferedAndWhatCameOfIt) {
     EXPECT_EQ((std::vector<std::string>{"device  tried: this machine's DirectSound took 1 of the 2 files offered",
                                         "device    refused (0x88780064): Sound00, " + folder.Path("tone.wav")}),
               LinesStarting(refused.report, {"device "}));
-    EXPECT_EQ((std::vector<std::string>{"error   [Sounds] Sound00: this machine's DirectSound refuses the format "
-                                        "(0x88780064); save it as 16-bit PCM"}),
+    EXPECT_EQ((std::vector<std::string>{"sound.ini:4: error: [Sounds] Sound00: this machine's DirectSound refuses "
+                                        "the format (0x88780064); save it as 16-bit PCM"}),
               Findings(refused.report));
     EXPECT_TRUE(Has(refused.report, ": 2 of 2 sounds preloaded")) << refused.report;
 }
@@ -263,7 +297,7 @@ TEST_F(ConfigCheckTest, AnEmptyFileSaysSoFirst) {
         ConfigCheck check = CheckSoundConfig("", folder.Write("empty.ini", text), CheckOptions{false});
         std::vector<std::string> found = Findings(check.report);
         ASSERT_FALSE(found.empty()) << check.report;
-        EXPECT_EQ(0u, found[0].find(std::string("warning [Config] (file): ") +
+        EXPECT_EQ(0u, found[0].find(std::string("empty.ini:1: warning: ") +
                                     (text[0] == 0 ? "the file is empty (0 bytes)" : "the file has no sections at all") +
                                     ": the module takes every default"))
             << found[0];
@@ -272,11 +306,80 @@ TEST_F(ConfigCheckTest, AnEmptyFileSaysSoFirst) {
     }
 }
 
+// A section or key the module never reads is a warning on its line, naming
+// the closest it reads where one is close; a second of a section or key is
+// never read either (the profile API takes the first).
+TEST_F(ConfigCheckTest, WhatTheModuleNeverReadsIsWarnedOfWithTheClosestItReads) {
+    const std::string head = "[Config]\nMaxSounds=1\n[Sounds]\nSound00=tone.wav\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {head + "[LVar]\nLvar00=engine\n",
+         {"sound.ini:5: warning: [LVar]: the module reads no section of this name, so its one key is not read; the "
+          "closest it reads is [LVars]",
+          "sound.ini:1: warning: [LVars] Lvar00: no control variable: the module makes up kvz_xml_id_00; name one in "
+          "[LVars] Lvar00"}},
+        {head + "[LVars]\nLvar00=engine\n[Extra]\nA=1\nB=2\n",
+         {"sound.ini:7: warning: [Extra]: the module reads no section of this name, so none of its 2 keys is read; "
+          "the sections it reads are [Config], [Sounds], [LVars], [Volume_Variables], [Pan_Variables], "
+          "[Frequency_Variables]"}},
+        {"maxsounds=1\n" + head + "[LVars]\nLvar00=engine\n",
+         {"sound.ini:1: warning: maxsounds: before any section, the module never reads it; move it into its section"}},
+        {head + "[LVars]\nLvar00=engine\n[ sounds ]\nSound00=other.wav\n",
+         {"sound.ini:7: warning: [sounds]: written again: the module reads the first [sounds] (line 3) only, so its "
+          "one key is not read; move it there"}},
+        {head + "LiveReload=1\n[LVars]\nLvar00=engine\nSound00=other.wav\n",
+         {"sound.ini:5: warning: [Sounds] LiveReload: the module reads it in [Config], not here; move it there",
+          "sound.ini:8: warning: [LVars] Sound00: the module reads it in [Sounds], not here; move it there"}},
+        {head + "[LVars]\nLvar00=engine\n[Config]\nMaxSounds 2\n",
+         {"sound.ini:7: warning: [Config]: written again: the module reads the first [Config] (line 1) only, so its "
+          "one key is not read; move it there"}},
+        {"[Config]\nMaxSounds=1\nErrorFlag 0\n[Sounds]\nSound00=tone.wav\n[LVars]\nLvar00=engine\n",
+         {"sound.ini:3: warning: [Config] ErrorFlag 0: the module never reads a key of this name; the closest it "
+          "reads is ErrorFlag"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ConfigCheck check = CheckSoundConfig("", folder.Write("sound.ini", c.text), CheckOptions{false});
+        EXPECT_EQ(c.findings, Findings(check.report)) << check.report;
+        EXPECT_EQ(0, check.problems);
+    }
+}
+
+// A module named without a folder is the one beside panelhost (here beside
+// the test program), wherever the check is asked from; one Windows will not
+// load says why in Windows' words and ours, filed under the module.
+TEST_F(ConfigCheckTest, TheModuleIsFoundBesidePanelhostAndAFailedLoadSaysWhy) {
+    std::string ini = Ini("");
+    char before[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Root().c_str()));
+    ConfigCheck bare = CheckSoundConfig("kx4_sound.gau", "sound.ini", CheckOptions{false});
+    ConfigCheck missing = CheckSoundConfig("nothere.gau", "sound.ini", CheckOptions{false});
+    SetCurrentDirectoryA(before);
+    EXPECT_TRUE(Has(bare.report, "module  " + module + ": 2 of 2 sounds preloaded")) << bare.report;
+    EXPECT_TRUE(Findings(bare.report).empty()) << bare.report;
+    ASSERT_EQ(1u, Findings(missing.report).size()) << missing.report;
+    EXPECT_EQ(0u, Findings(missing.report)[0].find("nothere.gau: error: no module nothere.gau: looked for"))
+        << missing.report;
+
+    ConfigCheck failed = CheckSoundConfig(BinPath("needs_missing_dll.gau"), ini, CheckOptions{false});
+    std::vector<std::string> found = Findings(failed.report);
+    ASSERT_EQ(1u, found.size()) << failed.report;
+    const std::string start = "needs_missing_dll.gau: error: Windows cannot load it: \"";
+    const std::string end = "\" (error 126: the file, or a DLL it needs, is missing)";
+    EXPECT_EQ(0u, found[0].find(start)) << found[0];
+    ASSERT_GT(found[0].size(), start.size() + end.size()) << "Windows' own words stand between the quotes";
+    EXPECT_EQ(end, found[0].substr(found[0].size() - end.size())) << found[0];
+    EXPECT_EQ(1, failed.problems);
+}
+
 TEST(ConfigCheckFileTest, AMissingFileIsOneError) {
     ConfigCheck check = CheckSoundConfig("", "Z:\\no\\such\\sound.ini");
     EXPECT_EQ(1, check.problems);
     EXPECT_EQ(1u, Findings(check.report).size()) << check.report;
-    EXPECT_EQ(0u, Findings(check.report)[0].find("error   [Config] (file): no such file")) << check.report;
+    EXPECT_EQ(0u, Findings(check.report)[0].find("sound.ini: error: no such file")) << check.report;
 }
 
 }  // namespace

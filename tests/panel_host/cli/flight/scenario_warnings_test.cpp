@@ -1,9 +1,10 @@
 // The warnings of a run: a SimConnect step while the module has no
 // connection (unless the scenario said `simconnect off`), a `set` of a
 // variable the module never registered, checked or read (with the INI's
-// closest variable), a key no handler took, a setting naming a file that is
-// not there. Each is said once a kind and subject with its line; they leave
-// the exit status alone unless the run is strict; the demo flight has none.
+// closest variable), a key no handler took, a module line naming a file that
+// is not there (a configuration that is not there refuses the run). Each is
+// said once a kind and subject with its line; they leave the exit status
+// alone unless the run is strict; the demo flight has none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,37 +85,97 @@ TEST_F(WarningTest, EachStepThatReachesNobodyIsWarnedOfWithItsLine) {
     }
 }
 
-TEST_F(WarningTest, ASettingNamingAFileThatIsNotThereIsWarnedOf) {
+// A configuration that is not there is no warning but the run's refusal,
+// naming where the module would look (it would fly its default one), and a
+// module that took its default configuration though one was named fails the
+// run the same way; a module line whose file is not there while the command
+// line's module runs instead stays a warning.
+TEST_F(WarningTest, AMissingConfigurationRefusesTheRunAMissingModuleLineIsWarnedOf) {
+    const std::string module = BinPath("kx4_sound.gau");
+    const std::string moduleFolder = module.substr(0, module.find_last_of('\\') + 1);
+    const struct {
+        std::string setting;
+        std::string lookedFor;
+    } missing[] = {
+        {"ini nothere.ini", folder.Path("nothere.ini")},
+        {"ini sub\\..\\nothere.ini", folder.Path("nothere.ini")},
+        {"params " + folder.Path("gone.ini"), folder.Path("gone.ini")},
+        {"params gone.ini", moduleFolder + "gone.ini"},
+    };
+    for (const auto& c : missing) {
+        SCOPED_TRACE(c.setting);
+        Scenario scenario;
+        std::string error;
+        ASSERT_TRUE(ParseScenarioText("module " + module + "\n" + c.setting + "\nclock host\nat 3\n", "s.scn",
+                                      folder.Root() + "\\", &scenario, &error)) << error;
+        RunResult refused = RunScenario(scenario, Quick());
+        EXPECT_EQ(2, refused.exitCode);
+        EXPECT_TRUE(refused.replays.empty()) << "refused before any of it runs";
+        EXPECT_EQ("s.scn:2: " + c.setting + ": no such file: the module would look for " + c.lookedFor +
+                      " and, not finding it, fly its default configuration",
+                  refused.error);
+    }
+
+    // A parameter text that names no .ini file is the module's to take: its box says it took its default.
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(ParseScenarioText("module " + BinPath("kx4_sound.gau") + "\nini nothere.ini\nclock host\nat 3\n", "s.scn",
-                                  folder.Root() + "\\", &scenario, &error)) << error;
-    RunResult missingIni = RunScenario(scenario, Quick());
-    ASSERT_EQ(1u, missingIni.replays.size()) << missingIni.error;
-    ASSERT_EQ(1u, missingIni.replays[0].warnings.size());
-    const RunWarning& ini = missingIni.replays[0].warnings[0];
-    EXPECT_EQ("file", ini.kind);
-    EXPECT_FALSE(ini.moment);
-    EXPECT_EQ("s.scn:2: warning: ini nothere.ini: " + folder.Path("nothere.ini") +
-                  " is not there; the module finds no configuration and takes its defaults",
-              WarningText(ini));
-
-    // A parameter text naming an INI file, and a module line the command line's module stands in for.
-    scenario = Scenario();
-    ASSERT_TRUE(ParseScenarioText("module kx4_sund.gau\nparams " + folder.Path("gone.ini") + "\nclock host\nat 3\n",
+    ASSERT_TRUE(ParseScenarioText("module " + module + "\nparams gone\nclock host\nat 3 expect SoundIsMuted == 0\n",
                                   "s.scn", folder.Root() + "\\", &scenario, &error)) << error;
+    RunResult fellBack = RunScenario(scenario, Quick());
+    EXPECT_EQ(2, fellBack.exitCode);
+    ASSERT_EQ(1u, fellBack.replays.size());
+    EXPECT_EQ(1u, MetCount(fellBack.replays[0])) << "its verdict is still judged and kept";
+    ASSERT_EQ(1u, fellBack.replays[0].problems.size());
+    EXPECT_EQ("s.scn:2: params gone: the module did not read " + moduleFolder + "gone but its default configuration "
+              "(its box: \"Config File Not Found: " + moduleFolder + "gone Using Default: " + moduleFolder +
+                  "kx4_sound.ini\"), so the run is not the scenario's",
+              fellBack.replays[0].problems[0]);
+    EXPECT_EQ("", fellBack.replays[0].ini) << "no INI's sounds are credited to the run";
+
+    // A module line the command line's module stands in for.
+    scenario = Scenario();
+    ASSERT_TRUE(ParseScenarioText("module kx4_sund.gau\nini sound.ini\nclock host\nat 3\n", "s.scn",
+                                  folder.Root() + "\\", &scenario, &error)) << error;
     RunOptions options = Quick();
-    options.module = BinPath("kx4_sound.gau");
+    options.module = module;
     RunResult others = RunScenario(scenario, options);
+    EXPECT_EQ(0, others.exitCode) << others.error;
     ASSERT_EQ(1u, others.replays.size()) << others.error;
     const std::vector<RunWarning>& warnings = others.replays[0].warnings;
-    ASSERT_EQ(2u, warnings.size());
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ("file", warnings[0].kind);
+    EXPECT_FALSE(warnings[0].moment);
     EXPECT_EQ(0u, WarningText(warnings[0]).find("s.scn:1: warning: module kx4_sund.gau: not there (looked beside the "
                                                 "scenario and beside panelhost); the command line's "))
         << WarningText(warnings[0]);
-    EXPECT_EQ("s.scn:2: warning: params " + folder.Path("gone.ini") + ": " + folder.Path("gone.ini") +
-                  " is not there; the module finds no configuration and takes its defaults",
-              WarningText(warnings[1]));
+}
+
+// A `set` names the variable a misspelling meant only when one is close to
+// it, and never the name itself: a name the INI binds that the module never
+// used says the module did not read the INI (here: stopped before its first
+// update, where it reads it).
+TEST_F(WarningTest, AVariableIsSuggestedOnlyWhenItIsClose) {
+    const struct {
+        const char* text;
+        const char* warning;  // the whole text
+    } cases[] = {
+        {"at 2 set engnie 2\n", "set engnie: the module never registered, checked or read engnie during the run, so "
+                                "the write reached nothing; the INI's closest variable is engine"},
+        {"at 2 set FSSoundIsOff 1\n", "set FSSoundIsOff: the module never registered, checked or read FSSoundIsOff "
+                                      "during the run, so the write reached nothing; the closest variable the module "
+                                      "used is FSSoundIsOn"},
+        {"at 2 set gear_handle 1\n", "set gear_handle: the module never registered, checked or read gear_handle "
+                                     "during the run, so the write reached nothing"},
+        {"stop\nat 2 set engine 2\n", "set engine: the module never registered, checked or read engine during the "
+                                      "run, so the write reached nothing; sound.ini binds engine, so the module did "
+                                      "not read that file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<RunWarning> warnings = WarningsOf(c.text);
+        ASSERT_EQ(1u, warnings.size());
+        EXPECT_EQ(c.warning, warnings[0].text);
+    }
 }
 
 // A watched name nothing made has nothing to show: said with its line,
@@ -131,8 +192,10 @@ TEST_F(WarningTest, AWatchOfAVariableNothingMadeIsWarnedOf) {
 }
 
 // A warning is said once a kind and subject: the same variable on three
-// lines is one warning naming the others; another variable is another.
-TEST_F(WarningTest, EachKindAndSubjectIsWarnedOfOnce) {
+// lines is one warning naming the others; another variable is another. They
+// come in the order of their lines, though a key's is found as the step is
+// done and a set's after the run.
+TEST_F(WarningTest, EachKindAndSubjectIsWarnedOfOnceInTheOrderOfTheLines) {
     std::vector<RunWarning> warnings =
         WarningsOf("at 2 set enginee 1\n"     // 5
                    "at 3 set enginee 2\n"     // 6
@@ -143,16 +206,16 @@ TEST_F(WarningTest, EachKindAndSubjectIsWarnedOfOnce) {
                    "key 0x100 2\n"            // 11
                    "key 0x101 2\n");          // 12
     ASSERT_EQ(4u, warnings.size());
-    EXPECT_EQ("key", warnings[0].kind);
-    EXPECT_EQ(10, warnings[0].line);
-    EXPECT_EQ(std::vector<int>({11}), warnings[0].alsoLines);
-    EXPECT_EQ(12, warnings[1].line);
-    EXPECT_EQ("variable", warnings[2].kind);
-    EXPECT_EQ(5, warnings[2].line);
-    EXPECT_EQ(std::vector<int>({6, 8}), warnings[2].alsoLines);
-    EXPECT_NE(std::string::npos, WarningText(warnings[2]).find("(also lines 6, 8)"));
-    EXPECT_EQ(7, warnings[3].line);
-    EXPECT_NE(std::string::npos, warnings[3].text.find("the INI's closest variable is engine_volume"));
+    EXPECT_EQ("variable", warnings[0].kind);
+    EXPECT_EQ(5, warnings[0].line);
+    EXPECT_EQ(std::vector<int>({6, 8}), warnings[0].alsoLines);
+    EXPECT_NE(std::string::npos, WarningText(warnings[0]).find("(also lines 6, 8)"));
+    EXPECT_EQ(7, warnings[1].line);
+    EXPECT_NE(std::string::npos, warnings[1].text.find("the INI's closest variable is engine_volume"));
+    EXPECT_EQ("key", warnings[2].kind);
+    EXPECT_EQ(10, warnings[2].line);
+    EXPECT_EQ(std::vector<int>({11}), warnings[2].alsoLines);
+    EXPECT_EQ(12, warnings[3].line);
 }
 
 TEST_F(WarningTest, WarningsLeaveTheExitStatusAloneUnlessTheRunIsStrict) {

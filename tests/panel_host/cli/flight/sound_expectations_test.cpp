@@ -41,7 +41,7 @@ protected:
 struct Judged {
     int line;
     bool met;
-    const char* found;       // the whole of it when unmet
+    std::string found;       // the whole of it
     double failedAtSeconds;  // -1: none
 };
 
@@ -76,11 +76,11 @@ TEST_F(SoundExpectationTest, PlayingLoopingAndStoppedFollowTheSoundsBuffers) {
                               "expect playing engine from 0.4s to 0.6s\n"      // 17
                               "expect playing beep from 0.25s to 0.4s\n");     // 18
     ExpectJudged(replay, {
-        {9, true, "", -1},
-        {10, true, "", -1},
-        {11, true, "", -1},
-        {12, true, "", -1},
-        {13, true, "", -1},
+        {9, true, "Sound00 (engine) loops all through the span", -1},
+        {10, true, "Sound01 (beep) plays all through the span", -1},
+        {11, true, "Sound01 (beep) plays all through the span", -1},
+        {12, true, "Sound01 (beep) is at rest all through the span", -1},
+        {13, true, "Sound02 (gone) is at rest all through the span", -1},
         {14, false, "Sound00 (engine) is at rest at 0.000 s", 0.0},
         {15, false, "Sound00 (engine) loops at 0.300 s", 0.3},
         {16, false, "Sound01 (beep) plays once at 0.100 s", 0.1},
@@ -115,11 +115,11 @@ TEST_F(SoundExpectationTest, TheRateIsTheBuffersFromItsCallsAndIsHeard) {
                               "expect rate engine == 22050 from 0s to 0.1s\n");   // 16
     ExpectJudged(replay, {
         {5, false, "Sound00 (engine) has no buffer yet (a sound is loaded when it first plays or is preloaded)", -1},
-        {8, true, "", -1},
+        {8, true, "Sound00 (engine) plays at 11025 Hz", -1},
         {9, false, "Sound00 (engine) plays at 11025 Hz", -1},
-        {12, true, "", -1},
-        {13, true, "", -1},
-        {14, true, "", -1},
+        {12, true, "Sound00 (engine) plays at 22050 Hz", -1},
+        {13, true, "Sound00 (engine) plays at 11025 Hz", -1},
+        {14, true, "Sound00 (engine) plays at 22050 Hz", -1},
         {15, false, "Sound00 (engine) plays at 11025 Hz at 0.100 s", 0.1},
         {16, false, "Sound00 (engine) has no buffer yet at 0.000 s (a sound is loaded when it first plays or is "
                     "preloaded)", 0.0},
@@ -161,8 +161,10 @@ TEST_F(SoundExpectationTest, TheLevelIsTheSpansRms) {
                               "expect level < -20 from 0.2s to 0.4s\n"                      // 15
                               "expect level > -20 from 0.31s to 0.5s\n"                     // 16
                               "expect level != -9 from 0.1s to 0.3s within 1\n");           // 17
-    ExpectJudged(replay, {{9, true, "", -1}, {10, true, "", -1}, {11, true, "", -1}, {12, true, "", -1},
-                          {13, true, "", -1}, {14, true, "", -1}});
+    ExpectJudged(replay, {{9, true, "the span's RMS is -9.0 dBFS", -1}, {10, true, "the span's RMS is -200.0 dBFS", -1},
+                          {11, true, "the span's RMS is -12.0 dBFS", -1}, {12, true, "the span's RMS is -29.0 dBFS", -1},
+                          {13, true, "the span's right RMS is -29.0 dBFS", -1},
+                          {14, true, "the span's left RMS is -200.0 dBFS", -1}});
     struct Unmet {
         int line;
         const char* found;  // how it begins
@@ -197,13 +199,13 @@ TEST_F(SoundExpectationTest, AValueOverASpanHoldsInEveryFrame) {
                               "expect engine <= 2 from 0s to 0.4s\n"                // 13
                               "expect Engin == 2 from 0.1s to 0.2s\n");              // 14
     ExpectJudged(replay, {
-        {8, true, "", -1},
+        {8, true, "engine is 2 in every frame of the span", -1},
         {9, false, "engine is 0 at 0.20 s (frame 20), the first frame of the span where it does not hold", 0.2},
         {10, false, "there is no panel variable nothing at 0.10 s (frame 10), the first frame of the span where it does "
                     "not hold", 0.1},
         {11, false, "engine is 2 at 0.03 s (frame 3), the first frame of the span where it does not hold", 0.03},
-        {12, true, "", -1},
-        {13, true, "", -1},
+        {12, true, "engine is 2 in every frame of the span", -1},
+        {13, true, "engine goes from 0 to 2 in the span", -1},
         {14, false, "there is no panel variable Engin (the closest is engine) at 0.10 s (frame 10), the first frame of "
                     "the span where it does not hold", 0.1},
     });
@@ -228,6 +230,38 @@ TEST_F(SoundExpectationTest, NoBoxHoldingATextWasShown) {
         << replay.expectations[2].found;
 }
 
+// The module's start-up notice (its own path in a box without an icon,
+// captioned with the gauge's parameter text) is shown whenever the gauge has
+// a parameter text: `expect no box` leaves it aside and fails on any other
+// box, `expect notice` and `expect box` see it.
+TEST_F(SoundExpectationTest, NoBoxLeavesTheStartUpNoticeAside) {
+    RunOptions options = Quick();
+    options.warmupMs = RunOptions().warmupMs;  // the module's timer shows its start-up notice
+    const std::string notice = "it was shown: \"" + BinPath("kx4_sound.gau") + "\" (caption \"" + folder.Path("sound.ini") + "\")";
+    const struct {
+        const char* text;  // from line 3
+        std::vector<Judged> judged;
+    } cases[] = {
+        {"clock host\nat 0.5s expect no box\nexpect notice\nexpect box \"kx4_sound.gau\"\n",
+         {{4, true, "no box but the module's start-up notice was shown", -1},
+          {5, true, notice, -1},
+          {6, true, "it was shown: \"" + BinPath("kx4_sound.gau") + "\"", -1}}},
+        {"clock host\nat 0.05s set gone 2\nat 0.5s expect no box\n",
+         {{5, false, "besides the start-up notice, the boxes shown were: \"Error Encountered|File not found.||Full "
+                     "Error Code 0x2|Location 5|File " + folder.Path("gone.wav") + "\" \"LSF - Load Sound File Failed|" +
+                     folder.Path("gone.wav") + "\"", -1}}},
+        {"no-params\nclock host\nat 0.5s expect notice\n",
+         {{5, false, "the gauge has no parameter text, and only with one does the module show its start-up notice",
+           -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RunResult result = Fly(c.text, options);
+        ASSERT_EQ(1u, result.replays.size()) << result.error;
+        ExpectJudged(result.replays[0], c.judged);
+    }
+}
+
 struct RefusedCase {
     const char* text;
     const char* error;  // the whole message, after "s.scn:LINE: expected "
@@ -239,17 +273,23 @@ const RefusedCase REFUSED[] = {
      "Sound02 (gone, gone.wav); not 'enigne'"},
     {"expect rate Sound07 == 3\n", "a sound of sound.ini by its key, control variable or file: Sound00 (engine, "
                                    "tone.wav), Sound01 (beep, beep.wav), Sound02 (gone, gone.wav); not 'Sound07'"},
-    {"expect looping engine\n", "expect playing|looping|stopped SOUND from TIME to TIME"},
+    {"expect looping engine\n",
+     "'from TIME to TIME' after the sound, but the line ends; expect playing|looping|stopped SOUND from TIME to TIME"},
     {"expect stopped engine from 2s to 1s\n", "a span whose end comes after its start"},
-    {"expect rate engine == 3 within 1\n", "expect rate SOUND OP HZ [from TIME to TIME] (OP: == != < > <= >=)"},
+    {"expect rate engine == 3 within 1\n", "'from TIME to TIME' or the line's end (a rate is compared exactly), not "
+                                           "'within'; expect rate SOUND OP HZ [from TIME to TIME]"},
     {"expect level < -20 from 0s\n",
-     "expect level [left|right] OP DBFS from TIME to TIME [within DB] (OP: == != < > <= >=)"},
+     "'to' after 'from 0s', but the line ends; expect level [left|right] OP DBFS from TIME to TIME [within DB]"},
+    {"expect level left < -20\n", "a span, 'from TIME to TIME' (a level is measured over one), but the line ends; "
+                                  "expect level [left|right] OP DBFS from TIME to TIME [within DB]"},
     {"expect level center < -20 from 0s to 1s\n",
-     "expect level [left|right] OP DBFS from TIME to TIME [within DB] (OP: == != < > <= >=)"},
+     "left, right or an operator (== != < > <= >=), not 'center'; expect level [left|right] OP DBFS from TIME to TIME "
+     "[within DB]"},
     {"rate 100\nexpect engine == 2 from 0.011s to 0.012s\n", "a span that holds a frame (frames are 10 ms apart)"},
     {"expect simvar G FORCE > 1 from 0s to 1s\n",
      "expect simvar NAME OP VALUE [within TOLERANCE]: a simulator variable is judged at a moment, not over a span"},
-    {"expect no box Error\n", "expect no box [\"TEXT\"]"},
+    {"expect no box Error\n", "a text in double quotes after 'box', not 'Error'; expect no box [\"TEXT\"]"},
+    {"expect notice now\n", "the line's end after 'notice', not 'now'; expect notice"},
 };
 
 TEST_F(SoundExpectationTest, AnUnknownSoundOrAFormNotListedIsRefused) {
@@ -266,6 +306,11 @@ TEST_F(SoundExpectationTest, AnUnknownSoundOrAFormNotListedIsRefused) {
                                    &error));
     EXPECT_EQ("s.scn:1: expected a sound of the INI, but the scenario names no INI before this line ('ini FILE' or "
               "'params TEXT')", error);
+    // An INI named that is not there is said to be missing, not to have no such sound.
+    EXPECT_FALSE(ParseScenarioText("ini nothere.ini\nexpect playing engine from 0s to 1s\n", "s.scn",
+                                   folder.Root() + "\\", &scenario, &error));
+    EXPECT_EQ("s.scn:1: ini nothere.ini: no such file: the module would look for " + folder.Path("nothere.ini") +
+                  " and, not finding it, fly its default configuration (line 2 names a sound of it)", error);
 }
 
 // A word that starts another expectation, followed by an operator, is a panel variable of that name.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The warnings of a run on the terminal, as a builder meets them: panelhost
 # run says each once on its error stream, with the scenario's file and line,
-# counts them at the end of its report and exits 0 all the same; --strict
-# makes the same run exit 1; --quiet says nothing. The scenario is the demo
+# in the order of the lines, counts them at the end of its report and exits 0
+# all the same; --strict makes the same run exit 1, said as failed by its
+# warnings with every expectation met; --quiet says nothing. The scenario is the demo
 # aircraft's with a SimConnect step before the module opened SimConnect, a
 # misspelt variable written twice and a key no handler takes, twice.
 #   warnings_terminal_test.sh PANELHOST SOURCE
@@ -44,11 +45,18 @@ for line in "warn.scn:5: warning: sysevent View 1: no SimConnect client hears it
   [ "$count" = 1 ] || bad "said $count times, not once: $line"
 done
 [ "$(grep -c ': warning: ' "$work/stderr")" = 3 ] || bad "not three warnings: $(cat "$work/stderr")"
-grep -q "the INI's closest variable is demo_engine$" "$work/stderr" || bad "the closest INI variable is not named"
+grep -q "the INI's closest variable is demo_engine (also line 7)$" "$work/stderr" ||
+  bad "the closest INI variable is not named, or the warning's second line not counted"
+# In the order of the file's lines, though the set's is found after the run and the key's during it.
+lines=$(grep -o 'warn\.scn:[0-9]*: warning' "$work/stderr" | cut -d: -f2 | tr '\n' ' ')
+[ "$lines" = "5 6 8 " ] || bad "the warnings are not in the order of their lines: $lines"
 grep -q '^warnings: 3 ' "$work/stdout" || bad "the report does not count the warnings"
 grep -q '^expectations: 1 met, 0 unmet' "$work/stdout" || bad "the expectation was not met"
 fly --strict; rc=$?
 [ $rc = 1 ] || bad "--strict: exit $rc, not 1"
+# Every expectation met, failed by the warnings alone: said as such.
+grep -q '^expectations: met 1 of 1, failed by 3 warnings (--strict)$' "$work/stdout" ||
+  bad "--strict: the report does not say the warnings failed the run: $(grep '^expectations' "$work/stdout")"
 fly --quiet; rc=$?
 [ $rc = 0 ] || bad "--quiet: exit $rc"
 [ -s "$work/stderr" ] && bad "--quiet said: $(cat "$work/stderr")"

@@ -92,8 +92,8 @@ struct PageField {
 const PageField PAGE_READS[] = {
     {"/scenario", true}, {"/module", true}, {"/frameSeconds", true}, {"/endSeconds", true}, {"/frames", true},
     {"/met", true}, {"/unmet", true}, {"/problems", true},
-    {"/warnings", true}, {"/warnings/0/kind", true}, {"/warnings/0/file", true}, {"/warnings/0/line", true},
-    {"/warnings/0/also", true}, {"/warnings/0/at", true}, {"/warnings/0/text", true},
+    {"/warnings", true}, {"/warnings/1/kind", true}, {"/warnings/1/file", true}, {"/warnings/1/line", true},
+    {"/warnings/1/also", true}, {"/warnings/1/at", true}, {"/warnings/1/text", true},
     {"/expectations", true}, {"/expectations/0/file", true}, {"/expectations/0/line", true},
     {"/expectations/0/text", true}, {"/expectations/0/kind", true}, {"/expectations/0/from", true},
     {"/expectations/0/to", true}, {"/expectations/0/met", true}, {"/expectations/0/found", true},
@@ -226,9 +226,11 @@ TEST_F(RunJsonSchemaTest, ARealRunsRunJsonHoldsToTheSchema) {
     EXPECT_EQ("value value box box nobox nobox rate sound silence silence looping stopped playing level rate value value ",
               kinds);
     EXPECT_EQ(9, run.Member("met")->number);
-    ASSERT_EQ(2u, run.Member("warnings")->items.size()) << "set blipp, watch never_made";
+    // In the order of their lines: the watch (line 5, found after the run) before the set (line 11).
+    ASSERT_EQ(2u, run.Member("warnings")->items.size()) << "watch never_made, set blipp";
     EXPECT_EQ("variable", run.Member("warnings")->items[0].Member("kind")->text);
-    EXPECT_EQ(0u, run.Member("warnings")->items[1].Member("text")->text.find("watch never_made: "));
+    EXPECT_EQ(0u, run.Member("warnings")->items[0].Member("text")->text.find("watch never_made: "));
+    EXPECT_EQ(0u, run.Member("warnings")->items[1].Member("text")->text.find("set blipp: "));
     EXPECT_EQ(json::Value::Type::Null, run.Member("variables")->items[2].Member("points")->items[0].items[1].type)
         << "a watched variable the run never made";
     std::string ini = run.Member("ini")->text;

@@ -24,25 +24,51 @@ struct RefusedCase {
     const char* error;  // the whole message
 };
 
+// Each quotes the word it stopped at (or says the line ends there) and what
+// would be right in its place, then the line's form.
 const RefusedCase REFUSED[] = {
-    {"set engine\n", "t.scn:1: expected set NAME VALUE"},
-    {"# fine\nset engine loud\n", "t.scn:2: expected set NAME VALUE"},
-    {"frames -3\n", "t.scn:1: expected frames N (a count of frames)"},
+    {"set engine\n", "t.scn:1: expected a number, but the line ends; set NAME VALUE"},
+    {"# fine\nset engine loud\n", "t.scn:2: expected a number, not 'loud'; set NAME VALUE"},
+    {"set engine 2 now\n", "t.scn:1: expected the line's end after the value, not 'now'; set NAME VALUE"},
+    {"frames -3\n", "t.scn:1: expected a count of frames (digits), not '-3'; frames N"},
+    {"wait\n", "t.scn:1: expected a time after 'wait', but the line ends; wait TIME (2.5s, 250ms or a number of frames)"},
     {"at 2s set a 1\nat 1s set a 2\n", "t.scn:2: expected a time not before the previous step's (1s is earlier)"},
     {"at soon\n", "t.scn:1: expected a time: 2.5s, 250ms or a frame number (digits, and a decimal point in s or ms; "
                   "no sign, exponent or hexadecimal), not 'soon'"},
     {"expect engine = 2\n",
-     "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME] (OP: == != < > <= >=)"},
+     "t.scn:1: expected an operator (== != < > <= >=) after 'engine', not '=' (== compares for equality); "
+     "expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
+    {"expect engine => 2\n",
+     "t.scn:1: expected an operator (== != < > <= >=) after 'engine', not '=>'; "
+     "expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
+    {"expect engine == two\n",
+     "t.scn:1: expected a number after '==', not 'two'; expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
     {"expect engine == 2 within\n",
-     "t.scn:1: expected expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME] (OP: == != < > <= >=)"},
-    {"expect box Config\n", "t.scn:1: expected expect box \"TEXT\""},
+     "t.scn:1: expected a tolerance (a number, 0 or more) after 'within', but the line ends; "
+     "expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
+    {"expect engine == 2 from 1s until 2s\n",
+     "t.scn:1: expected 'to' after 'from 1s', not 'until'; expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
+    {"expect engine == 2 at 1s\n",
+     "t.scn:1: expected 'within TOLERANCE', 'from TIME to TIME' or the line's end, not 'at'; "
+     "expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
+    {"expect\n",
+     "t.scn:1: expected what to expect: a variable, simvar, box, no box, notice, sound, silence, playing, looping, "
+     "stopped, level or rate, but the line ends; expect NAME OP VALUE [within TOLERANCE] [from TIME to TIME]"},
+    {"expect box Config\n", "t.scn:1: expected a text in double quotes after 'box', not 'Config'; expect box \"TEXT\""},
+    {"expect box \"Config\" twice\n",
+     "t.scn:1: expected the line's end after the closing quote, not 'twice'; expect box \"TEXT\""},
     {"expect sound from 2s to 1s\n", "t.scn:1: expected a span whose end comes after its start"},
-    {"expect silence 1s 2s\n", "t.scn:1: expected expect sound|silence [left|right] from TIME to TIME"},
-    {"pause maybe\n", "t.scn:1: expected pause on|off"},
+    {"expect silence 1s 2s\n",
+     "t.scn:1: expected left, right or 'from TIME to TIME', not '1s'; expect sound|silence [left|right] from TIME to TIME"},
+    {"expect silence left 1s 2s\n",
+     "t.scn:1: expected 'from TIME to TIME', not '1s'; expect sound|silence [left|right] from TIME to TIME"},
+    {"pause maybe\n", "t.scn:1: expected on or off, not 'maybe'; pause on|off"},
+    {"key\n", "t.scn:1: expected a key: a number, 0x... or a KEY_ name, but the line ends; key ID [VALUE]"},
+    {"restart now\n", "t.scn:1: expected nothing after 'restart', not 'now'"},
     {"frames 2\nmodule x.gau\n", "t.scn:2: expected 'module' before the first step: it sets up the run"},
     {"host 10.0\n", "t.scn:1: expected host A.B.C.D (four numbers)"},
     {"rate 0\n", "t.scn:1: expected rate HZ (frames a second, 1 to 1000)"},
-    {"aircraft flaps 2\n", "t.scn:1: expected aircraft g|battery|fuel-selector VALUE"},
+    {"aircraft flaps 2\n", "t.scn:1: expected g, battery or fuel-selector, not 'flaps'; aircraft g|battery|fuel-selector VALUE"},
     {"fly\n", "t.scn:1: expected a step (set, key, pause, simvar, aircraft, simevent, sysevent, autostart, stop, "
               "start, restart, expect, print, frames, wait, at, end) or a setting, not 'fly'"},
 };
@@ -152,6 +178,37 @@ TEST_F(ScenarioRunTest, StopAndRestartRunTheModulesRoutines) {
     RunResult stopped = Fly("clock host\nat 3 set engine 2\nat 6 stop\nat 10 expect engine == 2\n");
     ASSERT_EQ(1u, stopped.replays.size()) << stopped.error;
     EXPECT_TRUE(FailureTexts(stopped.replays[0]).empty()) << FailureTexts(stopped.replays[0])[0];
+}
+
+// The run's warm-up lets the module's timer tick before frame 0, as the
+// simulator's does while a panel loads: the module has read its
+// configuration (and written 0 to every control variable) by then, so a
+// command at 0 s plays from frame 0. With no tick before it (--warmup-ms
+// under one timer interval) and after a restart, the module's first update
+// reads the configuration and overwrites a command of that frame; one a
+// frame later plays.
+TEST_F(ScenarioRunTest, ACommandPlaysFromTheFrameTheModuleHasReadItsConfigurationBy) {
+    const struct {
+        const char* text;  // from line 3
+        int warmupMs;
+        bool plays;        // from 0.2 s, where its span begins
+    } cases[] = {
+        {"at 0s set engine 2\n", RunOptions().warmupMs, true},
+        {"at 0s set engine 2\n", 55, true},  // one tick of the module's 55 ms timer
+        {"at 0s set engine 2\n", 0, false},
+        {"at 1 set engine 2\n", 0, true},
+        {"at 4 restart\nset engine 2\n", RunOptions().warmupMs, false},
+        {"at 4 restart\nat 5 set engine 2\n", RunOptions().warmupMs, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + std::string(", warm-up ") + std::to_string(c.warmupMs) + " ms");
+        RunOptions options = Quick();
+        options.warmupMs = c.warmupMs;
+        RunResult result = Fly(std::string("clock host\n") + c.text + "expect looping engine from 0.3s to 0.6s\n", options);
+        ASSERT_EQ(1u, result.replays.size()) << result.error;
+        ASSERT_EQ(1u, result.replays[0].expectations.size());
+        EXPECT_EQ(c.plays, result.replays[0].expectations[0].met) << result.replays[0].expectations[0].found;
+    }
 }
 
 // "simconnect off" is a simulator without SimConnect: a module of either

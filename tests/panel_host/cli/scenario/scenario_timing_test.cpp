@@ -117,9 +117,9 @@ const RefusedTime REFUSED_TIMES[] = {
                                "to 86401.000s"},
     {"rate 20\nat 86399s\nframes 40\n", "a timeline of at most 86400s"},
     {"expect silence from 1s to 86401s\n", "a time of at most 86400s"},
-    {"frames 0x10\n", "expected frames N (a count of frames)"},
-    {"key 010x\n", "expected key ID [VALUE]"},
-    {"key 4294967296\n", "expected key ID [VALUE]"},  // more than 32 bits
+    {"frames 0x10\n", "expected a count of frames (digits), not '0x10'"},
+    {"key 010x\n", "expected a key: a number, 0x... or a KEY_ name, not '010x'"},
+    {"key 4294967296\n", "expected a key: a number, 0x... or a KEY_ name, not '4294967296'"},  // more than 32 bits
 };
 
 TEST(StepTimingTest, ATimeTheRunCannotReachOrOfAnUnlistedFormIsRefusedWithItsLine) {

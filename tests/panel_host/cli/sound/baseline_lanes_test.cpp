@@ -82,7 +82,39 @@ TEST(BaselineLanesTest, TheLinesReadBackAsWritten) {
     EXPECT_TRUE(CompareLanes("s.baseline", 1, read, lanes).empty());
     EXPECT_FALSE(IsLaneLine("lanes 2"));
     EXPECT_FALSE(ReadLaneLine("lane Sound00 1.0 humming", 7, &read, &error));
-    EXPECT_EQ("line 7: expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ]", error);
+    EXPECT_EQ("expected lane KEY SECONDS playing|looping|stopped|failed [rate HZ]", error);
+}
+
+// A lane's time is a finite number within the longest run, not before the
+// sound's last change; its rate a whole number DirectSound plays at: a line
+// that is not so is refused, never compared.
+TEST(BaselineLanesTest, ALaneLineOutOfItsRangeIsRefused) {
+    const struct {
+        const char* line;
+        const char* why;  // how the refusal begins
+    } cases[] = {
+        {"lane Sound00 nan playing rate 22050", "expected the change's time in seconds, from 0 to 86400"},
+        {"lane Sound00 inf playing rate 22050", "expected the change's time in seconds, from 0 to 86400"},
+        {"lane Sound00 1e308 playing rate 22050", "expected the change's time in seconds, from 0 to 86400"},
+        {"lane Sound00 -1 playing rate 22050", "expected the change's time in seconds, from 0 to 86400"},
+        {"lane Sound00 86400.5 stopped", "expected the change's time in seconds, from 0 to 86400"},
+        {"lane Sound00 1.5s stopped", "expected the change's time in seconds, from 0 to 86400"},
+        {"lane Sound00 3.0 playing rate 1e308", "expected a rate of 100 to 200000 Hz (a whole number), not '1e308'"},
+        {"lane Sound00 3.0 playing rate 99", "expected a rate of 100 to 200000 Hz"},
+        {"lane Sound00 3.0 playing rate 22050.5", "expected a rate of 100 to 200000 Hz"},
+        {"lane Sound00 3.0 playing rate", "expected lane KEY SECONDS"},
+        {"lane Sound00 3.0 playing rate 22050 more", "expected lane KEY SECONDS"},
+        {"lane Sound00 1.0 stopped", "expected Sound00's changes in their order: 1.000 s is before its change at 2.000 s (line 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LaneChanges read;
+        std::string error;
+        ASSERT_TRUE(ReadLaneLine("lane Sound00 2.0 playing rate 22050", 4, &read, &error)) << error;
+        EXPECT_FALSE(ReadLaneLine(c.line, 5, &read, &error));
+        EXPECT_EQ(0u, error.find(c.why)) << error;
+        EXPECT_EQ(1u, read["Sound00"].size()) << "a refused line adds no change";
+    }
 }
 
 }  // namespace

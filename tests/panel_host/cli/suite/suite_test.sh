@@ -4,10 +4,12 @@
 # lines, exit status, JUnit (valid against junit.xsd, failures where
 # expected) and index.html; -j 1 and -j 4 give the same results; the
 # coverage of coverage/'s sounds lists exactly those built to be missed
-# (summary, index.html, JUnit, --require-coverage); -k picks;
+# (summary, index.html, JUnit, --require-coverage); what met expectations
+# found in JUnit's output; --strict's failure by warnings said as such; -k picks;
 # a scenario whose name begins with _ is left out unless picked; a baseline
 # taken, then the starter's WAV made 6 dB quieter over 0.4-0.8 s of the file
-# (0.9-1.3 s of the run) is reported for that span on both channels, 1 dB
+# (0.9-1.3 s of the run) is reported for that span on both channels, with
+# the levels of the baseline's own lines and the sound playing, 1 dB
 # quieter is not; the starter played 0.5 s later is reported in its lane,
 # and a baseline without lanes compares its levels alone; a module of the
 # other width without its program is said.
@@ -63,6 +65,21 @@ case_of() { xmllint --xpath "count(//testcase[@name='$1']/$2)" junit.xml 2>/dev/
 [ "$(xmllint --xpath 'string(//testsuite/@tests)' junit.xml)" = 4 ] || { echo "FAILED: the testsuite does not count 4"; fail=1; }
 xmllint --xpath 'string(//testcase[@name="wrong_level.scn"]/failure[1]/@message)' junit.xml |
   grep -q '^wrong_level\.scn:7: ' || { echo "FAILED: a failure's message has not its file:line"; fail=1; }
+
+# What each met expectation found is in its testcase's output, so CI shows the margin.
+xmllint --xpath 'string(//testcase[@name="starter.scn"]/system-out)' junit.xml |
+  grep -q '^starter\.scn:8: at 1s expect suite_starter == 1: met: suite_starter is 1$' ||
+  { echo "FAILED: a met expectation's found is not in its testcase's system-out"; fail=1; }
+
+# --strict: every expectation met and a warning: said as failed by its warnings, not as unmet.
+mkdir -p warned && cp aircraft/sound.ini aircraft/*.wav warned/
+printf 'module kx4_sound.gau\nini sound.ini\nat 0.5s set suite_startr 1\nat 1s expect suite_starter == 0\n' > warned/warned.scn
+suite warned --out outw --strict --junit junit-strict.xml
+expect "--strict: exit 1" '^exit 1$'
+expect "--strict: its line" '^FAIL +warned\.scn +met 1 of 1, failed by 1 warning \(--strict\)'
+refuse "--strict: not unmet" '^UNMET'
+xmllint --xpath 'string(//testcase[@name="warned.scn"]/failure/@message)' junit-strict.xml |
+  grep -q '^met 1 of 1, failed by 1 warning (--strict)$' || { echo "FAILED: --strict: the JUnit failure's message"; fail=1; }
 
 # index.html: each scenario, linking the report its run left.
 for page in starter sub/engine_loop wrong_level; do
@@ -164,8 +181,21 @@ sox starter.wav a.wav trim 0 0.4 && sox starter.wav b.wav trim 0.4 0.4 vol 0.5 &
   sox a.wav b.wav c.wav aircraft/starter.wav
 suite aircraft --out outb -k starter
 expect "6 dB quieter: unmet" '^exit 1$'
+column=3
 for side in left right; do
-  expect "6 dB quieter on the $side" "starter\.baseline:[0-9]+: the sound as its baseline: from 0\.9[0-9] s to 1\.3[0-9] s on the $side: -1[0-9]\.[0-9] dBFS in the baseline, -[12][0-9]\.[0-9] dBFS now"
+  pattern="starter\.baseline:[0-9]+: the sound as its baseline: from 0\.9[0-9] s to 1\.3[0-9] s on the $side: (-[0-9.]+) dBFS to (-[0-9.]+) dBFS \(lines ([0-9]+) to ([0-9]+)\) in the baseline, -[12][0-9]\.[0-9] dBFS now; playing then and now: Sound04 \(suite_starter\)$"
+  expect "6 dB quieter on the $side" "$pattern"
+  # The levels it gives are the baseline's own lines' (their lowest and highest), not a mean.
+  cited=$(echo "$said" | grep -Eo -- "$pattern" | sed -E "s/.* on the $side: //")
+  if [[ $cited =~ ^(-[0-9.]+)\ dBFS\ to\ (-[0-9.]+)\ dBFS\ \(lines\ ([0-9]+)\ to\ ([0-9]+)\) ]]; then
+    own=$(sed -n "${BASH_REMATCH[3]},${BASH_REMATCH[4]}p" aircraft/starter.baseline |
+          awk -v c=$column 'NR == 1 || $c < lo { lo = $c } NR == 1 || $c > hi { hi = $c } END { printf "%.1f %.1f", lo, hi }')
+    [ "$own" = "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}" ] ||
+      { echo "FAILED: the $side levels cited, ${BASH_REMATCH[1]} to ${BASH_REMATCH[2]}, are not lines ${BASH_REMATCH[3]}-${BASH_REMATCH[4]}'s own ($own)"; fail=1; }
+  else
+    echo "FAILED: no levels and lines cited on the $side: '$cited'"; fail=1
+  fi
+  column=4
 done
 refuse "6 dB quieter: nothing outside its span" 'from (0\.[0-8]|1\.[4-9]|[2-9])[0-9.]* s to'
 sox starter.wav aircraft/starter.wav vol 0.891
