@@ -5,9 +5,11 @@
 #include "suite_reports.h"
 
 #include <stdio.h>
+#include <string.h>  // strchr
 
 #include "../whole_files.h"
 #include "suite_finding.h"  // ForwardSlashes
+#include "suite_outcome.h"  // VerdictWord, FailedByWarnings
 
 namespace panelhost {
 
@@ -25,14 +27,29 @@ const char* const INDEX_STYLE =
 const char* VerdictClass(SuiteVerdict verdict) {
     return verdict == SuiteVerdict::Met ? "met" : verdict == SuiteVerdict::Unmet ? "unmet" : "unread";
 }
-const char* VerdictWord(SuiteVerdict verdict) {
-    return verdict == SuiteVerdict::Met ? "met" : verdict == SuiteVerdict::Unmet ? "UNMET" : "DID NOT READ";
+// The suite line's word, but for a scenario that did not read, said in full.
+const char* IndexVerdictWord(const SuiteOutcome& outcome) {
+    return outcome.verdict == SuiteVerdict::Unread ? "DID NOT READ" : VerdictWord(outcome);
+}
+
+// A relative URL: each byte of the path but the unreserved ones and '/'
+// percent-encoded, so that any name (a space, '#', UTF-8) leads to its folder.
+std::string PercentEncoded(const std::string& path) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string url;
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     (c != 0 && strchr("-._~/", c) != nullptr);
+        if (plain) url.push_back(static_cast<char>(c));
+        else url += std::string("%") + HEX[c >> 4] + HEX[c & 0xF];
+    }
+    return url;
 }
 
 std::string RelativeLink(const std::string& outFolder, const std::string& runFolder) {
     std::string tail = runFolder.compare(0, outFolder.size(), outFolder) == 0 ? runFolder.substr(outFolder.size()) : runFolder;
     while (!tail.empty() && (tail[0] == '\\' || tail[0] == '/')) tail.erase(0, 1);
-    return ForwardSlashes(tail) + "/report.html";
+    return PercentEncoded(ForwardSlashes(tail) + "/report.html");
 }
 
 std::string Row(const std::string& outFolder, const SuiteEntry& entry) {
@@ -45,7 +62,7 @@ std::string Row(const std::string& outFolder, const SuiteEntry& entry) {
                                       name + "</a>"
                                 : name;
     std::string html = std::string("<tr class=") + VerdictClass(o.verdict) + " data-scenario=\"" +
-                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + (o.notRun ? "NOT RUN" : VerdictWord(o.verdict)) +
+                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + (o.notRun ? "NOT RUN" : IndexVerdictWord(o)) +
                        "</td><td>" + link + "</td>" + numbers + "<td><ul>";
     if (o.verdict == SuiteVerdict::Unread) html += "<li>" + MarkupEscaped(o.why) + "</li>";
     for (const SuiteFailure& f : o.failures) {
@@ -83,17 +100,18 @@ std::string CoverageTable(const SuiteSummary& summary) {
 }  // namespace
 
 bool WriteSuiteIndex(const std::string& outFolder, const SuiteSummary& summary, std::string* error) {
-    size_t met = 0, unmet = 0, unread = 0;
+    size_t met = 0, unmet = 0, byWarnings = 0, unread = 0;
     for (const SuiteEntry& entry : summary.entries) {
         met += entry.outcome.verdict == SuiteVerdict::Met ? 1 : 0;
-        unmet += entry.outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
+        byWarnings += FailedByWarnings(entry.outcome) ? 1 : 0;
+        unmet += entry.outcome.verdict == SuiteVerdict::Unmet && !FailedByWarnings(entry.outcome) ? 1 : 0;
         unread += entry.outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
     }
-    char heading[200];
+    char heading[240];
     std::string ofShard = summary.shard.empty() ? "" : " of shard " + summary.shard;
-    snprintf(heading, sizeof(heading), "%zu scenario%s%s: %zu met, %zu unmet, %zu did not read; %.1f s",
-             summary.entries.size(), summary.entries.size() == 1 ? "" : "s", ofShard.c_str(), met, unmet, unread,
-             summary.seconds);
+    snprintf(heading, sizeof(heading), "%zu scenario%s%s: %zu met, %zu unmet, %s%zu did not read; %.1f s",
+             summary.entries.size(), summary.entries.size() == 1 ? "" : "s", ofShard.c_str(), met, unmet,
+             FailedByWarningsCount(byWarnings).c_str(), unread, summary.seconds);
     std::string html = std::string("<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8><title>panelhost test</title>"
                                    "<style>") + INDEX_STYLE + "</style></head><body>\n<h1>panelhost test</h1>\n<p id=summary>" +
                        heading + "</p>\n<table id=scenarios><tr><th></th><th>scenario</th><th>met</th><th>warnings</th>"
@@ -112,7 +130,7 @@ bool WriteSuiteIndex(const std::string& outFolder, const SuiteSummary& summary, 
         html += "</p>\n";
     }
     html += "</body></html>\n";
-    std::string path = outFolder + "\\index.html";
+    std::string path = JoinPath(outFolder, "index.html");
     return WriteWholeFile(path, html, error);
 }
 
