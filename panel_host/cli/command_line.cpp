@@ -22,6 +22,7 @@
 #include <CLI/CLI.hpp>
 
 #include "../gauge_host/panel_host.h"  // ProgramVersion
+#include "run_guard.h"                 // the time limit's default and range
 #include "../render/sound_render.h"    // the render's rates
 #include "closest_name.h"              // ClosestName
 #include "program_files.h"             // OwnProgramPath, OwnWidth
@@ -115,6 +116,7 @@ constexpr double MAX_TOLERANCE_DB = 200;
 struct Given {
     std::string frames, warmupMs, frameMs, replays, renderRate, runTolerance;
     std::string jobs, suiteTolerance, shard;
+    std::string runTimeout, suiteTimeout;
     bool checkNoDevice = false;  // CheckOptions says it the other way round
     std::string helpCommand;
     bool version = false;
@@ -202,7 +204,8 @@ void AddRun(Parser* p) {
         "that width's panelhost; a host version (the scenario's or --host) in a copy of this program stamped with it. Under "
         "Wine, Wine's own messages stay off the terminal unless --verbose. Exit 0 when every expectation is met; 1 "
         "when one is not, the module fails, or (with --strict) the run warned; 2 for a scenario that does not read, "
-        "files that cannot be written, or a module that is not there or cannot run here.");
+        "files that cannot be written, a module that is not there or cannot run here, or a run that did not finish (its "
+        "time limit, a crash, Ctrl-C).");
     run->add_option("MODULE", a.module,
                     Meaning("the gauge module to fly: a path, or a name looked for beside the scenario, beside "
                             "panelhost and in the current folder (default: the scenario's `module`)"));
@@ -248,9 +251,16 @@ void AddRun(Parser* p) {
     Value(run, "--baseline-tolerance", &g.runTolerance, "DB",
           Text("how far a window's level may differ from the baseline (0 to %.0f dB; default %g)", MAX_TOLERANCE_DB,
                RunOptions().baselineToleranceDb));
+    Value(run, "--timeout", &g.runTimeout, "SECONDS",
+          Text("end the run, exit 2, if it has not finished by then (1 to %.0f, or 0: none; default %.0f s and %.0f "
+               "times the scenario's length, none with --reload)",
+               MAX_TIME_LIMIT_SECONDS, TIME_ALLOWANCE_SECONDS, TIME_LENGTHS));
     Value(run, "--write-baseline", &a.run.writeBaselineFile, "FILE",
           "write the render's baseline there instead of comparing one, not with --baseline (default: none)")
         ->excludes(baseline);
+    Value(run, "--record", &a.run.recordFile, "FILE",
+          "the sound module records the flight in FILE, a scenario, as `RecordFlight=FILE` in its INI's [Config] "
+          "would have it; the INI is left as it is (default: none)");
 }
 
 void AddTest(Parser* p) {
@@ -264,7 +274,8 @@ void AddTest(Parser* p) {
         "several at once, on the host's clock without a sound device. A line a scenario in the suite's order, a "
         "summary, the coverage of the sounds, index.html and JUnit XML. A scenario whose file name begins with _ is "
         "left out unless -k picks it or its file is given. A NAME.baseline beside a scenario is compared with its "
-        "render. Exit 0 when every scenario is met, 1 when one is not, 2 when one does not read or run.");
+        "render. Exit 0 when every scenario is met, 1 when one is not, 2 when one does not read, run or finish, or the "
+        "suite is interrupted (Ctrl-C): its JUnit and index.html then say which were not run.");
     test->add_option("FOLDER|SCENARIO", o.folders,
                      Meaning("folders to search for *.scn, or scenario files (default: the current folder)"))
         ->option_text("...");
@@ -292,6 +303,10 @@ void AddTest(Parser* p) {
          "fail the suite (exit 1) when a sound of an INI the scenarios used was never played");
     Value(test, "--host", &o.host, "A.B.C.D",
           "fly every run as this simulator version (default: each scenario's own `host`, else " + OwnVersion() + ")");
+    Value(test, "--timeout", &g.suiteTimeout, "SECONDS",
+          Text("end a run that has not finished by then, an ERROR (1 to %.0f, or 0: none; default %.0f s and %.0f "
+               "times its scenario's length)",
+               MAX_TIME_LIMIT_SECONDS, TIME_ALLOWANCE_SECONDS, TIME_LENGTHS));
 }
 
 void AddHelp(Parser* p) {
@@ -406,8 +421,20 @@ bool TakeNumber(const Parser& p, const char* option, const std::string& text, do
     return Refuse(p, std::string(option) + " " + text + ": " + takes);
 }
 
+// A time limit: 0 (none) or 1 to MAX_TIME_LIMIT_SECONDS.
+bool TakeTimeLimit(const Parser& p, const std::string& text, double* seconds) {
+    double value = 0;
+    if (text.empty()) return true;
+    if (!Number(text, 0, MAX_TIME_LIMIT_SECONDS, &value) || (value > 0 && value < 1)) {
+        return Refuse(p, "--timeout " + text + Text(": seconds from 1 to %.0f, or 0 for none", MAX_TIME_LIMIT_SECONDS));
+    }
+    *seconds = value;
+    return true;
+}
+
 bool CheckRun(const Parser& p, RunArguments* a) {
     const Given& g = p.given;
+    if (!TakeTimeLimit(p, g.runTimeout, &a->timeoutSeconds)) return false;
     // The frames as a scenario's `rate` (1 to 1000 frames a second) and its longest run give them.
     if (!TakeWhole(p, "--render-rate", g.renderRate, RENDER_MIN_RATE_HZ, RENDER_MAX_RATE_HZ,
                    Text("a whole number of Hz from %.0f to %.0f", RENDER_MIN_RATE_HZ, RENDER_MAX_RATE_HZ),
@@ -447,6 +474,7 @@ bool ShardTaken(const std::string& text, SuiteOptions* o) {
 
 bool CheckTest(const Parser& p, SuiteOptions* o) {
     const Given& g = p.given;
+    if (!TakeTimeLimit(p, g.suiteTimeout, &o->timeoutSeconds)) return false;
     if (!TakeWhole(p, "-j", g.jobs, 1, SUITE_MAX_JOBS,
                    Text("not a number of scenarios at once (-j takes 1 to %.0f)", SUITE_MAX_JOBS), &o->jobs) ||
         !TakeNumber(p, "--baseline-tolerance", g.suiteTolerance, 0, MAX_TOLERANCE_DB,

@@ -34,6 +34,7 @@ struct RunArguments {
     bool noSimConnect = false;
     bool verbose = false;  // Wine's own chatter left on
     std::string host;      // overrides the scenario's
+    double timeoutSeconds = -1;  // the run's time limit; 0 none; below 0: the default for its length
     RunOptions run;
 };
 

@@ -11,7 +11,8 @@
 //                        chatter unless --verbose (cli/host_relaunch.h), as check does
 //   test [FOLDER]...     flies the scenarios under the folders as a suite (suite/)
 //
-// A usage error exits 2. A scenario that names a host version (or --host)
+// A usage error exits 2, and so does a run that does not finish: past its
+// time limit, its module crashed, interrupted (cli/run_guard.h). A scenario that names a host version (or --host)
 // runs in a copy of this program stamped with that version
 // (cli/host_relaunch.h), since the module reads it from the program's file;
 // any A.B.C.D can be asked for.
@@ -27,6 +28,7 @@
 #include "host_relaunch.h"
 #include "module_file.h"  // ResolveModulePath
 #include "program_files.h"
+#include "run_guard.h"
 #include "whole_files.h"  // FileThere
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
@@ -139,6 +141,11 @@ int Run(const RunArguments& a) {
     if (!VersionToStamp(scenario.host, &stamp)) return 2;
     bool quietWine = !a.verbose && WineWouldChatter();
     if (!IsChildRun() && (!stamp.empty() || quietWine)) return RunInChild(stamp, quietWine);
+    // The process that flies keeps the limit: a module spinning in its update holds this thread.
+    bool endless = a.run.reload;  // waits for changes until Ctrl-C
+    GuardTimeLimit(a.timeoutSeconds >= 0 ? a.timeoutSeconds
+                   : endless           ? 0
+                                       : DefaultTimeLimitSeconds(scenario.TimeOf(scenario.endFrame)));
     RunResult result = RunScenario(scenario, a.run);
     if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", result.error.c_str());
     return result.exitCode;
@@ -149,6 +156,11 @@ int Run(const RunArguments& a) {
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     CommandLine line = ReadCommandLine(argc, argv);
+    bool runs = line.command == Command::Check || line.command == Command::Run;
+    // What a killed run left (a copy, its Wine setting) goes at the next start.
+    if ((runs || line.command == Command::Test) && !IsChildRun()) SweepLeftCopies();
+    // A run's module may crash; the suite ends its runs itself (Ctrl-C too).
+    if (runs) GuardCrashes();
     switch (line.command) {
         case Command::Check: return Check(line.check);
         case Command::Devices: return Devices();

@@ -24,7 +24,8 @@ fail=0
 for width in 32-bit 64-bit; do
   said=$(cd "$dist" && wine "panelhost/$width/panelhost.exe" test example_aircraft --out "out-$width" \
            --junit "junit-$width.xml" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
-  for line in '^met +flight\.scn ' '^met +systems\.scn ' '^2 scenarios: 2 met, 0 unmet, 0 did not read or run' \
+  for line in '^met +flight\.scn ' '^met +recorded_flight\.scn ' '^met +systems\.scn ' \
+              '^3 scenarios: 3 met, 0 unmet, 0 did not read or run' \
               '^left out .*_fails_on_purpose\.scn' '^exit 0$'; do
     echo "$said" | grep -Eq "$line" || { echo "FAILED: $width: no line matching '$line'"; fail=1; }
   done
@@ -47,7 +48,7 @@ mkdir -p "$work/home"
 for width in 32-bit 64-bit; do
   said=$(cd "$dist/panelhost/$width" && env -u WINEPREFIX HOME="$work/home" bash -e -c "$block" 2>&1 | tr -d '\r';
          echo "exit ${PIPESTATUS[0]}")
-  for line in '^0 errors, 0 warnings$' '^expectations: [0-9]+ met, 0 unmet$' '^2 scenarios: 2 met, 0 unmet' '^exit 0$'; do
+  for line in '^0 errors, 0 warnings$' '^expectations: [0-9]+ met, 0 unmet$' '^3 scenarios: 3 met, 0 unmet' '^exit 0$'; do
     echo "$said" | grep -Eq "$line" || { echo "FAILED: INSTALL.md's commands in $width: no line matching '$line'"; fail=1; }
   done
   [ -s "$dist/panelhost/$width/result/report.html" ] && [ -s "$dist/panelhost/$width/junit.xml" ] ||

@@ -45,7 +45,7 @@ std::string Row(const std::string& outFolder, const SuiteEntry& entry) {
                                       name + "</a>"
                                 : name;
     std::string html = std::string("<tr class=") + VerdictClass(o.verdict) + " data-scenario=\"" +
-                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + VerdictWord(o.verdict) +
+                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + (o.notRun ? "NOT RUN" : VerdictWord(o.verdict)) +
                        "</td><td>" + link + "</td>" + numbers + "<td><ul>";
     if (o.verdict == SuiteVerdict::Unread) html += "<li>" + MarkupEscaped(o.why) + "</li>";
     for (const SuiteFailure& f : o.failures) {

@@ -76,7 +76,7 @@ std::string TestCase(const SuiteEntry& entry) {
                       Attribute("file", entry.scenario.suiteName + "/" + entry.scenario.name) +
                       Attribute("time", Seconds(outcome.seconds)) + ">\n";
     if (outcome.verdict == SuiteVerdict::Unread) {
-        xml += "      <error" + Attribute("message", outcome.why) + Attribute("type", "unread") + ">" +
+        xml += "      <error" + Attribute("message", outcome.why) + Attribute("type", outcome.notRun ? "not run" : "unread") + ">" +
                MarkupEscaped(outcome.why) + "</error>\n";
     }
     for (const SuiteFailure& failure : outcome.failures) {

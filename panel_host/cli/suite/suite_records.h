@@ -35,6 +35,7 @@ struct SuiteOptions {
     double baselineToleranceDb = 3.0;
     bool requireCoverage = false;
     std::string host;                  // a simulator version for every run (as `run --host`); empty: each scenario's
+    double timeoutSeconds = -1;        // each run's time limit; 0 none; below 0: the default for its length
 };
 
 // A scenario as the suite found it.
@@ -67,6 +68,7 @@ struct SuiteOutcome {
     std::string why;                     // Unread: why it did not read or run
     std::string output;                  // what its process printed
     bool report = false;                 // it left report.html
+    bool notRun = false;                 // Unread: the suite ended (interrupted) before its run finished
 };
 
 // A sound of an INI the suite's scenarios used, and what they did with it
