@@ -124,7 +124,9 @@ TEST_P(WavStreamLengthTest, TheFileIsRiffUnderTheLimitAndRf64PastItWhereRoomWasK
     EXPECT_EQ(bytes.size() - 8, Le32(bytes, 4));
     EXPECT_EQ(kept * 4, Le32(bytes, c.headerBytes - 4));
     EXPECT_FALSE(wav.Wide());
-    if (c.headerBytes > 44) EXPECT_EQ("JUNK", bytes.substr(12, 4));  // the room it kept, unused
+    if (c.headerBytes > 44) {
+        EXPECT_EQ("JUNK", bytes.substr(12, 4));  // the room it kept, unused
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
