@@ -1,8 +1,9 @@
 // The tree built from nlohmann's parser (Debian's nlohmann-json3-dev) as it
 // reads the text, event by event: the parser holds to JSON itself (its own
 // numbers, no control character in a string, valid UTF-8, nothing after the
-// value), the builder keeps each object's members in the order written.
-// Holds no state beyond a parse.
+// value) and gives each string in UTF-8, its escapes decoded, as panelhost's
+// own text is; the builder keeps each object's members in the order
+// written. Holds no state beyond a parse.
 #include "json_reader.h"
 
 #include <stddef.h>
@@ -15,26 +16,6 @@ namespace panelhost {
 namespace {
 
 enum { MAX_DEPTH = 64 };  // run.json nests five deep; anything deeper is not ours
-
-// panelhost writes each byte of its (ANSI) text past ASCII as \u00XX, which
-// the parser gives as that code point in UTF-8: such a code point is that
-// byte again; a code point beyond a byte is none panelhost wrote: '?'.
-std::string AsWritten(const std::string& utf8) {
-    std::string bytes;
-    bytes.reserve(utf8.size());
-    for (size_t at = 0; at < utf8.size(); ++at) {
-        unsigned char lead = static_cast<unsigned char>(utf8[at]);
-        if (lead < 0x80) {
-            bytes += static_cast<char>(lead);
-        } else if (lead == 0xC2 || lead == 0xC3) {  // U+0080 to U+00FF: two bytes
-            bytes += static_cast<char>(((lead & 0x03) << 6) | (utf8[++at] & 0x3F));
-        } else {
-            bytes += '?';
-            while (at + 1 < utf8.size() && (utf8[at + 1] & 0xC0) == 0x80) ++at;
-        }
-    }
-    return bytes;
-}
 
 // The parser's events, each value put where the arrays and objects open
 // around it say. A value opened is always its parent's last item or member,
@@ -57,13 +38,13 @@ public:
     bool string(std::string& text) {
         JsonValue* at = Slot();
         at->type = JsonValue::String;
-        at->text = AsWritten(text);
+        at->text = text;
         return true;
     }
     bool binary(nlohmann::json::binary_t&) { return false; }  // only in binary formats, never in JSON text
     bool start_object(size_t) { return Open(JsonValue::Object); }
     bool key(std::string& name) {
-        open_.back()->members.emplace_back(AsWritten(name), JsonValue());
+        open_.back()->members.emplace_back(name, JsonValue());
         return true;
     }
     bool end_object() { return Close(); }

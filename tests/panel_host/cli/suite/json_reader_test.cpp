@@ -100,7 +100,8 @@ TEST(JsonReaderTest, ReadsJsonValues) {
 
 // Every text as the report's writer writes it comes back as it was: control
 // characters, quotes, markup kept out of the page's script block, and
-// characters past ASCII (of two, three and four bytes in UTF-8).
+// characters past ASCII (of two, three and four bytes in UTF-8), those the
+// writer escapes too.
 TEST(JsonReaderTest, ReadsBackWhatTheWriterWrote) {
     const std::string texts[] = {
         "",
@@ -110,7 +111,7 @@ TEST(JsonReaderTest, ReadsBackWhatTheWriterWrote) {
         std::string("\x01 \x1f \x7f", 5),
         "</script><!-- & -->",
         "Fl\xC3\xBCge \xE2\x82\xAC 5 \xF0\x9F\x9B\xA9",
-        "a C1 control \xC2\x85 in UTF-8",
+        "a C1 control \xC2\x85 and a line separator \xE2\x80\xA8, escaped",
     };
     for (const std::string& text : texts) {
         JsonWriter writer;
