@@ -35,6 +35,12 @@
 //       the render with a sound baseline (an unmet "baseline" expectation
 //       where it differs), --write-baseline writes the render's as one.
 //
+//   panelhost studio [FOLDER | INI] [--port N] [--no-device] [--host A.B.C.D] [--rate FPS] [--verbose]
+//       flies the INI (a folder's only one) live with the module beside this
+//       program, in real time, and serves a page on 127.0.0.1 that plays its
+//       render and sends the controls (cli/studio/studio_session.h); Ctrl-C
+//       ends it, the session's take and its render kept in the INI's studio\.
+//
 //   panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]
 //                  [--out DIR] [--update-baselines] [--baseline-tolerance DB]
 //                  [--require-coverage] [--host A.B.C.D]
@@ -66,6 +72,7 @@
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
 #include "flight/scenario_run.h"
+#include "studio/studio_session.h"
 #include "suite/suite_run.h"
 
 using namespace panelhost;
@@ -82,6 +89,8 @@ int Usage() {
             "                 [--warmup-ms MS] [--frame-ms MS] [--host-clock] [--host A.B.C.D]\n"
             "                 [--watch NAME]... [--quiet] [--strict] [--render-rate HZ] [--no-simconnect]\n"
             "                 [--verbose] [--baseline FILE [--baseline-tolerance DB] | --write-baseline FILE]\n"
+            "       panelhost studio [FOLDER | INI] [--port N] [--no-device] [--host A.B.C.D] [--rate FPS]\n"
+            "                 [--verbose]\n"
             "       panelhost test [FOLDER|SCENARIO]... [-j N] [-k TEXT] [--strict] [--junit FILE]\n"
             "                 [--out DIR] [--update-baselines] [--baseline-tolerance DB]\n"
             "                 [--require-coverage] [--host A.B.C.D]\n");
@@ -278,6 +287,50 @@ int Run(int argc, char** argv) {
     return result.exitCode;
 }
 
+// --port 0 to 65535 (0: a free one the system picks); --rate as a
+// scenario's `rate`, 1 to 1000 frames a second.
+bool ParseStudio(int argc, char** argv, StudioOptions* options, bool* verbose) {
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool more = i + 1 < argc;
+        char* end = nullptr;
+        if (arg == "--no-device") options->noDevice = true;
+        else if (arg == "--verbose") *verbose = true;
+        else if (arg == "--host" && more) options->host = argv[++i];
+        else if (arg == "--port" && more) {
+            long port = strtol(argv[++i], &end, 10);
+            if (*end != '\0' || end == argv[i] || port < 0 || port > 65535) {
+                fprintf(stderr, "panelhost: --port %s: a port of 0 to 65535 (0: a free one)\n", argv[i]);
+                return false;
+            }
+            options->port = static_cast<int>(port);
+        } else if (arg == "--rate" && more) {
+            double fps = strtod(argv[++i], &end);
+            if (*end != '\0' || end == argv[i] || !(fps >= 1 && fps <= 1000)) {
+                fprintf(stderr, "panelhost: --rate %s: frames a second, 1 to 1000\n", argv[i]);
+                return false;
+            }
+            options->rateText = argv[i];
+        } else if (arg.compare(0, 2, "--") != 0 && options->target.empty()) {
+            options->target = arg;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Studio(int argc, char** argv) {
+    StudioOptions options;
+    bool verbose = false;
+    if (!ParseStudio(argc, argv, &options, &verbose)) return Usage();
+    std::string stamp;
+    if (!VersionToStamp(options.host, &stamp)) return 2;
+    bool quietWine = !verbose && WineWouldChatter();
+    if (!IsChildRun() && (!stamp.empty() || quietWine)) return RunInChild(stamp, quietWine);
+    return RunStudio(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,6 +338,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "check") == 0) return Check(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "run") == 0) return Run(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "test") == 0) return RunSuite(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "studio") == 0) return Studio(argc, argv);
     if (argc == 2 && strcmp(argv[1], "devices") == 0) return Devices();
     if (argc == 3 && strcmp(argv[1], "report") == 0) return Report(argv[2]);
     return Usage();

@@ -74,14 +74,23 @@ bool WavStream::AppendSilence(uint64_t frames) {
     return !Failed();
 }
 
+// The header's sizes, for what was written (up to a failed write: what the file holds is all sound).
+bool WavStream::MendSizes() {
+    uint32_t dataBytes = static_cast<uint32_t>(frames_ * 2 * channels_);
+    std::string sizes = Le(static_cast<uint32_t>(HEADER_BYTES - 8) + dataBytes, 4);
+    return fseek(file_, 4, SEEK_SET) == 0 && fwrite(sizes.data(), 1, 4, file_) == 4 &&
+           fseek(file_, HEADER_BYTES - 4, SEEK_SET) == 0 && fwrite(Le(dataBytes, 4).data(), 1, 4, file_) == 4;
+}
+
+bool WavStream::Flush() {
+    if (file_ == nullptr || Failed()) return false;
+    if (!MendSizes() || fseek(file_, 0, SEEK_END) != 0 || fflush(file_) != 0) return Fail("cannot finish");
+    return true;
+}
+
 bool WavStream::Close() {
     if (file_ == nullptr) return !Failed();
-    uint32_t dataBytes = static_cast<uint32_t>(frames_ * 2 * channels_);
-    // The header's sizes, for what was written (up to a failed write: what the file holds is all sound).
-    std::string sizes = Le(static_cast<uint32_t>(HEADER_BYTES - 8) + dataBytes, 4);
-    bool mended = fseek(file_, 4, SEEK_SET) == 0 && fwrite(sizes.data(), 1, 4, file_) == 4 &&
-                  fseek(file_, HEADER_BYTES - 4, SEEK_SET) == 0 && fwrite(Le(dataBytes, 4).data(), 1, 4, file_) == 4;
-    if (!mended) Fail("cannot finish");
+    if (!MendSizes()) Fail("cannot finish");
     if (fclose(file_) != 0) Fail("cannot finish");
     file_ = nullptr;
     return !Failed();

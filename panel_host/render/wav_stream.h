@@ -27,6 +27,9 @@ public:
     bool AppendSilence(uint64_t frames);
     // The header's sizes mended and the file closed; false when any write failed.
     bool Close();
+    // The header's sizes mended and the file left open to grow: a whole WAV
+    // file of what was written so far, for a reader while it is still written.
+    bool Flush();
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
     const std::string& Path() const { return path_; }
@@ -36,6 +39,7 @@ public:
 
 private:
     bool Fail(const char* what);
+    bool MendSizes();
     FILE* file_ = nullptr;
     std::string path_;
     std::string error_;

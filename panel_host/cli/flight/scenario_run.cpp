@@ -30,25 +30,6 @@ void WaitForChange(const std::vector<FileStamp>& watched, bool quiet) {
     while (Changed(watched).empty()) RunMessageLoopUntil(WallClockMs() + WATCH_POLL_MS);
 }
 
-// The module loaded, its gauge chosen and its DirectSound the host's; false
-// and in `error` why not.
-bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& modulePath, std::string* error) {
-    if (!module->Load(modulePath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
-        *error = module->LoadError();
-        return false;
-    }
-    if (!scenario.gauge.empty() && !module->SelectGauge(scenario.gauge)) {
-        *error = modulePath + " has no gauge \"" + scenario.gauge + "\"";
-        return false;
-    }
-    // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
-    if (scenario.simConnect == SimConnectSetting::Off) simconnect::HideSimConnect(module->Handle());
-    else simconnect::ServeStandIn(module->Handle());
-    // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
-    UseFakeDirectSound(module->Handle(), DsPlayback::Render);
-    return true;
-}
-
 std::string FileNameOf(const std::string& path) {
     size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -143,6 +124,23 @@ int ExitStatus(const Replay& replay, const std::string& fellBack, bool strict) {
 
 }  // namespace
 
+bool PrepareModule(GaugeModule* module, const Scenario& scenario, const std::string& modulePath, std::string* error) {
+    if (!module->Load(modulePath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
+        *error = module->LoadError();
+        return false;
+    }
+    if (!scenario.gauge.empty() && !module->SelectGauge(scenario.gauge)) {
+        *error = modulePath + " has no gauge \"" + scenario.gauge + "\"";
+        return false;
+    }
+    // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
+    if (scenario.simConnect == SimConnectSetting::Off) simconnect::HideSimConnect(module->Handle());
+    else simconnect::ServeStandIn(module->Handle());
+    // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
+    UseFakeDirectSound(module->Handle(), DsPlayback::Render);
+    return true;
+}
+
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
     std::string modulePath = ResolveModulePath(options.module.empty() ? scenario.module : options.module, scenario.folder);
@@ -171,7 +169,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     if (!options.outFolder.empty()) MakeOutFolder(options.outFolder, &saidLater);
     EnsureMainWindow();
     GaugeModule module;
-    if (!Prepare(&module, scenario, modulePath, &result.error)) {
+    if (!PrepareModule(&module, scenario, modulePath, &result.error)) {
         result.exitCode = module.Loaded() ? 1 : 2;
         return result;
     }
