@@ -320,6 +320,10 @@ bool ParseStudio(int argc, char** argv, StudioOptions* options, bool* verbose) {
     return true;
 }
 
+// A studio that goes on in a child leaves Ctrl-C to it: the child ends the
+// session and writes its files, and this process waits for it.
+BOOL WINAPI LeaveCtrlCToChild(DWORD) { return TRUE; }
+
 int Studio(int argc, char** argv) {
     StudioOptions options;
     bool verbose = false;
@@ -327,7 +331,10 @@ int Studio(int argc, char** argv) {
     std::string stamp;
     if (!VersionToStamp(options.host, &stamp)) return 2;
     bool quietWine = !verbose && WineWouldChatter();
-    if (!IsChildRun() && (!stamp.empty() || quietWine)) return RunInChild(stamp, quietWine);
+    if (!IsChildRun() && (!stamp.empty() || quietWine)) {
+        SetConsoleCtrlHandler(LeaveCtrlCToChild, TRUE);
+        return RunInChild(stamp, quietWine);
+    }
     return RunStudio(options);
 }
 
