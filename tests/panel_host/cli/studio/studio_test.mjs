@@ -36,6 +36,12 @@ let said = "";
 studio.stdout.on("data", (d) => { said += d.toString(); });
 studio.stderr.on("data", (d) => { said += d.toString(); });
 const ended = new Promise((resolve) => studio.on("exit", (code) => resolve(code)));
+// A wait that fails shows what the studio said, and ends it.
+process.on("uncaughtException", (e) => {
+  console.log(`${e.stack}\nthe studio said:\n${said}`);
+  try { process.kill(-studio.pid, "SIGKILL"); } catch {}
+  process.exit(1);
+});
 const address = await new Promise((resolve, reject) => {
   const timer = setTimeout(() => reject(new Error("the studio printed no address:\n" + said)), TIMEOUT);
   const look = () => { const m = said.match(/open (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))/); if (m) { clearTimeout(timer); resolve(m); } };
@@ -177,6 +183,10 @@ check(rms(paused) === 0, `a paused simulator is silent (${db(rms(paused))} dBFS)
 await page.click("#pause");
 await framesAfter("the pause's end", (s) => !s.paused && s.values.FSSimIsPaused === 0, 2);
 
+// The page as the builder sees it now: the engine looping, the mix and its spectrogram moving.
+await waitPage("the page unpaused", () => document.getElementById("pause").textContent === "Pause" && window.studio.chunks > 0);
+const shownFrom = chunks.length;
+await waitChunks("the spectrogram's columns", () => chunks.length >= shownFrom + 30);
 if (screenshot) await page.screenshot({ path: screenshot, fullPage: false });
 
 // A WAV made unreadable: its box on the page, the frames waiting until OK.
@@ -196,16 +206,21 @@ const chunksWhileOpen = chunks.filter((c) => c.take === states[opened].take && c
 check(chunksWhileOpen === 0, `no sound is rendered while the box waits (${chunksWhileOpen} frames)`);
 await waitPage("the check's finding of the WAV", () => [...document.querySelectorAll("#findings li")].some((li) => /engine\.wav/i.test(li.textContent)));
 check(true, "the check's finding about engine.wav is on the page");
-// Every box of the failed load answered in turn; the frames then go on.
-while (await page.evaluate(() => window.studio.boxOpen)) {
-  const shown = await page.evaluate(() => window.studio.boxes);
+// Every box of the failed load answered in turn, until the frames go on.
+const boxTake = states[opened].take;
+for (let answered = 0; ; ) {
+  const now = lastState();
+  if (!now.box && now.take === boxTake && now.frame > waitingFrame) break;
+  if (!now.box || answered > 5) { const n = states.length; await waitChunks("the next state", () => states.length > n); continue; }
+  const n = states.length, shown = now.boxes;
   await page.click("#box-ok");
-  await waitPage("the box answered", (shown) => !window.studio.boxOpen || window.studio.boxes > shown, shown);
+  ++answered;
+  await waitChunks("the box answered", () => states.slice(n).some((s) => !s.box || s.boxes > shown));
 }
-await framesAfter("the frames going on", (s, i) => !s.box && s.frame > waitingFrame, 2);
 check(true, "after OK the frames go on");
 writeFileSync(engineWav, goodEngine);
-await waitPage("the engine mended", () => [...document.querySelectorAll("#findings li")].every((li) => !/engine\.wav/i.test(li.textContent)));
+await waitPage("the engine mended", () => [...document.querySelectorAll("#findings li")].every((li) => !/engine\.wav/i.test(li.textContent)))
+  .catch(async (e) => { console.log(await page.locator("#findings").innerText(), await page.locator("#log").innerText(), said); throw e; });
 
 // An INI edit: its new sound's strip, and the check's finding of it with its line.
 const edited = iniText.replace(/^MaxSounds=5/m, "MaxSounds=6").replace(/^\[Sounds\]/m, "[Sounds]\nSound05=missing.wav")
