@@ -15,6 +15,7 @@ const require = createRequire(join(here, "../tests/panel_host/cli/report/browser
 const { chromium } = require("playwright-core");
 const [panelhost, aircraft] = process.argv.slice(2);
 const CHANGES = 50, GOAL_MS = 150, ROUNDS = 3;
+const LEAD_MS = 60;  // the page's player plays this far behind what arrives (studio.html, ear.LEAD_SECONDS)
 
 const studio = spawn("wine", [panelhost, "studio", aircraft, "--no-device"], { detached: true, stdio: ["ignore", "pipe", "pipe"] });
 let said = "";
@@ -64,8 +65,9 @@ try {
   const median = (times[CHANGES / 2 - 1] + times[CHANGES / 2]) / 2, worst = times[times.length - 1];
   const verdict = worst <= GOAL_MS ? `goal <= ${GOAL_MS} ms` : `goal <= ${GOAL_MS} ms, NOT MET`;
   const line = (label, value, rest) => console.log(`${label.padEnd(58)} ${value}  (${rest})`);
-  line("15. the studio: a control to the first sample reflecting it", `median ${median.toFixed(0)} ms, worst ${worst.toFixed(0)} ms`,
-       `${verdict}; ${CHANGES} changes at 18 frames a second, 100 sounds; the page plays 60 ms behind what arrives`);
+  line("15. studio: a control to its first streamed sample", `median ${median.toFixed(0)} ms, worst ${worst.toFixed(0)} ms`,
+       `${verdict}; ${CHANGES} changes at 18 frames a second, 100 sounds`);
+  console.log(`    heard in the page ${LEAD_MS} ms later (what its player holds before it plays): median ${(median + LEAD_MS).toFixed(0)} ms, worst ${(worst + LEAD_MS).toFixed(0)} ms`);
   line("16. the studio's page with 100 sounds: first paint", `${paintMs.toFixed(0)} ms`, `${strips} strips; the slowest of ${ROUNDS}; no goal of its own`);
 } finally {
   await browser.close();

@@ -222,6 +222,8 @@ bool StudioServer::Start(int port, const std::string& token, const std::string& 
     e.set_user_agent("panelhost studio");
     e.set_max_message_size(STUDIO_MAX_MESSAGE_BYTES);
     e.set_max_http_body_size(STUDIO_MAX_BODY_BYTES);
+    // A connection that has not sent its whole request (its headers at most WebSocket++'s 16000 bytes) by then is closed.
+    e.set_open_handshake_timeout(STUDIO_REQUEST_TIMEOUT_MS);
     using websocketpp::lib::placeholders::_1;
     using websocketpp::lib::placeholders::_2;
     e.set_http_handler(websocketpp::lib::bind(&StudioServerImpl::OnHttp, &s, _1));

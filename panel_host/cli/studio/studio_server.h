@@ -18,8 +18,9 @@ enum {
     STUDIO_MAX_STREAMS = 4,             // pages open at once
     STUDIO_MAX_MESSAGE_BYTES = 65536,   // a control from a page
     STUDIO_MAX_BODY_BYTES = 4096,       // an HTTP request's body (the studio takes none)
-    STUDIO_REQUESTS_PER_SECOND = 100,   // HTTP requests answered; more wait for the next second's
+    STUDIO_REQUESTS_PER_SECOND = 100,   // HTTP requests answered a second; more are answered 503
     STUDIO_MAX_QUEUED_BYTES = 1 << 20,  // a page that reads slower than this far behind misses sound
+    STUDIO_REQUEST_TIMEOUT_MS = 5000,   // for a connection's whole request
 };
 
 struct StudioServerImpl;
