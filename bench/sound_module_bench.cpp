@@ -17,6 +17,9 @@
 //     against the same tick with it off; the file checks of the busiest tick
 //     of 1000 sounds on 1000 files; the reload of an edited 1000-sound INI
 //     against the first load of the same file;
+// 15. a recorded flight: the tick of 100 looping sounds whose volume, pan
+//     and rate variables move at every frame, with RecordFlight on against
+//     the same tick with it off, and the bytes a minute of it writes;
 //  and the memory after many stop/start cycles against after the first.
 // (Goal 4 is Tarnwing's, in systems_module_bench.)
 #include <windows.h>
@@ -676,10 +679,79 @@ void LiveReloadStall(const std::vector<std::string>& files, const std::string& t
     bench::Report("   the same, the edit aged 5 s", aged, 0, 1e-3, "ms");
 }
 
+// [SECTION] 15: a recorded flight ----------------------------------------------------------
+
+enum { RECORDED_SOUNDS = 100, FRAMES_A_MINUTE = 18 * 60 };
+
+// What the panel writes before frame `frame`: every sound's volume, pan and
+// rate moved, each a whole number as a gauge's usually is.
+void MoveEverySound(Run& run, int frame) {
+    for (int i = 0; i < RECORDED_SOUNDS; ++i) {
+        run.SetVariable("vol_" + Index(i), -((frame + i) % 2000));
+        run.SetVariable("pan_" + Index(i), (frame * 37 + i) % 20000 - 10000);
+        run.SetVariable("rate_" + Index(i), 11025 + (frame + i) % 5000);
+    }
+}
+
+// Seconds of each round of 18 ticks (a round holds one write of the
+// recording), the fastest of `rounds`, of 100 looping sounds moving at
+// every frame; the recording's bytes, and the frames it holds, where `ini`
+// records one.
+double MovingRound(const std::string& ini, bool arrayHost, int rounds, int* frames) {
+    Run run;
+    run.arrayHost = arrayHost;
+    if (!run.StartRunning(ini, true)) return 0;
+    for (int i = 0; i < RECORDED_SOUNDS; ++i) run.SetVariable(ControlOf(i), 2);
+    run.Tick();
+    run.Tick();
+    double best = 1e30;
+    int frame = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double seconds = 0;
+        for (int tick = 0; tick < ROUND_TICKS; ++tick, ++frame) {
+            MoveEverySound(run, frame);
+            ClearCalls();
+            double start = bench::Now();
+            run.Tick();
+            seconds += bench::Now() - start;
+        }
+        ResetFakeDirectSound();  // its record of calls, which a long run would grow
+        if (seconds < best) best = seconds;
+    }
+    run.Stop();
+    *frames = frame + 2;
+    return best;
+}
+
+void RecordedFlight(const std::string& folder) {
+    std::string off = folder + "\\moving100.ini", on = folder + "\\moving100_recorded.ini";
+    std::string recording = folder + "\\moving100.scn";
+    WriteFile(off, IniText(RECORDED_SOUNDS));
+    WriteFile(on, IniText(RECORDED_SOUNDS, "RecordFlight=moving100.scn\n"));
+    written.push_back(recording);
+    for (bool arrayHost : {false, true}) {
+        Ratio ratio{1e30, 1e30};
+        int frames = 0;
+        for (int run = 0; run < 4; ++run) {
+            double floor = MovingRound(off, arrayHost, 20, &frames) / ROUND_TICKS;
+            double work = MovingRound(on, arrayHost, 20, &frames) / ROUND_TICKS;
+            if (floor < ratio.floor) ratio.floor = floor;
+            if (work < ratio.work) ratio.work = work;
+        }
+        bench::Report(std::string("15. tick of 100 sounds moving every frame, RecordFlight on") + (arrayHost ? ", array host" : ""),
+                      ratio, 1.05);
+        if (arrayHost) continue;
+        WIN32_FILE_ATTRIBUTE_DATA file = {};
+        double bytes = GetFileAttributesExA(recording.c_str(), GetFileExInfoStandard, &file) ? file.nFileSizeLow : 0;
+        printf("   it writes %.1f MB a minute (%.0f bytes a frame, 3 variables of 100 sounds; 18 frames a second)\n",
+               bytes / frames * FRAMES_A_MINUTE / (1 << 20), bytes / frames);
+    }
+}
+
 }  // namespace
 
 // Without arguments every figure; otherwise only the parts named
-// (tick, start, memory, load, cycles, live), for a quick look at one of them.
+// (tick, start, memory, load, cycles, live, record), for a quick look at one of them.
 int main(int argc, char** argv) {
     auto wanted = [&](const char* part) {
         if (argc < 2) return true;
@@ -713,6 +785,7 @@ int main(int argc, char** argv) {
         LiveReloadStall(reloaded, live);
         LiveFileChecks(folder);
     }
+    if (wanted("record")) RecordedFlight(folder);
 
     for (const std::string& path : written) DeleteFileA(path.c_str());
     RemoveDirectoryA(folder.c_str());

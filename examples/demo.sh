@@ -16,10 +16,9 @@ export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 rc=0
-suite() {  # ARCH OUT [panelhost test options]
+suite() {  # ARCH OUT [panelhost test options]: KX4_JOBS runs at once, where it is set
   echo "== the demo aircraft's suite in the $([ "$1" = i686 ] && echo 32-bit || echo 64-bit) panelhost"
-  wine "$build/$1/bin/panelhost.exe" test "$(winepath -w "$here/demo_aircraft" 2>/dev/null)" \
-    --out "$(winepath -w "$2" 2>/dev/null)" "${@:3}" || rc=1
+  bash "$here/../tools/fly_suite.sh" "$build" "$1" "$2" "$(winepath -w "$here/demo_aircraft" 2>/dev/null)" "${@:3}" || rc=1
   echo
 }
 suite i686 "$build/demo/32-bit"

@@ -29,7 +29,7 @@ sound_module_pairs=()
 # below (docs/architecture.md says what each holds), and the program on top.
 # Within a room a file may include any other, one way.
 panel_host_layers=(gauge_host simconnect render directsound
-  cli/whole_files.* cli/closest_name.* cli/program_files.* cli/host_relaunch.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
+  cli/whole_files.* cli/closest_name.* cli/program_files.* cli/host_relaunch.* cli/run_guard.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
   cli/scenario cli/sound cli/report cli/flight cli/check cli/suite cli/studio cli)
 panel_host_apart=(global_data)
 panel_host_outside=(host_sdk sound_module)

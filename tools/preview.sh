@@ -9,7 +9,9 @@
 # OUT/steps.wav (a click at each step), OUT/sound.png (its spectrogram: left
 # and right) and OUT/report.html, the page to look at, whose path is printed
 # last. Where Wine has a sound device the run is heard too; where not,
-# panelhost says so and the run goes on, rendered.
+# panelhost says so and the run goes on, rendered. A NAME.baseline beside
+# the scenario is compared with the render, as panelhost test compares it
+# (unless the options name a baseline to compare or write), and it says so.
 # The exit status is panelhost's: 0 when every expectation was met.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -26,8 +28,24 @@ rm -f "$out"/sound.wav "$out"/steps.wav "$out"/sound.png
 arch=${KX4_ARCH:-i686}
 host=$build/$arch/bin/panelhost.exe
 
-echo "== $(basename "$scenario")"
-wine "$host" run --scenario "$(winepath -w "$scenario" 2>/dev/null)" --out "$(winepath -w "$out" 2>/dev/null)" "$@"
+# The baseline beside the scenario, compared as the suite compares it,
+# unless the options name a baseline to compare or to write.
+baseline=${scenario%.scn}.baseline
+named=0
+for arg in "$@"; do
+  case $arg in --baseline | --baseline=* | --write-baseline | --write-baseline=*) named=1 ;; esac
+done
+compare=()
+if [ $named = 1 ]; then
+  echo "== $(basename "$scenario")"
+elif [ -f "$baseline" ]; then
+  compare=(--baseline "$(winepath -w "$baseline" 2>/dev/null)")
+  echo "== $(basename "$scenario"): its sound compared with $(basename "$baseline"), as panelhost test does"
+else
+  echo "== $(basename "$scenario"): no $(basename "$baseline") beside it, so its sound is not compared"
+fi
+wine "$host" run --scenario "$(winepath -w "$scenario" 2>/dev/null)" --out "$(winepath -w "$out" 2>/dev/null)" \
+  "${compare[@]}" "$@"
 rc=$?
 
 echo

@@ -2,13 +2,18 @@
 // program itself, or a copy of it (made beside the stand-in SimConnect.dll
 // under the temporary folder, removed after) stamped with another simulator
 // version, or kept from Wine's ALSA driver where the system has no sound
-// card. Owns the copy's folder, and the copy's Wine setting, while it runs.
+// card. Owns the copy's folder, and the copy's Wine setting, while it runs;
+// the child lives in a job that ends it when this process ends, however it
+// ends; what a killed one left is swept by the next.
 #include "host_relaunch.h"
 
 #include <windows.h>
 
 #include <stdio.h>   // fprintf, snprintf
-#include <string.h>  // strcmp
+#include <stdlib.h>  // strtoul
+#include <string.h>  // strcmp, _strnicmp
+
+#include <vector>
 
 #include "../gauge_host/panel_host.h"
 #include "program_files.h"
@@ -19,6 +24,10 @@ namespace {
 
 // Wine's settings for one program, by its file name.
 const char* WINE_PROGRAM_SETTINGS = "Software\\Wine\\AppDefaults\\";
+// A copy's folder under the temporary folder and its file (its setting's
+// name), each with the process id of the run that made it.
+const char* COPY_FOLDER_PREFIX = "kx4_panelhost_";
+const char* COPY_NAME_PREFIX = "panelhost_";
 
 bool UnderWine() {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -61,11 +70,11 @@ struct Copy {
         DWORD length = GetTempPathA(MAX_PATH, temp);
         if (length == 0 || length >= MAX_PATH) return Fail("no temporary folder", error);
         char text[MAX_PATH];
-        snprintf(text, sizeof(text), "%skx4_panelhost_%lu_%llu", temp, GetCurrentProcessId(),
+        snprintf(text, sizeof(text), "%s%s%lu_%llu", temp, COPY_FOLDER_PREFIX, GetCurrentProcessId(),
                  static_cast<unsigned long long>(GetTickCount64()));
         if (!CreateDirectoryA(text, nullptr)) return Fail(std::string("cannot make ") + text, error);
         folder = text;
-        snprintf(text, sizeof(text), "panelhost_%lu.exe", GetCurrentProcessId());
+        snprintf(text, sizeof(text), "%s%lu.exe", COPY_NAME_PREFIX, GetCurrentProcessId());
         name = text;
         std::string own = OwnProgramPath();
         if (!CopyFileA(own.c_str(), (folder + "\\" + name).c_str(), TRUE)) {
@@ -99,9 +108,21 @@ struct Copy {
     }
 };
 
-// The child keeps the console's Ctrl-C; this process waits for it to end and
-// then removes its copy.
-BOOL WINAPI OutliveTheChild(DWORD) { return TRUE; }
+// The job the child runs in: closed when this process ends, however it
+// ends (a kill too: the system closes its handles), which ends the child.
+HANDLE childJob = nullptr;
+HANDLE childProcess = nullptr;
+
+// Ctrl-C or a closed console ends the child with this process: under Wine
+// only the process signalled hears it, on Windows the child hears it too.
+BOOL WINAPI EndTheChild(DWORD) {
+    if (childProcess != nullptr && WaitForSingleObject(childProcess, 0) == WAIT_TIMEOUT) {
+        fprintf(stderr, "\npanelhost: interrupted: the run did not finish\n");
+        if (childJob != nullptr) TerminateJobObject(childJob, 2);
+        else TerminateProcess(childProcess, 2);
+    }
+    return TRUE;
+}
 
 // The child inherits this process's environment, console and handles; with
 // quietWine, Wine's debug channels are off in it. A copy of this program
@@ -113,18 +134,97 @@ int RunProgram(const std::string& program, bool quietWine, bool asCopy = true) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    childJob = NewEndingJob();
+    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process)) {
         fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
         return 2;
     }
-    SetConsoleCtrlHandler(OutliveTheChild, TRUE);
+    // Without a job (a system that allows none here) the child runs unbound, as before.
+    if (childJob != nullptr && !AssignProcessToJobObject(childJob, process.hProcess)) {
+        CloseHandle(childJob);
+        childJob = nullptr;
+    }
+    childProcess = process.hProcess;
+    SetConsoleCtrlHandler(EndTheChild, TRUE);
+    ResumeThread(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
+    SetConsoleCtrlHandler(EndTheChild, FALSE);
+    childProcess = nullptr;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    SetConsoleCtrlHandler(OutliveTheChild, FALSE);
+    if (childJob != nullptr) CloseHandle(childJob), childJob = nullptr;
     return static_cast<int>(code);
+}
+
+// Whether the run whose process id a copy's name carries is alive: a
+// process of that id whose program is a panelhost (an id is used again).
+bool OwnerAlive(unsigned long id) {
+    if (id == GetCurrentProcessId()) return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // someone's we may not see: left alone
+    char path[MAX_PATH] = "";
+    DWORD size = MAX_PATH;
+    bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    bool ours = QueryFullProcessImageNameA(process, 0, path, &size) != 0;
+    CloseHandle(process);
+    if (!alive) return false;
+    if (!ours) return true;
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) name = *c == '\\' || *c == '/' ? c + 1 : name;
+    return _strnicmp(name, "panelhost", 9) == 0;
+}
+
+// The id after `prefix` in a name; 0 when the name is not one of a copy.
+unsigned long OwnerOf(const char* name, const char* prefix) {
+    size_t length = strlen(prefix);
+    if (_strnicmp(name, prefix, length) != 0) return 0;
+    char* end = nullptr;
+    unsigned long id = strtoul(name + length, &end, 10);
+    return end != name + length ? id : 0;
+}
+
+void SweepFolders() {
+    char temp[MAX_PATH] = "";
+    DWORD length = GetTempPathA(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return;
+    std::string pattern = std::string(temp) + COPY_FOLDER_PREFIX + "*";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        unsigned long owner = OwnerOf(found.cFileName, COPY_FOLDER_PREFIX);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || owner == 0 || OwnerAlive(owner)) continue;
+        std::string folder = std::string(temp) + found.cFileName;
+        WIN32_FIND_DATAA file;
+        HANDLE files = FindFirstFileA((folder + "\\*").c_str(), &file);
+        if (files != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + file.cFileName).c_str());
+            } while (FindNextFileA(files, &file));
+            FindClose(files);
+        }
+        RemoveDirectoryA(folder.c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+void SweepSettings() {
+    HKEY settings = nullptr;
+    std::string key(WINE_PROGRAM_SETTINGS, strlen(WINE_PROGRAM_SETTINGS) - 1);
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &settings) != ERROR_SUCCESS) return;
+    std::vector<std::string> left;
+    char name[MAX_PATH];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = MAX_PATH;
+        if (RegEnumKeyExA(settings, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        unsigned long owner = OwnerOf(name, COPY_NAME_PREFIX);
+        if (owner != 0 && !OwnerAlive(owner)) left.push_back(name);
+    }
+    RegCloseKey(settings);
+    for (const std::string& program : left) RegDeleteTreeA(HKEY_CURRENT_USER, (WINE_PROGRAM_SETTINGS + program).c_str());
 }
 
 }  // namespace
@@ -153,5 +253,22 @@ int RunInChild(const std::string& version, bool quietWine) {
 }
 
 int RunInProgram(const std::string& program) { return RunProgram(program, false, false); }
+
+void SweepLeftCopies() {
+    SweepFolders();
+    SweepSettings();
+}
+
+HANDLE NewEndingJob() {
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);  // its handle not inherited: the child must not hold it open
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
 
 }  // namespace panelhost

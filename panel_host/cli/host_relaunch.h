@@ -4,6 +4,8 @@
 // kept free of Wine's own chatter. Owns no state; a copy lives while it runs.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace panelhost {
@@ -25,6 +27,16 @@ int RunInChild(const std::string& version, bool quietWine);
 // other width's) and returns its exit code: that program is no copy of this
 // one, and runs on in a child of its own as it needs.
 int RunInProgram(const std::string& program);
+
+// A job whose processes end when its last handle closes: when the process
+// that holds it ends, however it ends (killed too). Its handle is not
+// inherited. Null when the system gives none.
+HANDLE NewEndingJob();
+
+// Removes what runs that were killed left: the copies' folders under the
+// temporary folder and their Wine settings, each of a run (the process id in
+// its name) that is gone or is no panelhost. A living run's are left alone.
+void SweepLeftCopies();
 
 // Whether this process is such a child: it runs the command line itself.
 bool IsChildRun();

@@ -61,6 +61,7 @@ TakenConfig TableAsTaken() {
     taken.errorFlag = errorFlagValue;
     taken.oldVolumeMode = OldVolumeMode;
     taken.liveReload = LiveReload;
+    taken.recordFlight = Text(RecordFlightPath, TEXT_SIZE);
     for (int i = 0; i < ConfigVariableCount; ++i) {
         taken.names.push_back({ConfigNames[i].key, ConfigNames[i].defaultName, SlotName(&ConfigVariables[i])});
     }
@@ -73,6 +74,8 @@ TakenConfig TableAsTaken() {
 // Leaves the module's state as a fresh load of the library has it.
 void EmptyModuleState() {
     ReleaseSoundTable();
+    CloseKnownValues();  // what a "RecordFlight" in the file opened
+    RecordFlightPath[0] = 0;
     ClearConfigTexts();
     ClearHostTexts();
     ConfigLocated = 0;

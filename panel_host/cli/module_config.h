@@ -36,6 +36,7 @@ struct TakenConfig {
     int errorFlag = -1;     // what a failed sound's control variable shows
     int oldVolumeMode = 0;  // 1: volumes are exchanged as percentages
     int liveReload = 0;
+    std::string recordFlight;  // the file "RecordFlight" names, as the module composed it; empty: none
     std::vector<TakenName> names;  // the engine-wide variables, in the module's order
     std::string globalCommands;    // the global entry's control; empty: none bound
     std::vector<TakenSound> sounds;

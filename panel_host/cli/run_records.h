@@ -36,6 +36,7 @@ struct RunOptions {
     std::string baselineFile;          // a sound baseline to compare the render with; empty: none
     double baselineToleranceDb = 3.0;  // a window's level may differ from it by this much
     std::string writeBaselineFile;     // the render's fingerprint written there (instead of compared)
+    std::string recordFile;            // --record: the module records the flight there ("RecordFlight")
     // A run keeps what its files, page and verdicts need, in memory that does
     // not grow with its length; with keepAll each replay keeps its render's
     // samples too, and the host every call, read and write (tests that compare them).

@@ -21,6 +21,7 @@ enum class StepKind {
     SimVar,       // the simulated aircraft's A: variable
     SimEvent,     // the user raises a simulator event
     SysEvent,     // the simulator sends a SimConnect system event
+    SimQuit,      // the simulator quits: its SimConnect clients get the quit message, their connections end
     Print,        // the watched variables on the terminal
     Stop,         // the module's stop routine, as when the panel goes away
     Start,        // the module started and its gauge installed again
@@ -96,6 +97,8 @@ struct Scenario {
     std::vector<int> watchLines;  // the line each watched name is written on
     std::vector<Step> steps;  // in order of their frames
     int endFrame = 0;         // frames the scenario runs in all
+    int cutLine = 0;          // a recording cut short inside this line (its writer stopped), read up to
+                              // the line before; 0: whole
 
     double FrameSeconds() const { return frameMs / 1000.0; }
     double TimeOf(int frame) const { return frame * FrameSeconds(); }
@@ -111,8 +114,13 @@ struct Scenario {
     }
 };
 
+// The first line the sound module writes to a flight it records (RecordFlight).
+constexpr const char* RECORDING_MARK = "# A flight recorded by the sound module";
+
 // Reads the file; on a line that does not parse, false and `error` reads
-// "FILE:LINE: expected WHAT" (the file as named).
+// "FILE:LINE: expected WHAT" (the file as named). A recording (a file that
+// begins with RECORDING_MARK) whose last line has no line end was cut short
+// as it was written: it reads up to its last whole line (cutLine says so).
 bool ParseScenarioFile(const std::string& path, Scenario* scenario, std::string* error);
 // The same for text in memory, `name` standing for the file in messages and
 // `folder` (with its trailing separator) for the file's folder.

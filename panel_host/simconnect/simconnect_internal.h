@@ -50,6 +50,7 @@ struct Message {
     std::vector<uint8_t> bytes;
     DWORD sizeBytes;  // handed to the procedure; may be less than a record
     bool atPageEnd = false;  // delivered ending at the last byte of a readable page
+    bool endsConnection = false;  // the simulator's quit: the connection ends once it is delivered
 };
 
 struct GroupEvent {

@@ -475,6 +475,10 @@ void DeliverMessages() {
             }
             if (m.bytes.empty()) m.bytes.resize(1);
             c->proc(reinterpret_cast<SIMCONNECT_RECV*>(m.bytes.data()), m.sizeBytes, c->context);
+            if (!m.endsConnection) continue;
+            c->open = false;
+            c->proc = nullptr;
+            c->queue.clear();
         }
     }
 }
@@ -491,6 +495,14 @@ void SendSystemEvent(const std::string& name, DWORD data) {
 void SendQuit() {
     for (auto& c : Server().connections) {
         if (c->open) QueueRecord(c.get(), SIMCONNECT_RECV_ID_QUIT, nullptr, 0);
+    }
+}
+
+void QuitSimulator() {
+    for (auto& c : Server().connections) {
+        if (!c->open) continue;
+        QueueRecord(c.get(), SIMCONNECT_RECV_ID_QUIT, nullptr, 0);
+        c->queue.back().endsConnection = true;
     }
 }
 

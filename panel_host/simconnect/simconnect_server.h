@@ -120,6 +120,10 @@ void DeliverMessages();
 void SendSystemEvent(const std::string& name, DWORD data);
 // The quit message (dwID 3), to every open connection.
 void SendQuit();
+// The simulator quits, as it does when it closes: the quit message to every
+// open connection, each of which ends once the message is delivered (its
+// later calls name no open connection, E_HANDLE, and nothing more reaches it).
+void QuitSimulator();
 // Raw bytes delivered as they are, with `sizeBytes` as the size argument
 // (may be less than a record needs: for size checks), to every open connection.
 void QueueMessage(const void* bytes, DWORD sizeBytes);

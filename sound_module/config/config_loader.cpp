@@ -9,6 +9,7 @@
 #include <stdlib.h>  // strtod, strtol
 #include <string.h>  // strchr, strnlen, memcpy
 
+#include "../state/known_values.h"
 #include "../state/module_globals.h"
 #include "../state/sound_table.h"
 #include "config_keys.h"
@@ -27,6 +28,8 @@ int OldVolumeMode = 0;
 int LastSoundResult = 0;
 char ConfigPath[TEXT_SIZE] = "";
 int LiveReload = 0;
+char RecordFlightPath[TEXT_SIZE] = "";
+int ConfigLoadCount = 0;
 
 static char CapturedParameters[TEXT_SIZE] = "";  // survives ResetModule
 static int CapturedTooLong = 0;                  // the captured text is cut: it names no file
@@ -270,6 +273,23 @@ static bool BindOwnedSlot(LVarSlot** slot, LVarSlot* place, SoundSection section
     return true;
 }
 
+// "RecordFlight": a path as the sounds' files are given (a value too long
+// bears the mark, so that it opens nothing and its box shows it); empty, 0
+// or missing: no flight is recorded. A recorded flight keeps what the module
+// writes from here on: its table of known values opens before the first write.
+static void TakeRecordFlight(int maxSounds) {
+    RecordFlightPath[0] = 0;
+    KeyRead read = ReadConfigText("RecordFlight", SoundValue, sizeof(SoundValue));
+    if (read == KeyEmpty || (read == KeyFits && strcmp(SoundValue, "0") == 0)) {
+        CloseKnownValues();
+        return;
+    }
+    if (read == KeyTooLong || !ComposeSoundPath(SoundValue, RecordFlightPath)) {
+        snprintf(RecordFlightPath, TEXT_SIZE, "%s%s", TOO_LONG_MARK, SoundValue);
+    }
+    OpenKnownValues(KNOWN_VARIABLES_PER_SOUND * (ClampSoundCount(maxSounds) + 1) + KNOWN_ENGINE_VARIABLES);
+}
+
 static void BuildEntry(int index) {
     cSoundEntry* entry = &SoundTable[index];
     cSoundDetails* details = &DetailsOf(*entry);
@@ -308,6 +328,8 @@ static void BuildFromConfig() {
     int maxSounds = ReadMaxSounds();
     int errorFlag = ReadIntKey("ErrorFlag", DEFAULT_ERROR_FLAG);
     LiveReload = ReadIntKey("LiveReload", DEFAULT_LIVE_RELOAD);
+    ComputeConfigFolder();
+    TakeRecordFlight(maxSounds);
     AttachConfigVariables();
     OldVolumeMode = ReadIntKey("OldVolumeControl", DEFAULT_OLD_VOLUME_CONTROL);
     SlotOldVolumeControl.WriteNamed("Old Volume Control", OldVolumeMode);
@@ -321,7 +343,6 @@ static void BuildFromConfig() {
         return;
     }
     errorFlagValue = errorFlag >= 1 && errorFlag <= 99 ? DEFAULT_ERROR_FLAG : errorFlag;
-    ComputeConfigFolder();
     for (int i = SoundCount - 1; i >= 0; --i) BuildEntry(i);
     BindGlobalCommands();
 }
@@ -331,6 +352,7 @@ static void BuildFromConfig() {
 // Runs once the file is located and the tick has run the host step.
 void LoadSoundConfig() {
     if (!ConfigLocated) return;
+    ++ConfigLoadCount;
     OpenConfigKeys();
     BuildFromConfig();
     CloseConfigKeys();

@@ -19,6 +19,10 @@ enum {
     MAX_SOUND_COUNT = 1000,
     DEFAULT_ERROR_FLAG = -1,  // also what ErrorFlag 1 to 99, a play state, gives
     DEFAULT_LIVE_RELOAD = 0,
+    // What a recorded flight knows of: the four variables of each sound (and
+    // of the global entry), and room for the engine-wide and status ones.
+    KNOWN_VARIABLES_PER_SOUND = 4,
+    KNOWN_ENGINE_VARIABLES = 64,
     DEFAULT_OLD_VOLUME_CONTROL = 0,
 };
 

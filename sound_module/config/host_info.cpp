@@ -22,6 +22,7 @@ char HostFolder[TEXT_SIZE] = "";
 char SystemErrorText[TEXT_SIZE] = "";
 uint16_t HostMajorVersion = 0;
 int HostInfoStale = 1;
+uint16_t HostFileVersion[4] = {0, 0, 0, 0};
 
 static void* HostVersionBlock = nullptr;
 
@@ -96,6 +97,7 @@ static void ComputeFolders() {
 // program has none or its fixed part cannot be read.
 static FileVersion ReadHostVersion() {
     FileVersion version = {0, 0, 0};
+    for (uint16_t& part : HostFileVersion) part = 0;
     FreeHostVersionBlock();
     if (HostProgramPath[0] == 0) return version;
     DWORD handle = 0;
@@ -110,6 +112,10 @@ static FileVersion ReadHostVersion() {
     if (fixed == nullptr || fixedBytes < sizeof(VS_FIXEDFILEINFO)) return version;
     version.major = HIWORD(fixed->dwFileVersionMS);
     version.minor = LOWORD(fixed->dwFileVersionMS);
+    HostFileVersion[0] = version.major;
+    HostFileVersion[1] = version.minor;
+    HostFileVersion[2] = HIWORD(fixed->dwFileVersionLS);
+    HostFileVersion[3] = LOWORD(fixed->dwFileVersionLS);
     // A.B.0.D counts as build D: the third number when there is one, else the
     // whole least significant half, which then equals the fourth.
     version.build = HIWORD(fixed->dwFileVersionLS) != 0 ? HIWORD(fixed->dwFileVersionLS) : fixed->dwFileVersionLS;

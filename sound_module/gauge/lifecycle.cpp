@@ -9,6 +9,7 @@
 #include "../state/sound_table.h"
 #include "../config/host_info.h"
 #include "../state/module_globals.h"
+#include "../processing/flight_recording.h"
 #include "../processing/sim_status.h"
 #include "simconnect_link.h"
 #include "sound_tick.h"
@@ -22,11 +23,13 @@ int EngineState = NotStarted;
 int ConfigLocated = 0;
 
 void FSAPI ModuleInit() {
+    RecordModuleStart();
     ReadHostInfo();
     TickTimerId = SetTimer(nullptr, 0, TICK_INTERVAL_MS, TickTimerProc);
 }
 
 void FSAPI ModuleDeinit() {
+    RecordModuleStop();
     if (TickTimerId != 0) {
         KillTimer(nullptr, TickTimerId);
         TickTimerId = 0;
@@ -35,6 +38,7 @@ void FSAPI ModuleDeinit() {
 }
 
 void ResetModule() {
+    CloseFlightRecording();  // first: its last lines name the configuration and SimConnect as they were
     UnregisterKeyFallback();
     if (SimConnectReady) {
         CloseSimConnectLink();

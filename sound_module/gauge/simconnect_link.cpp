@@ -11,6 +11,7 @@
 #include "../state/sound_table.h"
 #include "../config/host_info.h"
 #include "../state/module_globals.h"
+#include "../processing/flight_recording.h"
 #include "../processing/sim_status.h"
 #include "../../host_sdk/key_events.h"
 #include "../../host_sdk/simconnect_library.h"
@@ -176,7 +177,9 @@ void CloseSimConnectLink() {
 static void OnViewEvent(DWORD data) {
     SlotViewSystemStatus.LookUp();
     SlotViewSystemStatus.Write(static_cast<double>(data));
-    if (!(SlotViewSystemMessages.Read() > 0)) return;  // NaN shows nothing either
+    double messages = SlotViewSystemMessages.Read();
+    if (FlightRecording) RecordSlotRead(SlotViewSystemMessages);
+    if (!(messages > 0)) return;  // NaN shows nothing either
     char text[32];  // fits any 32-bit number
     snprintf(text, sizeof(text), "View Status: %d", static_cast<int>(data));
     MessageBoxA(nullptr, text, "kvz_fsx_xml_sound", MB_ICONWARNING);
@@ -185,21 +188,39 @@ static void OnViewEvent(DWORD data) {
 void CALLBACK OnSimConnectMessage(SIMCONNECT_RECV* message, DWORD sizeBytes, void*) {
     // A message is the peer's input: nothing is read beyond what arrived.
     if (message == nullptr || sizeBytes < sizeof(SIMCONNECT_RECV)) return;
+    // The simulator quits: a recorded flight hears of it; the link stays until the module stops.
+    if (message->dwID == SIMCONNECT_RECV_ID_QUIT) RecordSimConnectQuit();
     if (message->dwID != SIMCONNECT_RECV_ID_EVENT || sizeBytes < sizeof(SIMCONNECT_RECV_EVENT)) return;
     const SIMCONNECT_RECV_EVENT* event = reinterpret_cast<const SIMCONNECT_RECV_EVENT*>(message);
+    const char* name = nullptr;
     switch (event->uEventID) {
-        case EventSound: SoundOn = static_cast<int32_t>(event->dwData & 1); return;
-        case EventPause: SimPaused = event->dwData; return;
-        case EventView: OnViewEvent(event->dwData); return;
+        case EventSound:
+            SoundOn = static_cast<int32_t>(event->dwData & 1);
+            name = "Sound";
+            break;
+        case EventPause:
+            SimPaused = event->dwData;
+            name = "Pause";
+            break;
+        case EventView:
+            OnViewEvent(event->dwData);
+            name = "View";
+            break;
         case EventSimStart:
             if (SoundTable != nullptr && OutputMuted != 0 && SilenceWanted == 0 && UserMuted == 0) RestoreOutput();
-            return;
-        case EventSimStop: SilenceOutput(); return;
+            name = "SimStart";
+            break;
+        case EventSimStop:
+            SilenceOutput();
+            name = "SimStop";
+            break;
         default: return;
     }
+    RecordSystemEvent(name, event->dwData);
 }
 
 void OnSoundKeyEvent(ID32 eventId, UINT32 value, void*) {
+    RecordKeyEvent(eventId, value);
     switch (eventId) {
         case KEY_SOUND_TOGGLE:
             SoundOn = static_cast<int32_t>(1u - static_cast<uint32_t>(SoundOn));
@@ -233,7 +254,10 @@ void TrySimConnectBlock() {
 void RegisterKeyFallback(bool triggerSoundOn) {
     if (SimConnectReady || KeyHandlerRegistered) return;
     register_key_event_handler(OnSoundKeyEvent, nullptr);
-    if (triggerSoundOn) trigger_key_event(KEY_SOUND_ON, 0);
+    if (triggerSoundOn) {
+        RecordOwnKeyEvent(KEY_SOUND_ON);
+        trigger_key_event(KEY_SOUND_ON, 0);
+    }
     KeyHandlerRegistered = 1;
 }
 

@@ -6,6 +6,7 @@
 #include "../audio/sound_devices.h"
 #include "../config/config_loader.h"
 #include "../config/live_reload.h"
+#include "../processing/flight_recording.h"
 #include "../processing/sound_processing.h"
 #include "../state/sound_table.h"
 #include "../config/host_info.h"
@@ -38,7 +39,10 @@ void StartupAttempt() {
     if (LastSoundResult != 0) return;  // tried again at the next tick
 
     EngineState = Running;
-    if (KeyHandlerRegistered) trigger_key_event(KEY_SOUND_ON, 0);
+    if (KeyHandlerRegistered) {
+        RecordOwnKeyEvent(KEY_SOUND_ON);
+        trigger_key_event(KEY_SOUND_ON, 0);
+    }
     if (SimConnectReady) {
         SlotViewSystemStatus.LookUp();
         SlotViewSystemMessages.LookUp();
@@ -56,22 +60,37 @@ static void LocateAndLoadConfig(PGAUGEHDR gauge) {
     ConfigHostStep();
     LoadSoundConfig();
     if (LiveReload) WatchConfigFiles();
+    RecordConfigLoad(false);
+}
+
+// An edit is loaded between this tick and the next; a recorded flight hears
+// of a load.
+static void CheckLiveReload() {
+    int loads = ConfigLoadCount;
+    CheckWatchedFiles();
+    if (ConfigLoadCount != loads) RecordConfigLoad(true);
 }
 
 static void RunPhases(PGAUGEHDR gauge) {
     OldVolumeMode = TruncateToInt(SlotOldVolumeControl.Read()) != 0 ? 1 : 0;
+    if (FlightRecording) RecordSlotRead(SlotOldVolumeControl);
     if (HostInfoStale) ReadHostInfo();
     if (EngineState == NotStarted && ConfigLocated) StartupAttempt();
     if (!ConfigLocated && gauge != nullptr) LocateAndLoadConfig(gauge);
     if (SoundTable == nullptr || EngineState != Running) return;
     ProcessSounds();
     PublishSimStatus();
-    if (LiveReload) CheckWatchedFiles();  // an edit is loaded between this tick and the next
+    if (LiveReload) CheckLiveReload();
 }
 
 void SoundTick(PGAUGEHDR gauge) {
     if (TickRunning) return;
     TickRunning = 1;
+    // From the gauge's first update on, the timer is gone and each tick is
+    // one of the updates: a recorded flight counts its frames by them.
+    bool frame = TickTimerId == 0;
+    BeginRecordedTick(frame);
     RunPhases(gauge);
+    EndRecordedTick(frame);
     TickRunning = 0;
 }

@@ -9,6 +9,7 @@
 #include "../state/sound_table.h"
 #include "../../host_sdk/gauge_sdk.h"
 #include "../state/module_globals.h"
+#include "flight_recording.h"
 
 int32_t SoundOn = 1;
 uint32_t SimPaused = 0;
@@ -56,6 +57,7 @@ static double ReadSimTime() {
 
 static void CheckPauseByClock() {
     double nowSeconds = ReadSimTime();
+    if (FlightRecording) RecordSimClock(nowSeconds);
     if (nowSeconds == PreviousSimTime) {
         SilenceWanted = 1;
         SimPaused = 1;

@@ -8,6 +8,7 @@
 #include "../audio/error_reports.h"
 #include "../audio/sound_buffer.h"
 #include "../state/module_globals.h"
+#include "flight_recording.h"
 #include "sim_status.h"
 #include "../state/sound_table.h"
 
@@ -20,11 +21,16 @@ enum { PRIMARY_DEVICE = 0, VOICE_DEVICE = 1 };
 // the module runs, and a steady tick reads four variables of every sound.
 static GET_NAMED_VARIABLE_VALUE_FN HostRead = nullptr;
 
-// A sound's variable as ReadSoundSlot reads it, through HostRead.
+// A sound's variable as ReadSoundSlot reads it, through HostRead; in a
+// recorded flight the recording hears of it (compiled apart, so that a tick
+// without one pays nothing for it).
+template <bool Recorded>
 static double ReadVariable(cSoundEntry& e, SoundSlot which) {
     int32_t& id = SlotId(e, which);
     if (id <= 0) ResolveSoundSlot(e, which);
-    return HostRead != nullptr ? HostRead(id) : 0.0;
+    double value = HostRead != nullptr ? HostRead(id) : 0.0;
+    if (Recorded) RecordSoundRead(e, which, value);
+    return value;
 }
 
 static int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
@@ -157,6 +163,7 @@ static void RunPlay(cSoundEntry& e, int command) {
 static void RunApplyVolume(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
     int volumeHundredthsDb = Clamp(VolumeFromPanel(ConfigVariables[VarVolumeIn].Read()), MIN_VOLUME, MAX_VOLUME);
+    if (FlightRecording) RecordSlotRead(ConfigVariables[VarVolumeIn]);
     if (OldVolumeMode == 0) LastReadVolume = volumeHundredthsDb;
     HRESULT result = SetSoundVolume(e.sound, volumeHundredthsDb);
     e.volume = volumeHundredthsDb;
@@ -174,6 +181,7 @@ static void RunReadVolume(cSoundEntry& e) {
 static void RunApplyPan(cSoundEntry& e) {
     if (!EnsureLoaded(e, PRIMARY_DEVICE)) return;
     int panHundredthsDb = Clamp(TruncateToInt(ConfigVariables[VarPanIn].Read()), MIN_PAN, MAX_PAN);
+    if (FlightRecording) RecordSlotRead(ConfigVariables[VarPanIn]);
     LastReadPan = panHundredthsDb;
     e.pan = panHundredthsDb;
     if (!Reported(e, SetSoundPan(e.sound, panHundredthsDb))) return;
@@ -246,26 +254,27 @@ static void RunCommand(cSoundEntry& e, int command) {
 // The audio layer is called only when a value, truncated, differs from the
 // one last applied, so steady variables cost one variable read each (and a
 // comparison: see TruncatesTo).
+template <bool Recorded>
 static void FollowContinuous(cSoundEntry& e) {
     // Neither changes under the calls below; kept at hand, not read again after each.
     cSoundBuffer* const sound = e.sound;
     const uint8_t variables = e.variables;
     if (variables & HAS_FREQUENCY_VAR) {
-        double value = ReadVariable(e, FREQUENCY_SLOT);
+        double value = ReadVariable<Recorded>(e, FREQUENCY_SLOT);
         if (sound != nullptr && !TruncatesTo(value, e.frequency)) {
             e.frequency = TruncateToInt(value);
             SetSoundFrequency(sound, static_cast<uint32_t>(e.frequency));
         }
     }
     if (variables & HAS_PAN_VAR) {
-        double value = ReadVariable(e, PAN_SLOT);
+        double value = ReadVariable<Recorded>(e, PAN_SLOT);
         if (sound != nullptr && !TruncatesTo(value, e.pan)) {
             e.pan = TruncateToInt(value);
             SetSoundPan(sound, e.pan);
         }
     }
     if ((variables & HAS_VOLUME_VAR) && SoundOn != 0 && SimPaused == 0) {
-        double value = ReadVariable(e, VOLUME_SLOT);
+        double value = ReadVariable<Recorded>(e, VOLUME_SLOT);
         if (sound != nullptr && !GivesVolume(value, e.volume)) {
             int volumeHundredthsDb = VolumeFromPanel(value);
             if (volumeHundredthsDb != e.volume) {
@@ -276,8 +285,9 @@ static void FollowContinuous(cSoundEntry& e) {
     }
 }
 
+template <bool Recorded>
 static void ProcessEntry(cSoundEntry& e) {
-    double value = ReadVariable(e, CONTROL_SLOT);
+    double value = ReadVariable<Recorded>(e, CONTROL_SLOT);
     int command = TruncatesTo(value, e.action) ? e.action : TruncateToInt(value);
     LastSoundResult = 0;
     if (e.action != command) e.action = command;
@@ -286,7 +296,7 @@ static void ProcessEntry(cSoundEntry& e) {
         return;
     }
     if (command >= Stop && command <= Preload) RunCommand(e, command);
-    FollowContinuous(e);
+    FollowContinuous<Recorded>(e);
 }
 
 static void StopAllSounds() {
@@ -303,21 +313,28 @@ static void StopAllSounds() {
     }
 }
 
+// Each of its reads, in a recorded flight, heard by the recording.
+static double ReadGlobalCommand(cSoundEntry& global) {
+    double value = ReadSoundSlot(global, CONTROL_SLOT);
+    if (FlightRecording) RecordSoundRead(global, CONTROL_SLOT, value);
+    return value;
+}
+
 static void ProcessGlobalCommand() {
     cSoundEntry& global = SoundTable[SoundCount];
-    if (ReadSoundSlot(global, CONTROL_SLOT) == StopAll) {
+    if (ReadGlobalCommand(global) == StopAll) {
         StopAllSounds();
         WriteSoundSlot(global, CONTROL_SLOT, 0);
         return;
     }
-    if (ReadSoundSlot(global, CONTROL_SLOT) == MuteAll) {
+    if (ReadGlobalCommand(global) == MuteAll) {
         SilenceOutput();
         WriteSoundSlot(global, CONTROL_SLOT, 0);
         UserMuted = 1;
         SlotUserMutedSounds.Write(1);
         return;
     }
-    if (ReadSoundSlot(global, CONTROL_SLOT) == UnmuteAll) {
+    if (ReadGlobalCommand(global) == UnmuteAll) {
         RestoreOutput();
         WriteSoundSlot(global, CONTROL_SLOT, 0);
         UserMuted = 0;
@@ -327,6 +344,10 @@ static void ProcessGlobalCommand() {
 
 void ProcessSounds() {
     HostRead = PanelsCall<GET_NAMED_VARIABLE_VALUE_FN>(PANELS_GET_NAMED_VARIABLE_VALUE);
-    for (currentIndex = 0; currentIndex < SoundCount; ++currentIndex) ProcessEntry(SoundTable[currentIndex]);
+    if (FlightRecording) {
+        for (currentIndex = 0; currentIndex < SoundCount; ++currentIndex) ProcessEntry<true>(SoundTable[currentIndex]);
+    } else {
+        for (currentIndex = 0; currentIndex < SoundCount; ++currentIndex) ProcessEntry<false>(SoundTable[currentIndex]);
+    }
     ProcessGlobalCommand();
 }

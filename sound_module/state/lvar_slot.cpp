@@ -8,6 +8,7 @@
 #include <string.h>  // strnlen, memcpy, memset
 
 #include "../../host_sdk/gauge_sdk.h"
+#include "known_values.h"
 
 int32_t TruncateToInt(double v) {
     if (v != v) return 0;
@@ -57,6 +58,7 @@ double LVarSlot::Read() {
 void LVarSlot::Write(double v) {
     Resolve();
     set_named_variable_value(id, v);
+    RememberWritten(id, v);
 }
 
 void LVarSlot::WriteNamed(const char* newName, double v) {
@@ -64,6 +66,7 @@ void LVarSlot::WriteNamed(const char* newName, double v) {
     if (id < 0) id = register_named_variable(name);
     LookUp();
     set_named_variable_value(id, v);
+    RememberWritten(id, v);
 }
 
 void LVarSlot::Rename(const char* newName) {

@@ -66,6 +66,8 @@ extern int OldVolumeMode;
 extern int LastSoundResult;
 extern char ConfigPath[TEXT_SIZE];
 extern int LiveReload;  // "LiveReload": non-zero watches the files and loads an edit again in flight
+extern char RecordFlightPath[TEXT_SIZE];  // "RecordFlight" as a path; empty: no flight is recorded
+extern int ConfigLoadCount;               // loads of the configuration since the library was loaded
 
 // live_reload.cpp
 extern int ConfigReloadInFlight;  // 1 while an edit is loaded: the panel's commands stay in place

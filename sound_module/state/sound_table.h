@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "../../host_sdk/gauge_sdk.h"  // the variable calls of a sound's slots
+#include "known_values.h"  // a recorded flight knows what the module wrote
 #include "lvar_slot.h"
 #include "module_globals.h"
 
@@ -137,4 +138,5 @@ inline void WriteSoundSlot(cSoundEntry& e, SoundSlot which, double v) {
     int32_t& id = SlotId(e, which);
     if (id <= 0) ResolveSoundSlot(e, which);
     set_named_variable_value(id, v);
+    RememberWritten(id, v);
 }

@@ -136,7 +136,7 @@ std::vector<std::string> KeysRead(const Check& c, const std::string& section) {
     if (SameName(section, CONFIG)) {
         keys = {"MaxSounds", "ErrorFlag"};
         for (const TakenName& name : c.taken.names) keys.push_back(name.key);
-        keys.insert(keys.end(), {"LiveReload", "OldVolumeControl", "GlobalCommands"});
+        keys.insert(keys.end(), {"LiveReload", "RecordFlight", "OldVolumeControl", "GlobalCommands"});
         return keys;
     }
     bool files = SameName(section, c.rules.soundsSection);
@@ -335,6 +335,16 @@ void CheckLiveReload(Check* c) {
                   "set 0 (or remove the key) in a released aircraft");
 }
 
+// Meant for building the aircraft too: a released one should write no file.
+void CheckRecordFlight(Check* c) {
+    const std::string& file = c->taken.recordFlight;
+    KeyLine(c, CONFIG, "RecordFlight", c->Read(CONFIG, "RecordFlight"), file.empty() ? "(none)" : file, "none");
+    if (file.empty()) return;
+    c->report.Add(false, CONFIG, "RecordFlight",
+                  "on: the module records every flight in " + file +
+                      "; remove the key (or write 0) in a released aircraft");
+}
+
 // A name the module took, or none when it did not fit: too long a name is
 // not registered at all.
 void CheckName(Check* c, const std::string& section, const std::string& key, const std::string& taken,
@@ -355,6 +365,7 @@ void CheckConfigSection(Check* c) {
         CheckName(c, CONFIG, name.key, name.taken, name.defaultName, c->rules.nameCharacters);
     }
     CheckLiveReload(c);
+    CheckRecordFlight(c);
     KeyLine(c, CONFIG, "OldVolumeControl", c->Read(CONFIG, "OldVolumeControl"), Number(c->taken.oldVolumeMode),
             Number(c->rules.defaultOldVolumeControl));
     CheckName(c, CONFIG, "GlobalCommands", c->taken.globalCommands, c->rules.defaultGlobalCommands,

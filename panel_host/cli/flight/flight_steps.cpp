@@ -51,6 +51,12 @@ void ApplyStep(Flight* flight, const Step& step) {
             WarnOfSimConnectStep(flight, step, before);
             break;
         }
+        case StepKind::SimQuit: {
+            Reach before = ReachNow();
+            simconnect::QuitSimulator();
+            WarnOfSimConnectStep(flight, step, before);
+            break;
+        }
         case StepKind::Print:
             if (!flight->options.quiet) PrintWatched(flight->trace, &flight->scenario, &step);
             break;

@@ -72,6 +72,7 @@ std::string WhyNotConnected() {
         snprintf(text, sizeof(text), "the module's SimConnect_Open failed (0x%08lX)", static_cast<unsigned long>(last.result));
         return text;
     }
+    if (simconnect::CallsOf("SimConnect_Close").empty()) return "the simulator ended its SimConnect connections (simquit)";
     return "the module closed its SimConnect connection";
 }
 
@@ -190,12 +191,30 @@ void WarnOfFiles(Flight* flight) {
                                    "panelhost); the command line's " + options.module + " runs instead"));
         }
     }
+    if (scenario.cutLine > 0) {
+        Warn(flight, AtSetting(*flight, "file", scenario.file, scenario.cutLine,
+                               "the recording ends inside this line, cut short as it was written (the simulator "
+                               "stopped, or the disk was full): it is flown up to the line before"));
+    }
     // A configuration that is not there is no warning: the run refuses it
     // (scenario_run.cpp), since the module would fly another.
 }
 
+// The simulator's own switches are on or off: a system event of theirs with
+// another number (a recorded flight keeps what it heard) reaches SimConnect
+// clients as the switch's 1 or 0.
+static void WarnOfSwitchData(Flight* flight, const Step& step) {
+    bool sound = _stricmp(step.name.c_str(), "Sound") == 0;
+    if (step.kind != StepKind::SysEvent || step.data <= 1 || (!sound && _stricmp(step.name.c_str(), "Pause") != 0)) return;
+    std::string heard = sound ? std::to_string(step.data & 1) : "1";
+    Warn(flight, AtStep(*flight, "simconnect", "sysevent " + Lower(step.name) + " data", step,
+                        StepText(step) + ": the simulator's " + Lower(step.name) + " is on or off, and SimConnect "
+                        "clients hear \"" + step.name + "\" " + heard + ", not " + std::to_string(step.data)));
+}
+
 void WarnOfSimConnectStep(Flight* flight, const Step& step, const Reach& before) {
     if (flight->scenario.simConnect == SimConnectSetting::Off) return;
+    WarnOfSwitchData(flight, step);
     if (Connected()) {
         if (step.kind == StepKind::SysEvent && ReachNow().queuedMessages == before.queuedMessages) {
             Warn(flight, AtStep(*flight, "simconnect", "sysevent " + Lower(step.name), step,

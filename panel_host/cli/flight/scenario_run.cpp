@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <math.h>    // fabs
 #include <stdio.h>   // printf
 #include <string.h>  // strlen
 
@@ -13,6 +14,7 @@
 #include "../../simconnect/simconnect_server.h"  // HideSimConnect, ServeStandIn
 #include "file_stamps.h"
 #include "flight.h"
+#include "record_flight_key.h"
 #include "../module_file.h"  // ResolveModulePath, ModuleRefusal
 #include "run_files.h"
 #include "../scenario/scenario_files.h"  // WatchedFiles, MissingConfig, ScenarioIni
@@ -28,6 +30,44 @@ void WaitForChange(const std::vector<FileStamp>& watched, bool quiet) {
     if (!quiet) printf("\nwatching %zu file%s for changes (Ctrl-C ends)\n", watched.size(), watched.size() == 1 ? "" : "s");
     fflush(stdout);
     while (Changed(watched).empty()) RunMessageLoopUntil(WallClockMs() + WATCH_POLL_MS);
+}
+
+// The file the module records the flight in, as "RecordFlight" names it: its
+// full path (which the module takes as it is); false, and why, when the
+// module could not read it whole.
+bool RecordingPath(const std::string& file, std::string* path, std::string* error) {
+    char full[MAX_PATH] = "";
+    DWORD length = GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH || length > RECORD_FLIGHT_MAX_CHARS) {
+        *error = "--record " + file + ": RecordFlight takes a path of at most " +
+                 std::to_string(RECORD_FLIGHT_MAX_CHARS) + " characters, and this one's is " +
+                 (length == 0 ? std::string("not to be had") : std::to_string(length) + " long");
+        return false;
+    }
+    *path = full;
+    return true;
+}
+
+// A recording is timed in the module's ticks, at the simulator's rate.
+void SayRecordingRate(const Scenario& scenario, const RunOptions& options) {
+    const double GAUGE_RATE_HZ = 18;
+    if (options.quiet || fabs(scenario.frameMs - 1000.0 / GAUGE_RATE_HZ) < 1e-9) return;
+    fprintf(stderr, "panelhost: --record: the module times its recording in ticks, 18 a second as the simulator "
+            "updates its gauges; this flight's frames are %g ms, so its replay gives the module the same ticks "
+            "on a timeline of 18 a second\n", scenario.frameMs);
+}
+
+// With --record the module finds the key in its INI's [Config], as if it were there.
+bool PrepareRecording(GaugeModule* module, const Scenario& scenario, const RunOptions& options, std::string* error) {
+    if (options.recordFile.empty()) return true;
+    std::string path;
+    if (!RecordingPath(options.recordFile, &path, error)) return false;
+    if (!AnswerRecordFlight(module->Handle(), path)) {
+        *error = "--record: the module reads no configuration through the profile API, so it records nothing";
+        return false;
+    }
+    SayRecordingRate(scenario, options);
+    return true;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -171,6 +211,10 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     GaugeModule module;
     if (!PrepareModule(&module, scenario, modulePath, &result.error)) {
         result.exitCode = module.Loaded() ? 1 : 2;
+        return result;
+    }
+    if (!PrepareRecording(&module, scenario, options, &result.error)) {
+        result.exitCode = 2;
         return result;
     }
     if (!options.quiet) {

@@ -4,6 +4,9 @@
 // Each line goes to the part that reads its kind (scenario_parsing.h).
 #include <windows.h>  // GetFullPathNameA
 
+#include <string.h>  // strlen
+
+#include <algorithm>  // std::count
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +33,17 @@ bool ParseLine(ParseContext* c, const std::string& raw) {
     return true;
 }
 
+// A recording that a crash (or a full disk) cut inside a line: its whole
+// lines, and the number of the cut one.
+std::string WholeLines(const std::string& text, int* cutLine) {
+    *cutLine = 0;
+    if (text.compare(0, strlen(RECORDING_MARK), RECORDING_MARK) != 0 || text.empty() || text.back() == '\n') return text;
+    size_t end = text.rfind('\n');
+    std::string whole = end == std::string::npos ? "" : text.substr(0, end + 1);
+    *cutLine = static_cast<int>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+    return whole;
+}
+
 }  // namespace
 
 bool ParseScenarioText(const std::string& text, const std::string& name, const std::string& folder,
@@ -40,7 +54,7 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
     // Notepad and other Windows editors begin a UTF-8 file with a byte-order mark.
     static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
     bool marked = text.compare(0, 3, BYTE_ORDER_MARK) == 0;
-    std::istringstream in(marked ? text.substr(3) : text);
+    std::istringstream in(WholeLines(marked ? text.substr(3) : text, &scenario->cutLine));
     std::string raw;
     while (std::getline(in, raw)) {
         ++context.line;

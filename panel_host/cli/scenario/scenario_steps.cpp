@@ -1,11 +1,15 @@
 // Reading a scenario's timeline: `frames`, `wait`, `at` and `end` move it on,
 // and every other line is one step at the frame where it stands (set, key,
-// pause, simvar, aircraft, simevent, sysevent, autostart, print, stop,
-// start, restart; `expect` is read by the expectations' part). Holds no state.
+// pause, simvar, aircraft, simevent, sysevent, simquit, autostart, print,
+// stop, start, restart; `expect` is read by the expectations' part). Holds
+// no state.
 #include "../../../host_sdk/key_events.h"
 #include "scenario_parsing.h"
 
+#include <math.h>   // INFINITY, NAN
 #include <stdio.h>  // snprintf
+
+#include <sstream>
 
 namespace panelhost {
 
@@ -140,6 +144,42 @@ bool SimVar(ParseContext* c, const std::string& word) {
     return true;
 }
 
+// A panel may write what no decimal number says (a gauge's division by
+// zero): a recorded flight keeps it as nan, inf or -inf.
+bool ParseVariableValue(const std::string& word, double* value) {
+    if (word == "nan") *value = NAN;
+    else if (word == "inf") *value = INFINITY;
+    else if (word == "-inf") *value = -INFINITY;
+    else return ParseNumber(word, value);
+    return true;
+}
+
+// `set NAME VALUE`; a name that holds spaces ("Old Volume Control", which
+// the module reads at every update) is written in quotes.
+bool Set(ParseContext* c) {
+    const std::vector<std::string>& words = c->words;
+    const char* form = "set NAME VALUE";
+    if (words.size() < 2) return c->ExpectedAt(1, "a variable's name", form);
+    std::string name = words[1];
+    std::vector<std::string> after(words.begin() + 2, words.end());
+    if (name[0] == '"') {
+        size_t close = c->rest.find('"', 1);
+        if (close == std::string::npos || close == 1) return c->ExpectedAt(1, "a name in quotes that ends with a quote", form);
+        name = c->rest.substr(1, close - 1);
+        std::istringstream rest(c->rest.substr(close + 1));
+        after.clear();
+        for (std::string w; rest >> w;) after.push_back(w);
+    }
+    size_t valueAt = words.size() - after.size();
+    double value = 0;
+    if (after.empty() || !ParseVariableValue(after[0], &value)) return c->ExpectedAt(valueAt, "a number", form);
+    if (after.size() > 1) return c->ExpectedAt(valueAt + 1, "the line's end after the value", form);
+    Step& step = c->Add(StepKind::SetVar);
+    step.name = name;
+    step.value = value;
+    return true;
+}
+
 bool Event(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     uint32_t data = 0;
@@ -157,13 +197,7 @@ bool Event(ParseContext* c, const std::string& word) {
 bool Action(ParseContext* c, const std::string& word) {
     const std::vector<std::string>& words = c->words;
     if (word == "set") {
-        double value = 0;
-        if (words.size() < 2) return c->ExpectedAt(1, "a variable's name", "set NAME VALUE");
-        if (words.size() < 3 || !ParseNumber(words[2], &value)) return c->ExpectedAt(2, "a number", "set NAME VALUE");
-        if (words.size() > 3) return c->ExpectedAt(3, "the line's end after the value", "set NAME VALUE");
-        Step& step = c->Add(StepKind::SetVar);
-        step.name = words[1];
-        step.value = value;
+        return Set(c);
     } else if (word == "key") {
         return Key(c);
     } else if (word == "pause") {
@@ -177,6 +211,9 @@ bool Action(ParseContext* c, const std::string& word) {
     } else if (word == "autostart") {
         if (words.size() != 1) return c->ExpectedAt(1, "nothing after 'autostart'");
         c->Add(StepKind::SimEvent).name = "ENGINE_AUTO_START";
+    } else if (word == "simquit") {
+        if (words.size() != 1) return c->ExpectedAt(1, "nothing after 'simquit'");
+        c->Add(StepKind::SimQuit);
     } else if (word == "print" || word == "stop" || word == "start" || word == "restart") {
         if (words.size() != 1) return c->ExpectedAt(1, "nothing after '" + word + "'");
         c->Add(word == "print" ? StepKind::Print : word == "stop" ? StepKind::Stop
@@ -184,7 +221,7 @@ bool Action(ParseContext* c, const std::string& word) {
     } else if (word == "expect") {
         return ParseExpectation(c);
     } else {
-        return c->Expected("a step (set, key, pause, simvar, aircraft, simevent, sysevent, autostart, "
+        return c->Expected("a step (set, key, pause, simvar, aircraft, simevent, sysevent, simquit, autostart, "
                            "stop, start, restart, expect, print, frames, wait, at, end) or a setting, not '" +
                            word + "'");
     }

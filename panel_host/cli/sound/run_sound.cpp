@@ -84,7 +84,7 @@ bool WriteMarkTrack(const std::string& path, int64_t frames, const std::vector<i
     WavStream wav;
     const int64_t burst = rateHz / 50;
     std::vector<int16_t> click(static_cast<size_t>(burst));
-    bool written = wav.Open(path, 1, rateHz);
+    bool written = wav.Open(path, 1, rateHz, static_cast<uint64_t>(std::max<int64_t>(frames, 0)));
     std::vector<int64_t> sorted = marks;
     std::sort(sorted.begin(), sorted.end());
     int64_t at = 0;

@@ -1,9 +1,11 @@
 // Walking the suite's folders for scenarios, in a stable order (a folder's
 // files by name, then its subfolders by name), leaving out hidden folders
-// and the suite's own out folder. Holds no state.
+// and the suite's own out folder, and those of other shards. Holds no state.
 #include "suite_finding.h"
 
 #include <windows.h>
+
+#include <stdint.h>
 
 #include <algorithm>
 
@@ -106,7 +108,18 @@ std::string OutPrefix(const std::vector<std::string>& folders, size_t index) {
     return same == 0 ? name + "\\" : name + "-" + std::to_string(same + 1) + "\\";
 }
 
+// FNV-1a (32 bits) of the text's bytes: the same on every host, width and run.
+uint32_t Fnv1a(const std::string& text) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 }  // namespace
+
+int ShardOf(const std::string& name, int shards) {
+    return shards <= 1 ? 1 : static_cast<int>(Fnv1a(name) % static_cast<uint32_t>(shards)) + 1;
+}
 
 std::string ForwardSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -135,13 +148,19 @@ SuiteFound FindSuiteScenarios(const SuiteOptions& options) {
             scenario.folder = root;
             scenario.suiteName = ForwardSlashes(root);
             scenario.name = ForwardSlashes(name);
+            // Another shard's scenario is that shard's to fly or to name as left out.
+            bool ours = ShardOf(scenario.name, options.shards) == options.shard;
             bool namedByPick = !options.picks.empty() && Picked(name, options.picks);
             bool hidden = BaseName(name)[0] == '_' && !single && !namedByPick;
             if (hidden) {
-                result.leftOut.push_back(scenario.name);
+                if (ours) result.leftOut.push_back(scenario.name);
                 continue;
             }
             if (!Picked(scenario.name, options.picks)) continue;
+            if (!ours) {
+                ++result.inOtherShards;
+                continue;
+            }
             std::string stem = name.substr(0, name.size() - 4);
             scenario.outFolder = result.outFolder + "\\" + OutPrefix(folders, i) + stem;
             scenario.baseline = root + "\\" + stem + ".baseline";

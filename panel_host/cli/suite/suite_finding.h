@@ -15,11 +15,18 @@ struct SuiteFound {
     std::vector<std::string> leftOut;      // names left out of the default run
     std::vector<std::string> missing;      // folders given that are not there
     std::string outFolder;                 // the suite's --out, as resolved
+    size_t inOtherShards = 0;              // picked, but another shard's to fly
 };
 
 // A scenario whose file name begins with '_' (one kept to show a failure, a
 // long soak) is left out unless -k names it or its file is given itself.
+// With --shard I/N only the scenarios of shard I are taken.
 SuiteFound FindSuiteScenarios(const SuiteOptions& options);
+
+// The shard (1 to N) of a scenario named by its path under the folder
+// searched, '/' separated (SuiteScenario::name): a hash of the name, so that
+// a scenario added or removed moves no other to another shard.
+int ShardOf(const std::string& name, int shards);
 
 // a\b/c -> a/b/c: how names and suites are shown, on every host alike.
 std::string ForwardSlashes(std::string path);

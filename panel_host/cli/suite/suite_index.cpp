@@ -45,7 +45,7 @@ std::string Row(const std::string& outFolder, const SuiteEntry& entry) {
                                       name + "</a>"
                                 : name;
     std::string html = std::string("<tr class=") + VerdictClass(o.verdict) + " data-scenario=\"" +
-                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + VerdictWord(o.verdict) +
+                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + (o.notRun ? "NOT RUN" : VerdictWord(o.verdict)) +
                        "</td><td>" + link + "</td>" + numbers + "<td><ul>";
     if (o.verdict == SuiteVerdict::Unread) html += "<li>" + MarkupEscaped(o.why) + "</li>";
     for (const SuiteFailure& f : o.failures) {
@@ -90,8 +90,10 @@ bool WriteSuiteIndex(const std::string& outFolder, const SuiteSummary& summary, 
         unread += entry.outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
     }
     char heading[200];
-    snprintf(heading, sizeof(heading), "%zu scenario%s: %zu met, %zu unmet, %zu did not read; %.1f s", summary.entries.size(),
-             summary.entries.size() == 1 ? "" : "s", met, unmet, unread, summary.seconds);
+    std::string ofShard = summary.shard.empty() ? "" : " of shard " + summary.shard;
+    snprintf(heading, sizeof(heading), "%zu scenario%s%s: %zu met, %zu unmet, %zu did not read; %.1f s",
+             summary.entries.size(), summary.entries.size() == 1 ? "" : "s", ofShard.c_str(), met, unmet, unread,
+             summary.seconds);
     std::string html = std::string("<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8><title>panelhost test</title>"
                                    "<style>") + INDEX_STYLE + "</style></head><body>\n<h1>panelhost test</h1>\n<p id=summary>" +
                        heading + "</p>\n<table id=scenarios><tr><th></th><th>scenario</th><th>met</th><th>warnings</th>"

@@ -39,17 +39,26 @@ std::string Timestamp() {
 
 struct Counts {
     size_t tests = 0, failures = 0, errors = 0;
-    double seconds = 0;
+    double seconds = 0;  // wall time, from the first run's start to the last one's end
 };
 
+// The runs fly several at once: a testsuite's time is the wall time its runs
+// took together, not the sum of theirs, so that it never exceeds the whole
+// suite's (the testsuites' time), and no testcase's exceeds its testsuite's.
 Counts CountOf(const std::vector<const SuiteEntry*>& entries) {
     Counts counts;
+    double firstMs = 0, lastMs = 0;
     for (const SuiteEntry* entry : entries) {
+        const SuiteOutcome& outcome = entry->outcome;
         ++counts.tests;
-        counts.failures += entry->outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
-        counts.errors += entry->outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
-        counts.seconds += entry->outcome.seconds;
+        counts.failures += outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
+        counts.errors += outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
+        if (outcome.startMs <= 0) continue;
+        double endMs = outcome.startMs + outcome.seconds * 1000.0;
+        firstMs = firstMs == 0 || outcome.startMs < firstMs ? outcome.startMs : firstMs;
+        lastMs = endMs > lastMs ? endMs : lastMs;
     }
+    counts.seconds = (lastMs - firstMs) / 1000.0;
     return counts;
 }
 
@@ -67,7 +76,7 @@ std::string TestCase(const SuiteEntry& entry) {
                       Attribute("file", entry.scenario.suiteName + "/" + entry.scenario.name) +
                       Attribute("time", Seconds(outcome.seconds)) + ">\n";
     if (outcome.verdict == SuiteVerdict::Unread) {
-        xml += "      <error" + Attribute("message", outcome.why) + Attribute("type", "unread") + ">" +
+        xml += "      <error" + Attribute("message", outcome.why) + Attribute("type", outcome.notRun ? "not run" : "unread") + ">" +
                MarkupEscaped(outcome.why) + "</error>\n";
     }
     for (const SuiteFailure& failure : outcome.failures) {
@@ -139,6 +148,7 @@ std::string CoverageCase(const IniCoverage& c, const std::string& suite) {
 
 std::string Properties(const SuiteSummary& summary, const std::string& suiteName) {
     std::string xml;
+    if (!summary.shard.empty()) xml += "      <property" + Attribute("name", "shard") + Attribute("value", summary.shard) + "/>\n";
     for (const SuiteSoundCoverage& sound : summary.coverage) {
         bool here = false;
         for (const std::string& suite : sound.suites) here = here || suite == suiteName;
@@ -180,9 +190,13 @@ bool WriteJUnit(const std::string& path, const SuiteSummary& summary, std::strin
         total.failures += c.uncovered.empty() ? 0 : 1;
     }
     std::string stamp = Timestamp();
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "panelhost test") +
+    // A shard says so in its name and in each testsuite's properties: CI
+    // services merge the shards' files, a testsuite a folder and shard.
+    std::string name = summary.shard.empty() ? "panelhost test" : "panelhost test, shard " + summary.shard;
+    double seconds = summary.seconds > total.seconds ? summary.seconds : total.seconds;
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", name) +
                       Attribute("tests", std::to_string(total.tests)) + Attribute("failures", std::to_string(total.failures)) +
-                      Attribute("errors", std::to_string(total.errors)) + Attribute("time", Seconds(summary.seconds)) + ">\n";
+                      Attribute("errors", std::to_string(total.errors)) + Attribute("time", Seconds(seconds)) + ">\n";
     for (size_t index = 0; index < suites.size(); ++index) {
         const std::string& suite = suites[index];
         std::vector<const SuiteEntry*> entries;

@@ -22,7 +22,7 @@ const char MARK_TEXT[] =
     "This folder is the out folder of panelhost test: each scenario's run, index.html. A later suite\r\n"
     "given it writes here again; one given a folder of other files without this one refuses it.\r\n";
 
-// The folder's entries, the lock aside, by name: the first `most` of them,
+// The folder's entries, the lock and the mark aside, by name: the first `most` of them,
 // and how many in all.
 std::vector<std::string> Entries(const std::string& folder, size_t most, size_t* count) {
     std::vector<std::string> names;
@@ -31,7 +31,8 @@ std::vector<std::string> Entries(const std::string& folder, size_t most, size_t*
     if (search != INVALID_HANDLE_VALUE) {
         do {
             std::string name = found.cFileName;
-            if (name == "." || name == ".." || name == OUT_FOLDER_LOCK) continue;
+            // The mark too: a suite starting at the same moment may write it between the look for it and this.
+            if (name == "." || name == ".." || name == OUT_FOLDER_LOCK || name == OUT_FOLDER_MARK) continue;
             names.push_back(name + ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
         } while (FindNextFileA(search, &found));
         FindClose(search);

@@ -107,6 +107,7 @@ const char* VerdictWord(const SuiteOutcome& outcome) {
 }
 
 std::string CountsText(const SuiteOutcome& outcome) {
+    if (outcome.notRun) return "not run";
     if (outcome.verdict == SuiteVerdict::Unread) return "does not read or run";
     if (FailedByWarnings(outcome)) return FailedByWarningsText(outcome.met, outcome.warnings.size());
     size_t warnings = outcome.warnings.size();

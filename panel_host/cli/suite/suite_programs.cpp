@@ -1,5 +1,8 @@
-// Child processes with their output in a file. Holds no state.
+// Child processes with their output in a file, each in a job that ends it
+// with the suite. Holds no state.
 #include "suite_programs.h"
+
+#include "../host_relaunch.h"  // NewEndingJob
 
 namespace panelhost {
 
@@ -29,8 +32,8 @@ bool StartChild(const std::string& program, const std::string& commandLine, cons
     // a start with an internal error that the next attempt does not meet.
     for (int attempt = 0; attempt < START_ATTEMPTS && !started; ++attempt) {
         std::string line = commandLine;
-        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                 &process);
+        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP,
+                                 nullptr, nullptr, &startup, &process);
         why = started ? 0 : GetLastError();
         if (why != ERROR_INTERNAL_ERROR) break;
     }
@@ -39,10 +42,21 @@ bool StartChild(const std::string& program, const std::string& commandLine, cons
         *error = "cannot start " + program + " (error " + std::to_string(why) + ")";
         return false;
     }
+    child->job = NewEndingJob();
+    if (child->job != nullptr && !AssignProcessToJobObject(child->job, process.hProcess)) {
+        CloseHandle(child->job);
+        child->job = nullptr;
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     child->process = process.hProcess;
     child->startMs = static_cast<double>(GetTickCount64());
     return true;
+}
+
+void EndChild(ChildRun* child, int code) {
+    if (child->job != nullptr) TerminateJobObject(child->job, static_cast<UINT>(code));
+    else if (child->process != nullptr) TerminateProcess(child->process, static_cast<UINT>(code));
 }
 
 int FinishChild(ChildRun* child) {
@@ -52,6 +66,7 @@ int FinishChild(ChildRun* child) {
     GetExitCodeProcess(child->process, &code);
     CloseHandle(child->process);
     child->process = nullptr;
+    if (child->job != nullptr) CloseHandle(child->job), child->job = nullptr;
     return static_cast<int>(code);
 }
 

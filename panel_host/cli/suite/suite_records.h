@@ -18,9 +18,15 @@
 
 namespace panelhost {
 
+enum {
+    SUITE_MAX_JOBS = 64,      // the children one wait can watch (MAXIMUM_WAIT_OBJECTS)
+    SUITE_MAX_SHARDS = 1000,
+};
+
 struct SuiteOptions {
     std::vector<std::string> folders;  // as given; empty: the current folder
-    int jobs = 0;                      // 0: the machine's cores
+    int jobs = 0;                      // 0: the machine's cores, at most SUITE_MAX_JOBS
+    int shard = 1, shards = 1;         // --shard I/N: the I-th (from 1) of N parts; 1/1: the whole suite
     std::vector<std::string> picks;    // -k, each time given: scenarios whose name holds any of them
     bool strict = false;               // warnings fail, as in `run --strict`
     std::string junitFile;             // empty: none written
@@ -29,6 +35,7 @@ struct SuiteOptions {
     double baselineToleranceDb = 3.0;
     bool requireCoverage = false;
     std::string host;                  // a simulator version for every run (as `run --host`); empty: each scenario's
+    double timeoutSeconds = -1;        // each run's time limit; 0 none; below 0: the default for its length
 };
 
 // A scenario as the suite found it.
@@ -53,6 +60,7 @@ struct SuiteOutcome {
     SuiteVerdict verdict = SuiteVerdict::Unread;
     int exitCode = 0;                    // the run's own
     double seconds = 0;                  // wall time of its process
+    double startMs = 0;                  // when it started (GetTickCount64); 0: no process ran
     size_t met = 0, unmet = 0;
     std::vector<SuiteFailure> failures;  // each unmet expectation, then each problem (no line)
     std::vector<std::string> metFound;   // each met one: "FILE:LINE: step: met: what was found"
@@ -60,6 +68,7 @@ struct SuiteOutcome {
     std::string why;                     // Unread: why it did not read or run
     std::string output;                  // what its process printed
     bool report = false;                 // it left report.html
+    bool notRun = false;                 // Unread: the suite ended (interrupted) before its run finished
 };
 
 // A sound of an INI the suite's scenarios used, and what they did with it

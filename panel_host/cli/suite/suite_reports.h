@@ -23,6 +23,7 @@ struct SuiteSummary {
     std::vector<std::string> leftOut;
     double seconds = 0;                        // the suite's wall time
     bool requireCoverage = false;
+    std::string shard;                         // "2/4" for a shard of the suite; empty: the whole suite
 };
 
 // False, and why in `error`, when the file cannot be written.

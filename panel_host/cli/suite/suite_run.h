@@ -5,9 +5,11 @@
 // is met, 1 when one is not, 2 when one does not read or run.
 #pragma once
 
+#include "suite_records.h"
+
 namespace panelhost {
 
-// argv[1] is "test".
-int RunSuite(int argc, char** argv);
+// The options as the command line gives them (cli/command_line.h).
+int RunSuite(const SuiteOptions& options);
 
 }  // namespace panelhost

@@ -1,9 +1,11 @@
 // A run's sound written as it grows: the file a WAV reader takes, its sizes
 // mended at the close, silence appended without memory; a file that cannot
-// be made is said so, with its path.
+// be made is said so, with its path; a file past the limit of a RIFF file's
+// sizes is RF64 where room was kept for it (the limit lowered for the test).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <ctype.h>   // isalnum
 #include <string.h>  // memcmp
 
 #include <string>
@@ -62,3 +64,80 @@ TEST(WavStreamTest, AFileThatCannotBeMadeSaysSoWithItsPath) {
     EXPECT_FALSE(wav.Append(frame, 1));
     EXPECT_FALSE(wav.Close());
 }
+
+static uint64_t Le64(const std::string& bytes, size_t at) {
+    return static_cast<uint64_t>(Le32(bytes, at)) | (static_cast<uint64_t>(Le32(bytes, at + 4)) << 32);
+}
+
+// The plain limit lowered for one test: what 4 GB are to a real run.
+struct LoweredLimit {
+    explicit LoweredLimit(uint64_t dataBytes) { WavStream::SetPlainLimitForTests(dataBytes); }
+    ~LoweredLimit() { WavStream::SetPlainLimitForTests(0); }
+};
+
+struct LongStreamCase {
+    const char* what;
+    uint64_t expectedFrames;  // what the stream was told at its open
+    uint64_t writtenFrames;
+    const char* id;           // what the file starts with
+    size_t headerBytes;
+    bool cut;
+};
+
+class WavStreamLengthTest : public ::testing::TestWithParam<LongStreamCase> {};
+
+// The limit at 4000 bytes of data: 1000 stereo frames.
+TEST_P(WavStreamLengthTest, TheFileIsRiffUnderTheLimitAndRf64PastItWhereRoomWasKept) {
+    const LongStreamCase& c = GetParam();
+    LoweredLimit limit(4000);
+    TempFolder folder;
+    std::string path = folder.Write("sound.wav", "");
+    std::vector<int16_t> samples(2 * c.writtenFrames);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 31);
+    WavStream wav;
+    ASSERT_TRUE(wav.Open(path, 2, 48000, c.expectedFrames)) << wav.Error();
+    ASSERT_TRUE(wav.Append(samples.data(), static_cast<size_t>(c.writtenFrames / 2)));
+    ASSERT_TRUE(wav.Append(samples.data() + c.writtenFrames / 2 * 2, static_cast<size_t>(c.writtenFrames - c.writtenFrames / 2)));
+    ASSERT_TRUE(wav.Close()) << wav.Error();
+    EXPECT_EQ(c.cut, wav.Cut());
+    std::string bytes = ReadAll(path);
+    uint64_t kept = c.cut ? 1000 : c.writtenFrames;
+    ASSERT_EQ(c.headerBytes + kept * 4, bytes.size());
+    EXPECT_EQ(c.id, bytes.substr(0, 4));
+    EXPECT_EQ("WAVE", bytes.substr(8, 4));
+    EXPECT_EQ("data", bytes.substr(c.headerBytes - 8, 4));
+    EXPECT_EQ("fmt ", bytes.substr(c.headerBytes - 32, 4));
+    EXPECT_EQ(0, memcmp(bytes.data() + c.headerBytes, samples.data(), static_cast<size_t>(kept * 4)));
+    if (std::string(c.id) == "RF64") {
+        // Its 32-bit sizes say "see ds64"; ds64 holds the RIFF and data sizes and the frames.
+        EXPECT_EQ(0xFFFFFFFFu, Le32(bytes, 4));
+        EXPECT_EQ(0xFFFFFFFFu, Le32(bytes, c.headerBytes - 4));
+        EXPECT_EQ("ds64", bytes.substr(12, 4));
+        EXPECT_EQ(28u, Le32(bytes, 16));
+        EXPECT_EQ(bytes.size() - 8, Le64(bytes, 20));
+        EXPECT_EQ(kept * 4, Le64(bytes, 28));
+        EXPECT_EQ(kept, Le64(bytes, 36));
+        EXPECT_EQ(0u, Le32(bytes, 44));
+        EXPECT_TRUE(wav.Wide());
+        return;
+    }
+    EXPECT_EQ(bytes.size() - 8, Le32(bytes, 4));
+    EXPECT_EQ(kept * 4, Le32(bytes, c.headerBytes - 4));
+    EXPECT_FALSE(wav.Wide());
+    if (c.headerBytes > 44) {
+        EXPECT_EQ("JUNK", bytes.substr(12, 4));  // the room it kept, unused
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, WavStreamLengthTest,
+    ::testing::Values(LongStreamCase{"short, told so", 500, 500, "RIFF", 44, false},
+                      LongStreamCase{"short, told nothing", 0, 1000, "RIFF", 44, false},
+                      LongStreamCase{"told long, stays short", 1000, 800, "RIFF", 80, false},
+                      LongStreamCase{"told long, grows long", 1000, 1500, "RF64", 80, false},
+                      LongStreamCase{"told short, grows long", 100, 1500, "RIFF", 44, true}),
+    [](const ::testing::TestParamInfo<LongStreamCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });

@@ -222,6 +222,29 @@ TEST_F(SimConnectStandIn, RawMessagesKeepTheirSize) {
     EXPECT_EQ(12u, Inbox[1].sizeBytes);
 }
 
+// The simulator quits: what was queued before, then its quit message, and
+// the connection ends there: what came after it in the queue, later events
+// and later calls reach nothing.
+TEST_F(SimConnectStandIn, TheSimulatorsQuitEndsTheConnectionOnceItIsDelivered) {
+    HANDLE h = Connect();
+    ASSERT_EQ(S_OK, sc.Subscribe(h, 1, "Pause"));
+    simconnect::SendSystemEvent("Pause", 1);
+    simconnect::QuitSimulator();
+    EXPECT_EQ(1, simconnect::OpenConnectionCount()) << "open until its quit is delivered";
+    simconnect::DeliverMessages();
+    ASSERT_EQ(2u, Inbox.size());
+    EXPECT_EQ(SIMCONNECT_RECV_ID_EVENT, Inbox[0].Id());
+    EXPECT_EQ(SIMCONNECT_RECV_ID_QUIT, Inbox[1].Id());
+    EXPECT_EQ(12u, Inbox[1].sizeBytes);
+    EXPECT_EQ(0, simconnect::OpenConnectionCount());
+    Inbox.clear();
+    simconnect::SendSystemEvent("Pause", 0);
+    simconnect::DeliverMessages();
+    EXPECT_TRUE(Inbox.empty());
+    EXPECT_EQ(E_HANDLE, sc.Subscribe(h, 0, "Sound"));
+    EXPECT_EQ(E_HANDLE, sc.Close(h));
+}
+
 TEST_F(SimConnectStandIn, SystemStateIsAnswered) {
     HANDLE h = Connect();
     simconnect::SetSystemState("Sim", 1, 0.0f, "");

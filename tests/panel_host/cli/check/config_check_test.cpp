@@ -115,6 +115,8 @@ const ProblemCase PROBLEMS[] = {
     {"ErrorFlag a play state", "Config|ErrorFlag=2", "sound.ini:3: warning: [Config] ErrorFlag: 1 to 99", "takes -1",
      false},
     {"live reload on", "Config|LiveReload=1", "sound.ini:3: warning: [Config] LiveReload: on", "released", false},
+    {"a flight recorded", "Config|RecordFlight=flight.scn", "sound.ini:3: warning: [Config] RecordFlight: on",
+     "released", false},
     {"a percentage", "Sounds|Sound01=other.wav,80",
      "sound.ini:5: warning: [Sounds] Sound01: a percentage switches the whole file", "OldVolumeControl=1", false},
     {"float without cbSize", "Sounds|Sound01=float16fmt.wav",

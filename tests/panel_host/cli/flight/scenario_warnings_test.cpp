@@ -66,6 +66,18 @@ const WarningCase CASES[] = {
     {"at 2 key KEY_SOUND_OFF\n", nullptr, 0, ""},      // the simulator tells its SimConnect clients
     {"at 5 sysevent Sound 0\n", nullptr, 0, ""},
     {"at 2 key KEY_FUEL_SELECTOR_SET 2\n", nullptr, 0, ""},        // the simulator itself takes it
+    // The simulator's quit ends its SimConnect connections: what comes after reaches nobody.
+    {"simquit\n", "simconnect", 5, "simquit: no SimConnect client hears it: the module has not opened SimConnect"},
+    {"at 5 simquit\n", nullptr, 0, ""},
+    {"at 5 simquit\nat 6 sysevent View 1\n", "simconnect", 6,
+     "sysevent View 1: no SimConnect client hears it: the simulator ended its SimConnect connections (simquit) at "
+     "0.30 s (frame 6)"},
+    // The simulator's switches are on or off: a recorded number of another kind is heard as the switch's.
+    {"at 5 sysevent Pause 7\n", "simconnect", 5,
+     "sysevent Pause 7: the simulator's pause is on or off, and SimConnect clients hear \"Pause\" 1, not 7"},
+    {"at 5 sysevent Sound 6\n", "simconnect", 5,
+     "sysevent Sound 6: the simulator's sound is on or off, and SimConnect clients hear \"Sound\" 0, not 6"},
+    {"at 5 sysevent Pause 1\n", nullptr, 0, ""},
 };
 
 TEST_F(WarningTest, EachStepThatReachesNobodyIsWarnedOfWithItsLine) {

@@ -69,8 +69,13 @@ const RefusedCase REFUSED[] = {
     {"host 10.0\n", "t.scn:1: expected host A.B.C.D (four numbers)"},
     {"rate 0\n", "t.scn:1: expected rate HZ (frames a second, 1 to 1000)"},
     {"aircraft flaps 2\n", "t.scn:1: expected g, battery or fuel-selector, not 'flaps'; aircraft g|battery|fuel-selector VALUE"},
-    {"fly\n", "t.scn:1: expected a step (set, key, pause, simvar, aircraft, simevent, sysevent, autostart, stop, "
-              "start, restart, expect, print, frames, wait, at, end) or a setting, not 'fly'"},
+    {"fly\n", "t.scn:1: expected a step (set, key, pause, simvar, aircraft, simevent, sysevent, simquit, autostart, "
+              "stop, start, restart, expect, print, frames, wait, at, end) or a setting, not 'fly'"},
+    {"simquit now\n", "t.scn:1: expected nothing after 'simquit', not 'now'"},
+    {"set engine infinity\n", "t.scn:1: expected a number, not 'infinity'; set NAME VALUE"},
+    {"set \"Old Volume Control 1\n",
+     "t.scn:1: expected a name in quotes that ends with a quote, not '\"Old'; set NAME VALUE"},
+    {"set \"Old Volume Control\" 1 2\n", "t.scn:1: expected the line's end after the value, not '2'; set NAME VALUE"},
 };
 
 TEST(ScenarioParseTest, ABrokenLineIsRefusedWithFileLineAndWhatWasExpected) {
@@ -100,6 +105,23 @@ TEST(ScenarioParseTest, StepsArePlacedAtTheirFramesAndTheRunCoversEverySpan) {
     EXPECT_EQ(CHANNEL_RIGHT, s.steps[4].channel);
     EXPECT_EQ(60, s.endFrame) << "the run lasts to the end of the last span";
     EXPECT_EQ(11, s.steps[4].line);
+}
+
+// What a recorded flight writes: a panel variable whose name holds spaces,
+// values no decimal number says (a gauge's division by zero), the
+// simulator's quit.
+TEST(ScenarioParseTest, ARecordingsStepsRead) {
+    std::string error;
+    Scenario s = ParseAlone("at 3 set \"Old Volume Control\" 1\nset a nan\nset b -inf\nset c inf\nat 5 simquit\n", &error);
+    ASSERT_EQ("", error);
+    ASSERT_EQ(5u, s.steps.size());
+    EXPECT_EQ("Old Volume Control", s.steps[0].name);
+    EXPECT_EQ(1.0, s.steps[0].value);
+    EXPECT_TRUE(s.steps[1].value != s.steps[1].value) << "nan";
+    EXPECT_TRUE(s.steps[2].value < -1.7976931348623157e308) << "-inf";
+    EXPECT_TRUE(s.steps[3].value > 1.7976931348623157e308) << "inf";
+    EXPECT_EQ(StepKind::SimQuit, s.steps[4].kind);
+    EXPECT_EQ(5, s.steps[4].frame);
 }
 
 TEST(ScenarioParseTest, AScriptOfEarlierVersionsStillReads) {

@@ -2,10 +2,11 @@
 # panelhost test on a folder of scenarios (aircraft/ here, with the demo
 # aircraft's WAV files): passing, failing and unreadable scenarios give their
 # lines, exit status, JUnit (valid against junit.xsd, failures where
-# expected) and index.html; -j 1 and -j 4 give the same results; the
-# coverage of coverage/'s sounds lists exactly those built to be missed
-# (summary, index.html, JUnit, --require-coverage); what met expectations
-# found in JUnit's output; --strict's failure by warnings said as such; -k picks;
+# expected, times that add up) and index.html; -j 1 and -j 4 give the same
+# results; the coverage of coverage/'s sounds lists exactly those built to be
+# missed (summary, index.html, JUnit, --require-coverage); what met
+# expectations found in JUnit's output; --strict's failure by warnings said
+# as such; -k picks;
 # a scenario whose name begins with _ is left out unless picked; a baseline
 # taken, then the starter's WAV made 6 dB quieter over 0.4-0.8 s of the file
 # (0.9-1.3 s of the run) is reported for that span on both channels, with
@@ -67,6 +68,25 @@ case_of() { xmllint --xpath "count(//testcase[@name='$1']/$2)" junit.xml 2>/dev/
 xmllint --xpath 'string(//testcase[@name="wrong_level.scn"]/failure[1]/@message)' junit.xml |
   grep -q '^wrong_level\.scn:7: ' || { echo "FAILED: a failure's message has not its file:line"; fail=1; }
 
+# JUnit's times: the runs fly at once, so a testsuite's is the wall time of
+# its runs, no testcase's more than its testsuite's and no testsuite's more
+# than the testsuites' (the whole suite's).
+times_hold() {  # FILE
+  local all suite count i
+  all=$(xmllint --xpath 'string(/testsuites/@time)' "$1")
+  count=$(xmllint --xpath 'count(//testsuite)' "$1")
+  for i in $(seq 1 "$count"); do
+    suite=$(xmllint --xpath "string(//testsuite[$i]/@time)" "$1")
+    awk -v a="$suite" -v b="$all" 'BEGIN { exit !(a <= b) }' ||
+      { echo "FAILED: $1: testsuite $i takes $suite s, the testsuites $all s"; fail=1; }
+    for case in $(xmllint --xpath "//testsuite[$i]/testcase/@time" "$1" | grep -oE '[0-9]+\.[0-9]+'); do
+      awk -v a="$case" -v b="$suite" 'BEGIN { exit !(a <= b) }' ||
+        { echo "FAILED: $1: a testcase of testsuite $i takes $case s, its testsuite $suite s"; fail=1; }
+    done
+  done
+}
+times_hold junit.xml
+
 # What each met expectation found is in its testcase's output, so CI shows the margin.
 xmllint --xpath 'string(//testcase[@name="starter.scn"]/system-out)' junit.xml |
   grep -q '^starter\.scn:8: at 1s expect suite_starter == 1: met: suite_starter is 1$' ||
@@ -117,6 +137,7 @@ suite aircraft second --out out2 -k starter --junit junit2.xml
 expect "two folders: the first's" '^met +aircraft/starter\.scn'
 expect "two folders: the second's" '^met +second/starter\.scn'
 [ "$(xmllint --xpath 'count(//testsuite)' junit2.xml)" = 2 ] || { echo "FAILED: two folders are not two testsuites"; fail=1; }
+times_hold junit2.xml
 [ -s out2/aircraft/starter/report.html ] && [ -s out2/second/starter/report.html ] ||
   { echo "FAILED: two folders' runs are not kept apart"; fail=1; }
 rm -rf second
