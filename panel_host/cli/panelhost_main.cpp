@@ -153,19 +153,21 @@ int Run(const RunArguments& a) {
     return result.exitCode;
 }
 
-// A studio that goes on in a child leaves Ctrl-C to it: the child ends the
-// session and writes its files, and this process waits for it.
-BOOL WINAPI LeaveCtrlCToChild(DWORD) { return TRUE; }
-
+// A studio that goes on in a child is asked to end on Ctrl-C, not ended:
+// it ends the session and writes its files, and this process waits for it.
 int Studio(const StudioArguments& s) {
     std::string stamp;
     if (!VersionToStamp(s.options.host, &stamp)) return 2;
     bool quietWine = !s.verbose && WineWouldChatter();
-    if (!IsChildRun() && (!stamp.empty() || quietWine)) {
-        SetConsoleCtrlHandler(LeaveCtrlCToChild, TRUE);
-        return RunInChild(stamp, quietWine);
+    if (IsChildRun() || (stamp.empty() && !quietWine)) return RunStudio(s.options);
+    SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+    HANDLE end = CreateEventA(&inherited, TRUE, FALSE, nullptr);
+    if (end != nullptr) {
+        std::string number = std::to_string(reinterpret_cast<uintptr_t>(end));
+        SetEnvironmentVariableA(STUDIO_END_EVENT_VARIABLE, number.c_str());
+        EndChildBy(end);
     }
-    return RunStudio(s.options);
+    return RunInChild(stamp, quietWine);
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ struct Session {
 };
 
 Session* TheSession = nullptr;
-HANDLE QuitEvent = nullptr;
+HANDLE QuitEvent = nullptr;      // set on Ctrl-C in this process
+HANDLE ParentsEvent = nullptr;   // set by the parent's, when the studio runs in a child
 volatile LONG QuitAsked = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
@@ -119,7 +120,17 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
     return TRUE;  // the session ends itself, its files written
 }
 
-bool Quitting(const Session& s) { return s.quit || QuitAsked != 0; }
+bool Quitting(const Session& s) {
+    return s.quit || QuitAsked != 0 || (ParentsEvent != nullptr && WaitForSingleObject(ParentsEvent, 0) == WAIT_OBJECT_0);
+}
+
+// The event of the parent this studio runs on for, if any.
+HANDLE InheritedEndEvent() {
+    char text[32] = "";
+    DWORD length = GetEnvironmentVariableA(STUDIO_END_EVENT_VARIABLE, text, sizeof(text));
+    if (length == 0 || length >= sizeof(text)) return nullptr;
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(strtoull(text, nullptr, 10)));
+}
 
 std::string FolderOfPath(const std::string& path) {
     size_t slash = path.find_last_of("\\/");
@@ -449,12 +460,13 @@ void TakeMessages(Session* s) {
 
 // Until `untilMs`, or at once on Ctrl-C: the page's controls taken as they come.
 void WaitUntil(Session* s, double untilMs) {
-    HANDLE events[2] = {s->server.MessageEvent(), QuitEvent};
+    HANDLE events[3] = {s->server.MessageEvent(), QuitEvent, ParentsEvent};
+    DWORD count = ParentsEvent != nullptr ? 3 : 2;
     for (;;) {
         TakeMessages(s);
         double left = untilMs - WallClockMs();
         if (left <= 0 || Quitting(*s)) return;
-        WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(left) + 1);
+        WaitForMultipleObjects(count, events, FALSE, static_cast<DWORD>(left) + 1);
     }
 }
 
@@ -601,6 +613,8 @@ bool Prepare(Session* s, std::string* error) {
 
 }  // namespace
 
+const char* const STUDIO_END_EVENT_VARIABLE = "KX4_STUDIO_END_EVENT";
+
 std::string StudioIni(const std::string& target, std::string* error) {
     std::string full = FullPathOf(target.empty() ? "." : target);
     DWORD attributes = GetFileAttributesA(full.c_str());
@@ -640,6 +654,7 @@ int RunStudio(const StudioOptions& options) {
         return 2;
     }
     QuitEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ParentsEvent = InheritedEndEvent();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     TheSession = &session;
     SetBoxWait(WaitForBox);

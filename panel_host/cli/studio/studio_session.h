@@ -21,6 +21,10 @@ struct StudioOptions {
     std::string rateText = "18";  // frames a second, as given
 };
 
+// Where a studio that goes on in a child (cli/host_relaunch.h) finds the
+// event its parent sets on Ctrl-C: the handle's number, inherited.
+extern const char* const STUDIO_END_EVENT_VARIABLE;
+
 // The studio until Ctrl-C (or the page's "end"): 0 when it ended cleanly,
 // 2 when it could not start (why on standard error).
 int RunStudio(const StudioOptions& options);

@@ -52,19 +52,24 @@ const address = await new Promise((resolve, reject) => {
 const [, url, port, token] = address;
 
 // [SECTION] Refused requests
+const refusals = [];  // what each refused request was told, said when a check of them fails
 function request(path, headers, upgrade) {
   return new Promise((resolve) => {
     const r = http.request({ host: "127.0.0.1", port: Number(port), path, agent: false, headers: {
       ...(upgrade ? { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Version": "13", "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" } : {}),
       ...headers } });
-    r.on("response", (res) => { res.resume(); resolve(res.statusCode); });
+    r.on("response", (res) => {
+      let body = "";
+      res.on("data", (d) => { body += d; });
+      res.on("end", () => { if (res.statusCode !== 200) refusals.push(`${path}: ${res.statusCode} ${body.trim()}`); resolve(res.statusCode); });
+    });
     r.on("upgrade", (res, socket) => { socket.destroy(); resolve(101); });
     r.on("error", (e) => resolve("error " + e.message));
     r.end();
   });
 }
 const own = { Host: `127.0.0.1:${port}` };
-{ const got = await request(`/?token=${token}`, own); check(got === 200, "the page with the token is served", got); }
+{ const got = await request(`/?token=${token}`, own); check(got === 200, "the page with the token is served", `${got}: ${refusals.join("; ")}`); }
 { const got = await request(`/?token=${token.replace(/.$/, (c) => (c === "0" ? "1" : "0"))}`, own); check(got === 403, "a wrong token is refused", got); }
 { const got = await request(`/`, own); check(got === 403, "no token is refused", got); }
 { const got = await request(`/?token=${token}`, { Host: `evil.example:${port}` }); check(got === 403, "a foreign Host (DNS rebinding) is refused", got); }
