@@ -323,9 +323,9 @@ void AddStudio(Parser* p) {
         "serves a page on 127.0.0.1 (its address printed, with a random token every request must carry) that plays "
         "the render as it is made and sends each control back, applied as a step at the next frame. A take saved "
         "from the page is a scenario that panelhost run flies to the same samples, byte for byte, beside the take's "
-        "render (session.wav) in studio\\ beside the INI; studio.md (in docs/) says more. Under Wine, Wine's own "
-        "messages stay off the terminal unless --verbose. Ctrl-C ends it, the session's files written: exit 0; 2 "
-        "when it cannot start.");
+        "render (session.wav) in studio\\ beside the INI; studio.md (in docs/, and beside INSTALL.md in dist) says "
+        "more. Under Wine, Wine's own messages stay off the terminal unless --verbose. Ctrl-C ends it, the "
+        "session's files written: exit 0; 2 when it cannot start.");
     studio->add_option("FOLDER|INI", s.options.target,
                        Meaning("the sound configuration, or a folder holding one .ini (default: the current folder)"));
     Value(studio, "--port", &g.studioPort, "N",

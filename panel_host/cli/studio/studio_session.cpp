@@ -49,6 +49,8 @@ enum {
     EDIT_STILL_MS = 150,      // an edited file is taken once it stood still this long (a save may take a while)
     MAX_NAME_CHARACTERS = 128,
     MAX_SAVE_NAME_CHARACTERS = 48,
+    MAX_WATCHED = 256,        // variables a page may ask to see
+    MAX_WRITTEN = 1024,       // variables of no sound's a session may write
 };
 
 const char SESSION_FOLDER[] = "studio";  // beside the INI
@@ -361,7 +363,9 @@ void SetVariable(Session* s, const std::string& name, double value) {
         case VariableRole::Control: s->commands[name] = value; break;
         case VariableRole::Continuous: s->continuous[name] = value; break;
         case VariableRole::Other:
-            if (std::find(s->written.begin(), s->written.end(), name) == s->written.end()) s->written.push_back(name);
+            if (std::find(s->written.begin(), s->written.end(), name) != s->written.end()) break;
+            if (s->written.size() >= MAX_WRITTEN) return Tell(s, "problem", "the session has written as many variables as it keeps");
+            s->written.push_back(name);
             break;
     }
     Queue(s, name, "set " + name + " " + ValueText(value));
@@ -438,7 +442,8 @@ void Handle(Session* s, const std::string& text) {
     }
     if (what == "watch") {
         const std::string& name = message["name"].Text();
-        if (PlainVariableName(name) && std::find(s->watched.begin(), s->watched.end(), name) == s->watched.end()) {
+        if (PlainVariableName(name) && s->watched.size() < MAX_WATCHED &&
+            std::find(s->watched.begin(), s->watched.end(), name) == s->watched.end()) {
             s->watched.push_back(name);
         }
         return;
