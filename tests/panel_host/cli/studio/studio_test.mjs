@@ -53,9 +53,9 @@ const [, url, port, token] = address;
 
 // [SECTION] Refused requests
 const refusals = [];  // what each refused request was told, said when a check of them fails
-function request(path, headers, upgrade) {
+function request(path, headers, upgrade, method = "GET") {
   return new Promise((resolve) => {
-    const r = http.request({ host: "127.0.0.1", port: Number(port), path, agent: false, headers: {
+    const r = http.request({ host: "127.0.0.1", port: Number(port), path, method, agent: false, headers: {
       ...(upgrade ? { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Version": "13", "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" } : {}),
       ...headers } });
     r.on("response", (res) => {
@@ -65,20 +65,36 @@ function request(path, headers, upgrade) {
     });
     r.on("upgrade", (res, socket) => { socket.destroy(); resolve(101); });
     r.on("error", (e) => resolve("error " + e.message));
-    r.end();
+    r.end(method === "POST" ? "hello" : undefined);
   });
 }
 const own = { Host: `127.0.0.1:${port}` };
 { const got = await request(`/?token=${token}`, own); check(got === 200, "the page with the token is served", `${got}: ${refusals.join("; ")}`); }
-{ const got = await request(`/?token=${token.replace(/.$/, (c) => (c === "0" ? "1" : "0"))}`, own); check(got === 403, "a wrong token is refused", got); }
-{ const got = await request(`/`, own); check(got === 403, "no token is refused", got); }
-{ const got = await request(`/?token=${token}`, { Host: `evil.example:${port}` }); check(got === 403, "a foreign Host (DNS rebinding) is refused", got); }
-{ const got = await request(`/?token=${token}`, { Host: `127.0.0.1:${Number(port) + 1}` }); check(got === 403, "a Host at another port is refused", got); }
-{ const got = await request(`/stream?token=${token}`, { ...own, Origin: "http://evil.example" }, true); check(got === 403, "a stream from a foreign Origin is refused", got); }
-{ const got = await request(`/stream?token=bad`, { ...own, Origin: `http://127.0.0.1:${port}` }, true); check(got === 403, "a stream with a wrong token is refused", got); }
+// Each refused: [what, path, headers, a WebSocket upgrade, the status]
+const wrongToken = token.replace(/.$/, (c) => (c === "0" ? "1" : "0"));
+const refusedCases = [
+  ["a wrong token", `/?token=${wrongToken}`, own, false, 403],
+  ["no token", `/`, own, false, 403],
+  ["the token given twice", `/?token=${token}&token=${token}`, own, false, 403],
+  ["a foreign Host (DNS rebinding)", `/?token=${token}`, { Host: `evil.example:${port}` }, false, 403],
+  ["a Host at another port", `/?token=${token}`, { Host: `127.0.0.1:${Number(port) + 1}` }, false, 403],
+  ["a Host without the port", `/?token=${token}`, { Host: "localhost" }, false, 403],
+  ["a foreign Origin", `/?token=${token}`, { ...own, Origin: "http://evil.example" }, false, 403],
+  ["a stream from a foreign Origin", `/stream?token=${token}`, { ...own, Origin: "http://evil.example" }, true, 403],
+  ["a stream from an Origin of another port", `/stream?token=${token}`, { ...own, Origin: `http://127.0.0.1:${Number(port) + 1}` }, true, 403],
+  ["a stream from a page opened from a file", `/stream?token=${token}`, { ...own, Origin: "null" }, true, 403],
+  ["a stream with a wrong token", `/stream?token=bad`, { ...own, Origin: `http://127.0.0.1:${port}` }, true, 403],
+  ["a path out of the session's folder", `/session/..%5Csound.ini?token=${token}`, own, false, 404],
+  ["a path up out of the session's folder", `/session/../sound.ini?token=${token}`, own, false, 404],
+  ["a hidden file of the session's folder", `/session/.panelhost?token=${token}`, own, false, 404],
+  ["a path the studio does not serve", `/sound.ini?token=${token}`, own, false, 404],
+];
+for (const [what, path, headers, upgrade, status] of refusedCases) {
+  const got = await request(path, headers, upgrade);
+  check(got === status, `${what} is refused (${status})`, got);
+}
 { const got = await request(`/stream?token=${token}`, { ...own, Origin: `http://localhost:${port}` }, true); check(got === 101, "a stream of the studio's own page opens", got); }
-{ const got = await request(`/session/..%5Csound.ini?token=${token}`, own); check(got === 404, "a path out of the session's folder is not served", got); }
-{ const got = await request(`/session/../sound.ini?token=${token}`, own); check(got === 404, "a path up out of the session's folder is not served", got); }
+{ const got = await request(`/?token=${token}`, { ...own, "Content-Length": "5" }, false, "POST"); check(got === 405, "a POST is not answered (the studio answers GET only)", got); }
 
 // [SECTION] The page and its stream
 const executablePath = process.env.KX4_CHROMIUM || execSync("command -v chromium || command -v chromium-browser", { shell: "/bin/sh" }).toString().trim();
@@ -254,6 +270,7 @@ await page.click("#save");
 await waitPage("the save", () => window.studio.saved !== undefined);
 const saved = await page.evaluate(() => window.studio.saved);
 check(saved.file === "studio_take.scn" && /expect demo_engine == 0/.test(saved.text), `the take is saved with its expectations (${saved.frames} frames)`);
+{ const got = await request(`/session/studio_take.scn?token=${token}`, own); check(got === 200, "the saved scenario is served from the session's folder", got); }
 await page.screenshot({ path: join(out, "last.png") });
 check(errors.length === 0, `the page ran without errors: ${errors.join("; ")}`);
 await browser.close();
