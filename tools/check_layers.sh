@@ -22,14 +22,16 @@ sound_module_apart=(resources)
 sound_module_outside=(host_sdk)
 sound_module_pairs=()
 
-# The cli room follows directsound: its shared records at its root (a file
-# there, the name a misspelling meant, the program's own place, a run in a
-# child, the module file a run names, the configuration as the module takes
-# it, a scenario, the run's records), then its rooms by role, each on those
-# below (docs/architecture.md says what each holds), and the program on top.
-# Within a room a file may include any other, one way.
+# The cli room follows directsound: its shared records at its root (text in
+# its code pages, a file there, the console's text, the name a misspelling
+# meant, the program's own place, a run in a child, the module file a run
+# names, the configuration as the module takes it, a scenario, the run's
+# records), then its rooms by role, each on those below (docs/architecture.md
+# says what each holds), and the program on top. Within a room a file may
+# include any other, one way.
 panel_host_layers=(gauge_host simconnect render directsound
-  cli/whole_files.* cli/closest_name.* cli/program_files.* cli/host_relaunch.* cli/run_guard.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
+  cli/text_encoding.* cli/whole_files.* cli/console_text.* cli/closest_name.* cli/program_files.* cli/host_relaunch.*
+  cli/run_guard.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
   cli/scenario cli/sound cli/report cli/flight cli/check cli/suite cli/studio cli)
 panel_host_apart=(global_data)
 panel_host_outside=(host_sdk sound_module)

@@ -17,6 +17,8 @@
 
 #include "../gauge_host/panel_host.h"
 #include "program_files.h"
+#include "text_encoding.h"  // Widen, Narrow, AnsiPath
+#include "whole_files.h"    // UnderWine
 
 namespace panelhost {
 
@@ -28,11 +30,6 @@ const char* WINE_PROGRAM_SETTINGS = "Software\\Wine\\AppDefaults\\";
 // name), each with the process id of the run that made it.
 const char* COPY_FOLDER_PREFIX = "kx4_panelhost_";
 const char* COPY_NAME_PREFIX = "panelhost_";
-
-bool UnderWine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // ALSA, a library of the system below Wine, prints its complaints about a
 // missing sound card to the process's own error output, which neither
@@ -59,31 +56,32 @@ struct Copy {
 
     ~Copy() {
         if (!settings.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, settings.c_str());
-        if (!program.empty()) DeleteFileA(program.c_str());
-        if (!simConnect.empty()) DeleteFileA(simConnect.c_str());
-        if (!folder.empty()) RemoveDirectoryA(folder.c_str());
+        if (!program.empty()) DeleteFileW(Widen(program).c_str());
+        if (!simConnect.empty()) DeleteFileW(Widen(simConnect).c_str());
+        if (!folder.empty()) RemoveDirectoryW(Widen(folder).c_str());
     }
 
     // A copy named for this process alone, so that Wine's setting for it is its own.
     bool Make(std::string* error) {
-        char temp[MAX_PATH] = "";
-        DWORD length = GetTempPathA(MAX_PATH, temp);
+        wchar_t temp[MAX_PATH] = L"";
+        DWORD length = GetTempPathW(MAX_PATH, temp);
         if (length == 0 || length >= MAX_PATH) return Fail("no temporary folder", error);
         char text[MAX_PATH];
-        snprintf(text, sizeof(text), "%s%s%lu_%llu", temp, COPY_FOLDER_PREFIX, GetCurrentProcessId(),
+        snprintf(text, sizeof(text), "%s%lu_%llu", COPY_FOLDER_PREFIX, GetCurrentProcessId(),
                  static_cast<unsigned long long>(GetTickCount64()));
-        if (!CreateDirectoryA(text, nullptr)) return Fail(std::string("cannot make ") + text, error);
-        folder = text;
+        std::string made = Narrow(temp) + text;
+        if (!CreateDirectoryW(Widen(made).c_str(), nullptr)) return Fail("cannot make " + made, error);
+        folder = made;
         snprintf(text, sizeof(text), "%s%lu.exe", COPY_NAME_PREFIX, GetCurrentProcessId());
         name = text;
         std::string own = OwnProgramPath();
-        if (!CopyFileA(own.c_str(), (folder + "\\" + name).c_str(), TRUE)) {
+        if (!CopyFileW(Widen(own).c_str(), Widen(folder + "\\" + name).c_str(), TRUE)) {
             return Fail("cannot copy " + own + " into " + folder, error);
         }
         program = folder + "\\" + name;
         // The stand-in beside the copy, as beside this program: what the modules bind.
         std::string standIn = FolderOf(own) + "SimConnect.dll";
-        if (CopyFileA(standIn.c_str(), (folder + "\\SimConnect.dll").c_str(), TRUE)) {
+        if (CopyFileW(Widen(standIn).c_str(), Widen(folder + "\\SimConnect.dll").c_str(), TRUE)) {
             simConnect = folder + "\\SimConnect.dll";
         }
         return true;
@@ -139,14 +137,15 @@ namespace {
 // quietWine, Wine's debug channels are off in it. A copy of this program
 // (asCopy) is told where its original lives.
 int RunProgram(const std::string& program, bool quietWine, bool asCopy = true) {
-    if (asCopy) SetEnvironmentVariableA(PROGRAM_HOME_VARIABLE, ProgramHome().c_str());
+    if (asCopy) SetEnvironmentVariableW(Widen(PROGRAM_HOME_VARIABLE).c_str(), Widen(ProgramHome()).c_str());
     if (quietWine) SetEnvironmentVariableA("WINEDEBUG", "-all");
-    std::string line = GetCommandLineA();
-    STARTUPINFOA startup = {};
+    // The command line as it came, in UTF-16: a name in any script reaches the child whole.
+    std::wstring line = GetCommandLineW();
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     childJob = NewEndingJob();
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+    if (!CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &process)) {
         fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
         return 2;
@@ -198,27 +197,29 @@ unsigned long OwnerOf(const char* name, const char* prefix) {
 }
 
 void SweepFolders() {
-    char temp[MAX_PATH] = "";
-    DWORD length = GetTempPathA(MAX_PATH, temp);
+    wchar_t temp[MAX_PATH] = L"";
+    DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH) return;
-    std::string pattern = std::string(temp) + COPY_FOLDER_PREFIX + "*";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    std::string pattern = Narrow(temp) + COPY_FOLDER_PREFIX + "*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Widen(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        unsigned long owner = OwnerOf(found.cFileName, COPY_FOLDER_PREFIX);
+        std::string name = Narrow(found.cFileName);
+        unsigned long owner = OwnerOf(name.c_str(), COPY_FOLDER_PREFIX);
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || owner == 0 || OwnerAlive(owner)) continue;
-        std::string folder = std::string(temp) + found.cFileName;
-        WIN32_FIND_DATAA file;
-        HANDLE files = FindFirstFileA((folder + "\\*").c_str(), &file);
+        std::string folder = Narrow(temp) + name;
+        WIN32_FIND_DATAW file;
+        HANDLE files = FindFirstFileW(Widen(folder + "\\*").c_str(), &file);
         if (files != INVALID_HANDLE_VALUE) {
             do {
-                if (!(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + file.cFileName).c_str());
-            } while (FindNextFileA(files, &file));
+                std::string left = folder + "\\" + Narrow(file.cFileName);
+                if (!(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(Widen(left).c_str());
+            } while (FindNextFileW(files, &file));
             FindClose(files);
         }
-        RemoveDirectoryA(folder.c_str());
-    } while (FindNextFileA(search, &found));
+        RemoveDirectoryW(Widen(folder).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -242,7 +243,7 @@ void SweepSettings() {
 
 bool WineWouldChatter() { return UnderWine() && (!WineDebugOff() || AlsaWouldComplain()); }
 
-bool IsChildRun() { return GetEnvironmentVariableA(PROGRAM_HOME_VARIABLE, nullptr, 0) != 0; }
+bool IsChildRun() { return GetEnvironmentVariableW(Widen(PROGRAM_HOME_VARIABLE).c_str(), nullptr, 0) != 0; }
 
 int RunInChild(const std::string& version, bool quietWine) {
     // A child never runs on in another: whatever it was given, it runs.
@@ -254,7 +255,14 @@ int RunInChild(const std::string& version, bool quietWine) {
     if (version.empty() && !withoutAlsa) return RunProgram(OwnProgramPath(), quietWine);
     Copy copy;
     std::string error;
-    if (!copy.Make(&error) || (!version.empty() && !StampProgramVersion(copy.program, version, &error))) {
+    // The version stamp's calls take the copy's path in the ANSI code page (its short name past it).
+    std::string ansiCopy;
+    bool made = copy.Make(&error);
+    if (made && !AnsiPath(copy.program, &ansiCopy)) {
+        made = false;
+        error = copy.program + " is not in " + AnsiCodePageName();
+    }
+    if (!made || (!version.empty() && !StampProgramVersion(ansiCopy, version, &error))) {
         fprintf(stderr, "panelhost: cannot run on in a copy of this program%s: %s\n",
                 version.empty() ? "" : (" for version " + version).c_str(), error.c_str());
         return 2;

@@ -14,7 +14,9 @@
 #include "sound_module/config/host_info.h"      // RefreshFolders
 #include "sound_module/state/module_globals.h"
 #include "sound_module/state/sound_table.h"
-#include "whole_files.h"  // FileThere
+#include "module_file.h"    // PathRefusal
+#include "text_encoding.h"  // AnsiPath, FromAnsi: the module's paths are ANSI, panelhost's UTF-8
+#include "whole_files.h"    // FileThere, FullPath
 
 namespace panelhost {
 
@@ -24,7 +26,8 @@ enum { RAW_VALUE_SIZE = 1024 };  // larger than any value the module reads
 
 std::string Text(const char* text, size_t sizeBytes) { return std::string(text, strnlen(text, sizeBytes)); }
 
-std::string SlotName(const LVarSlot* slot) { return slot != nullptr ? Text(slot->name, LVAR_NAME_SIZE) : ""; }
+// A variable's name as the module bound it (ANSI), in UTF-8.
+std::string SlotName(const LVarSlot* slot) { return slot != nullptr ? FromAnsi(Text(slot->name, LVAR_NAME_SIZE)) : ""; }
 
 
 // The module's loader binds its variables through the host's function table;
@@ -46,7 +49,7 @@ TakenSound SoundOf(int index) {
     sound.index = index;
     sound.key = SoundKeyOf(index);
     sound.variableKey = VariableKeyOf(index);
-    sound.file = Text(details.fileName, TEXT_SIZE);
+    sound.file = FromAnsi(Text(details.fileName, TEXT_SIZE));
     sound.refused = strncmp(details.fileName, TOO_LONG_MARK, strlen(TOO_LONG_MARK)) == 0;
     sound.volumeHundredthsDb = entry.volume;
     sound.control = SlotName(&details.control);
@@ -81,10 +84,11 @@ void EmptyModuleState() {
     ConfigLocated = 0;
 }
 
-std::string RawSoundValue(const std::string& ini, const std::string& key) {
+// The value as written in the file (ANSI, as the profile calls read it for the module), in UTF-8.
+std::string RawSoundValue(const std::string& ansiIni, const std::string& key) {
     char value[RAW_VALUE_SIZE] = "";
-    GetPrivateProfileStringA(SoundSectionName(SoundsSection), key.c_str(), "", value, sizeof(value), ini.c_str());
-    return value;
+    GetPrivateProfileStringA(SoundSectionName(SoundsSection), key.c_str(), "", value, sizeof(value), ansiIni.c_str());
+    return FromAnsi(value);
 }
 
 ConfigRules RulesOfTheModule() {
@@ -109,19 +113,21 @@ ConfigRules RulesOfTheModule() {
 
 }  // namespace
 
-std::string FullPathOf(const std::string& path) {
-    char full[MAX_PATH] = "";
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? full : path;
-}
+std::string FullPathOf(const std::string& path) { return FullPath(path); }
 
 TakenConfig TakeConfig(const std::string& iniPath, const std::string& modulePath) {
-    if (iniPath.size() >= TEXT_SIZE) return TakenConfig();  // the module finds no such file
+    TakenConfig refused;
+    std::string ini, module;
+    refused.refusal = PathRefusal(iniPath);
+    if (!refused.refusal.empty()) return refused;
+    AnsiPath(iniPath, &ini);
+    if (ini.size() >= TEXT_SIZE) return TakenConfig();  // the module finds no such file
     WithoutHost noHost;
-    // The module always knows its own path; without one given, a name stands
-    // in for it: the loader only asks whether there is one.
-    lstrcpynA(ModulePath, modulePath.empty() ? "kx4_sound.gau" : modulePath.c_str(), TEXT_SIZE);
-    lstrcpynA(ConfigPath, iniPath.c_str(), TEXT_SIZE);
+    // The module always knows its own path; without one given (or one it
+    // could not take), a name stands in for it: the loader only asks whether there is one.
+    if (modulePath.empty() || !AnsiPath(modulePath, &module)) module = "kx4_sound.gau";
+    lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
+    lstrcpynA(ConfigPath, ini.c_str(), TEXT_SIZE);
     ConfigLocated = 1;
     LoadSoundConfig();
     TakenConfig taken = TableAsTaken();
@@ -150,9 +156,11 @@ bool TakeVolume(const std::string& text, int* volume) { return VolumeOfText(text
 
 ConfigSounds ReadConfigSounds(const std::string& iniPath) {
     ConfigSounds read;
-    std::string ini = FullPathOf(iniPath);
+    std::string ini = FullPathOf(iniPath), ansiIni;
     if (!FileThere(ini)) return read;
     TakenConfig taken = TakeConfig(ini, "");
+    read.refusal = taken.refusal;
+    if (!AnsiPath(ini, &ansiIni)) return read;
     read.ini = ini;
     read.errorFlag = taken.errorFlag;
     read.globalCommands = taken.globalCommands;
@@ -161,7 +169,7 @@ ConfigSounds ReadConfigSounds(const std::string& iniPath) {
         sound.index = s.index;
         sound.key = s.key;
         sound.control = s.control;
-        std::string written = RawSoundValue(ini, s.key);
+        std::string written = RawSoundValue(ansiIni, s.key);
         sound.file = written.substr(0, written.find(','));
         sound.path = s.refused ? "" : FullPathOf(s.file);
         for (int v = 0; v < SOUND_VARIABLE_COUNT; ++v) sound.variables[v] = s.variables[v];
@@ -182,27 +190,34 @@ std::vector<std::string> ConfigFiles(const std::string& iniPath) {
 
 namespace {
 
-// The file the module would look for given `parameters`; false when the
-// text or the composed path is longer than its buffers take (it then names
-// no file).
-bool ModuleCandidate(const std::string& parameters, const std::string& modulePath, std::string* candidate) {
+// The file the module would look for given `parameters`, and in `given` the
+// text as the module takes it (in the ANSI code page, by its short name past
+// it; here in UTF-8); false when the text or the composed path is longer than
+// its buffers take, or the module can take no form of it (it then names no file).
+bool ModuleCandidate(const std::string& parameters, const std::string& modulePath, std::string* candidate,
+                     std::string* given = nullptr) {
     // Without a module, the current folder stands for the module's.
-    std::string module = FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath);
+    std::string module, text;
+    candidate->clear();
+    if (!AnsiPath(FullPathOf(modulePath.empty() ? "kx4_sound.gau" : modulePath), &module)) return false;
+    if (!AnsiPath(parameters, &text)) return false;
     lstrcpynA(ModulePath, module.c_str(), TEXT_SIZE);
     RefreshFolders();  // the module's folder and the simulator's (this program's), as the module takes them
     char composed[MESSAGE_SIZE] = "";
-    bool fits = ComposeConfigCandidate(parameters.c_str(), composed) && parameters.size() < TEXT_SIZE;
+    bool fits = ComposeConfigCandidate(text.c_str(), composed) && text.size() < TEXT_SIZE;
     EmptyModuleState();
-    *candidate = composed;
+    *candidate = FromAnsi(composed);
+    if (given != nullptr) *given = FromAnsi(text);
     return fits;
 }
 
 }  // namespace
 
 bool ModuleTakesAsIs(const std::string& path, const std::string& modulePath, std::string* lookedFor) {
-    bool fits = ModuleCandidate(path, modulePath, lookedFor);
+    std::string given;
+    bool fits = ModuleCandidate(path, modulePath, lookedFor, &given);
     if (!fits) lookedFor->clear();
-    return fits && *lookedFor == path;
+    return fits && *lookedFor == given;
 }
 
 std::string ConfigPathFromParameters(const std::string& parameters, const std::string& modulePath) {

@@ -40,10 +40,13 @@ struct TakenConfig {
     std::vector<TakenName> names;  // the engine-wide variables, in the module's order
     std::string globalCommands;    // the global entry's control; empty: none bound
     std::vector<TakenSound> sounds;
+    std::string refusal;  // the path the module cannot take, said; empty: the file was read
 };
 
 // iniPath: the file, as a full path; modulePath: the module the file is for
-// (may be empty). The module's state is left empty again.
+// (may be empty). The module's state is left empty again. Paths in and out
+// and the names taken are UTF-8: the module's own text is ANSI, given to it
+// so and read back from its table (the host's variables keep its names).
 TakenConfig TakeConfig(const std::string& iniPath, const std::string& modulePath);
 
 // The module's limits and defaults, from its headers, to explain a finding.
@@ -90,6 +93,7 @@ struct ConfigSounds {
     std::vector<ConfigSound> sounds;
     int errorFlag = -1;          // what a failed sound's control variable shows
     std::string globalCommands;  // the global command variable; empty: none is bound
+    std::string refusal;         // the path the module cannot take, said; empty: read or not there
 };
 ConfigSounds ReadConfigSounds(const std::string& ini);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program_files.h"  // ProgramHome, ModuleWidth, ProgramOfWidth
+#include "text_encoding.h"  // AnsiPath, Narrow
 #include "whole_files.h"  // FileThere
 
 namespace panelhost {
@@ -19,10 +20,10 @@ bool Absolute(const std::string& path) {
 }
 
 std::string CurrentFolder() {
-    char folder[MAX_PATH] = "";
-    DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    wchar_t folder[MAX_PATH] = L"";
+    DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
     if (length == 0 || length >= MAX_PATH) return "";
-    std::string text(folder);
+    std::string text = Narrow(folder);
     return text.back() == '\\' ? text : text + "\\";
 }
 
@@ -54,12 +55,21 @@ std::string ModuleRefusal(const std::string& named, const std::string& resolved,
         return text;
     }
     int width = ModuleWidth(path);
-    if (width == OwnWidth()) return "";
+    if (width == OwnWidth()) return PathRefusal(path);
     if (width == WIDTH_UNKNOWN) return path + " is not a Windows module (no PE header of either width)";
     std::string looked;
     std::string other = ProgramOfWidth(width, &looked);
     return path + " is a " + WidthWords(width) + " module, for a " + WidthWords(width) + " simulator: this panelhost is " +
            WidthWords(OwnWidth()) + "; run it with " + (other.empty() ? std::string("the ") + WidthWords(width) + " panelhost.exe" : other);
+}
+
+std::string PathRefusal(const std::string& path) {
+    std::string ansi;
+    if (AnsiPath(path, &ansi)) return "";
+    std::string why = FileThere(path) ? "the volume keeps no short (8.3) name for it"
+                                      : "it is not there to have a short (8.3) name";
+    return path + ": the module takes its paths in " + AnsiCodePageName() +
+           ", which has not all of this one's characters, and " + why;
 }
 
 }  // namespace panelhost

@@ -19,8 +19,14 @@ std::vector<std::string> ModulePlaces(const std::string& named, const std::strin
 // The first of those places that holds the file; `named` itself when none does.
 std::string ResolveModulePath(const std::string& named, const std::string& scenarioFolder);
 
-// Empty when `resolved` (the file `named` was resolved to) is there and is a
-// module of this program's width; else the refusal's text.
+// Empty when `resolved` (the file `named` was resolved to) is there, is a
+// module of this program's width and has a path the module can take; else
+// the refusal's text.
 std::string ModuleRefusal(const std::string& named, const std::string& resolved, const std::string& scenarioFolder);
+
+// Empty when the module can take the path, as the simulator hands it its
+// own: in the ANSI code page, or by its short (8.3) name; else the refusal,
+// naming the path.
+std::string PathRefusal(const std::string& path);
 
 }  // namespace panelhost

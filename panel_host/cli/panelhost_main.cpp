@@ -23,14 +23,17 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "check/config_check.h"
 #include "command_line.h"
+#include "console_text.h"  // ShowTextOnConsole
 #include "host_relaunch.h"
 #include "module_file.h"  // ResolveModulePath
 #include "program_files.h"
 #include "run_guard.h"
-#include "whole_files.h"  // FileThere
+#include "text_encoding.h"  // CommandLineArguments, FromAnsi, TerminalText
+#include "whole_files.h"  // FileThere, JoinPath
 #include "report/report_page.h"
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
@@ -86,12 +89,12 @@ int Check(const CheckArguments& c) {
 BOOL CALLBACK ListDevice(LPGUID guid, LPCSTR description, LPCSTR, LPVOID listed) {
     ++*static_cast<int*>(listed);
     if (guid == nullptr) {
-        printf("  (the system's default device)                %s\n", description);
+        printf("  (the system's default device)                %s\n", FromAnsi(description).c_str());
         return TRUE;
     }
     printf("  {%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}  %s\n", guid->Data1, guid->Data2, guid->Data3,
            guid->Data4[0], guid->Data4[1], guid->Data4[2], guid->Data4[3], guid->Data4[4], guid->Data4[5],
-           guid->Data4[6], guid->Data4[7], description);
+           guid->Data4[6], guid->Data4[7], FromAnsi(description).c_str());
     return TRUE;
 }
 
@@ -112,7 +115,7 @@ int Report(const std::string& folder) {
         fprintf(stderr, "panelhost: %s\n", error.c_str());
         return 1;
     }
-    printf("report: %s\\report.html\n", path.c_str());
+    printf("report: %s\n", JoinPath(path, "report.html").c_str());
     return 0;
 }
 
@@ -122,7 +125,7 @@ int Run(const RunArguments& a) {
     if (a.frameMs > 0) scenario.frameMs = a.frameMs, scenario.frameFixed = true;
     std::string error;
     if (!a.scenario.empty() && !ParseScenarioFile(a.scenario, &scenario, &error)) {
-        fprintf(stderr, "panelhost: %s\n", error.c_str());
+        fprintf(stderr, "panelhost: %s\n", TerminalText(error).c_str());
         return 2;
     }
     if (a.scenario.empty()) scenario.endFrame = a.frames;
@@ -149,7 +152,7 @@ int Run(const RunArguments& a) {
                    : endless           ? 0
                                        : DefaultTimeLimitSeconds(scenario.TimeOf(scenario.endFrame)));
     RunResult result = RunScenario(scenario, a.run);
-    if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", result.error.c_str());
+    if (!result.error.empty()) fprintf(stderr, "panelhost: %s\n", TerminalText(result.error).c_str());
     return result.exitCode;
 }
 
@@ -172,9 +175,16 @@ int Studio(const StudioArguments& s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+    ShowTextOnConsole();
     setvbuf(stdout, nullptr, _IONBF, 0);
-    CommandLine line = ReadCommandLine(argc, argv);
+    // The arguments in UTF-8, as every path inside panelhost is: the
+    // runtime's own argv has them in the ANSI code page, '?' for the rest.
+    std::vector<std::string> arguments = CommandLineArguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    CommandLine line = ReadCommandLine(static_cast<int>(arguments.size()), argv.data());
     bool runs = line.command == Command::Check || line.command == Command::Run;
     // What a killed run left (a copy, its Wine setting) goes at the next start.
     if ((runs || line.command == Command::Test || line.command == Command::Studio) && !IsChildRun()) SweepLeftCopies();

@@ -4,10 +4,11 @@
 
 #include <windows.h>
 
-#include <stdio.h>   // fopen
+#include <stdio.h>   // fread
 #include <stdint.h>
 
-#include "whole_files.h"  // FileThere
+#include "text_encoding.h"  // Widen, Narrow
+#include "whole_files.h"    // FileThere, OpenFile
 
 namespace panelhost {
 
@@ -40,9 +41,9 @@ bool SameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), 
 }  // namespace
 
 std::string OwnProgramPath() {
-    char path[MAX_PATH] = "";
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? path : "";
+    wchar_t path[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? Narrow(path) : "";
 }
 
 std::string FolderOf(const std::string& path) {
@@ -51,14 +52,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string ProgramHome() {
-    char home[MAX_PATH] = "";
-    DWORD length = GetEnvironmentVariableA(PROGRAM_HOME_VARIABLE, home, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) return home;
+    wchar_t home[MAX_PATH] = L"";
+    DWORD length = GetEnvironmentVariableW(Widen(PROGRAM_HOME_VARIABLE).c_str(), home, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return Narrow(home);
     return FolderOf(OwnProgramPath());
 }
 
 int ModuleWidth(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = OpenFile(path, "rb");
     if (file == nullptr) return WIDTH_UNKNOWN;
     unsigned char dos[64] = {};
     uint32_t peAt = 0;

@@ -10,6 +10,8 @@
 #include <stdio.h>   // snprintf
 #include <string.h>  // strlen
 
+#include "console_text.h"  // ShowPrintedNow
+
 namespace panelhost {
 
 const char* const RUN_TIMED_OUT_WORDS = "the run did not finish in";
@@ -29,6 +31,7 @@ void Say(const char* text) {
 void End(const char* why) {
     char line[512];
     snprintf(line, sizeof(line), "\npanelhost: %s\n", why);
+    ShowPrintedNow();  // what the run printed before, on a console, ahead of why it ends
     Say(line);
     TerminateProcess(GetCurrentProcess(), EXIT_ENDED);
 }

@@ -105,9 +105,10 @@ static MmioOpenFunction& RealMmioOpen() {
 
 static HMMIO WINAPI FollowedMmioOpen(LPWSTR name, LPMMIOINFO info, DWORD flags) {
     if (name != nullptr) {
-        char narrow[MAX_PATH] = "";
-        WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, MAX_PATH, nullptr, nullptr);
-        narrow[MAX_PATH - 1] = 0;
+        // In UTF-8, as the command line keeps every path (a name in any script, whole).
+        char narrow[4 * MAX_PATH] = "";
+        WideCharToMultiByte(CP_UTF8, 0, name, -1, narrow, sizeof(narrow), nullptr, nullptr);
+        narrow[sizeof(narrow) - 1] = 0;
         Fake().openedFile = narrow;
     }
     return RealMmioOpen() ? RealMmioOpen()(name, info, flags) : nullptr;

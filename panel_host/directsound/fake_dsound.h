@@ -76,7 +76,7 @@ void UseRealDirectSound(HMODULE module);
 
 // The file a secondary buffer was made for: the one the module opened last
 // (mmioOpenW, which UseFakeDirectSound follows) before it made the buffer;
-// empty when not known. Kept until ResetFakeDirectSound.
+// empty when not known. Kept until ResetFakeDirectSound; in UTF-8.
 std::string DsBufferFile(int number);
 // The rate of the format a secondary buffer was made with, which it plays
 // at until SetFrequency changes it (0: not known).

@@ -5,6 +5,8 @@
 // limit tests lower.
 #include "wav_stream.h"
 
+#include <windows.h>  // MultiByteToWideChar
+
 #include <errno.h>
 #include <string.h>  // strerror
 
@@ -44,6 +46,15 @@ uint64_t PlainLimit(uint64_t headerBytes) {
     return plainLimitForTests > 0 && plainLimitForTests < own ? plainLimitForTests : own;
 }
 
+// The path is UTF-8, as the command line keeps them all: opened by its UTF-16 form.
+FILE* OpenForWriting(const std::string& path) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return nullptr;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], length);
+    return _wfopen(wide.c_str(), L"wb");
+}
+
 }  // namespace
 
 void WavStream::SetPlainLimitForTests(uint64_t dataBytes) { plainLimitForTests = dataBytes; }
@@ -63,7 +74,7 @@ bool WavStream::Open(const std::string& path, int channels, int rateHz, uint64_t
     uint64_t expectedBytes = expectedFrames * 2 * static_cast<uint64_t>(channels);
     roomForWide_ = expectedBytes >= WIDE_MARGIN * static_cast<double>(PlainLimit(WIDE_HEADER_BYTES));
     headerBytes_ = roomForWide_ ? WIDE_HEADER_BYTES : PLAIN_HEADER_BYTES;
-    file_ = fopen(path.c_str(), "wb");
+    file_ = OpenForWriting(path);
     if (file_ == nullptr) return Fail("cannot write");
     std::string header = "RIFF" + Le(headerBytes_ - 8, 4) + "WAVE";
     if (roomForWide_) header += "JUNK" + Le(WIDE_CHUNK_BYTES - 8, 4) + std::string(WIDE_CHUNK_BYTES - 8, '\0');

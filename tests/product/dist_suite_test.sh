@@ -8,7 +8,8 @@
 # program's folder, every sound preloaded by the module beside the program
 # (also where the run goes on in a copy of the program, as under Wine on a
 # machine without a sound card); INSTALL.md's commands for Linux run as
-# written in each width's folder.
+# written in each width's folder; and the suite from a folder named outside
+# the ANSI code page.
 #   dist_suite_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -39,6 +40,18 @@ for width in 32-bit 64-bit; do
     echo "$checked" | grep -Eq "$line" || { echo "FAILED: $width check: no line matching '$line'"; echo "$checked"; fail=1; }
   done
 done
+# The same aircraft in a folder whose name is outside the ANSI code page and
+# holds spaces, its runs in another such: flown alike, JUnit valid UTF-8.
+cp -r "$dist/example_aircraft" "$dist/самолёт ütf8 é"
+for width in 32-bit 64-bit; do
+  said=$(cd "$dist" && wine "panelhost/$width/panelhost.exe" test "самолёт ütf8 é" --out "вывод $width" \
+           --junit "junit-names-$width.xml" 2>&1 | tr -d '\r'; echo "exit ${PIPESTATUS[0]}")
+  for line in '^met +flight\.scn ' '^met +systems\.scn ' '^index: вывод [0-9]+-bit/index\.html$' '^exit 0$'; do
+    echo "$said" | grep -Eq "$line" || { echo "FAILED: $width, names: no line matching '$line'"; echo "$said"; fail=1; }
+  done
+  xmllint --noout "$dist/junit-names-$width.xml" || { echo "FAILED: $width: the JUnit of the names is not valid XML"; fail=1; }
+  [ -s "$dist/вывод $width/flight/report.html" ] || { echo "FAILED: $width: no report.html under the names"; fail=1; }
+done
 # INSTALL.md's commands for Linux, as written, in each width's folder (its
 # prefix in a home of the test's own, made by the first command).
 block=$(awk '/^### On Linux, under Wine/ { on = 1 } on && /^```/ { n++; next } on && n == 1 { print } n == 2 { exit }' \
@@ -56,6 +69,6 @@ for width in 32-bit 64-bit; do
   [ $fail = 0 ] || echo "$said"
 done
 (export WINEPREFIX=$work/home/.wine-kx4; wineserver -k 2>/dev/null)
-[ $fail = 0 ] && echo "dist's panelhost flies the example aircraft's suite and checks its INI in a fresh prefix, both widths," \
-  "and INSTALL.md's commands for Linux work as written"
+[ $fail = 0 ] && echo "dist's panelhost flies the example aircraft's suite (also from a folder named in another script)" \
+  "and checks its INI in a fresh prefix, both widths, and INSTALL.md's commands for Linux work as written"
 exit $fail

@@ -7,6 +7,8 @@
 #include <stdarg.h>  // va_list
 #include <stdio.h>   // vsnprintf, snprintf
 
+#include "../text_encoding.h"  // FromAnsi
+
 namespace panelhost {
 
 namespace {
@@ -56,7 +58,7 @@ std::string SystemMessage(unsigned long code) {
     char text[512] = "";
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                                   sizeof(text), nullptr);
-    std::string message = OneLine(std::string(text, length < sizeof(text) ? length : 0));
+    std::string message = OneLine(FromAnsi(std::string(text, length < sizeof(text) ? length : 0)));
     while (!message.empty() && (message.back() == '|' || message.back() == ' ')) message.pop_back();
     return message;
 }

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include <stdio.h>   // fopen, fread
+#include <stdio.h>   // fread
 #include <stdlib.h>  // strtol, strtod
 #include <string.h>  // strcmp, _stricmp, memcmp
 
@@ -13,7 +13,9 @@
 #include "../closest_name.h"
 #include "ini_text.h"
 #include "../module_config.h"
-#include "../module_file.h"  // ResolveModulePath, ModuleRefusal
+#include "../module_file.h"     // ResolveModulePath, ModuleRefusal, PathRefusal
+#include "../text_encoding.h"   // AnsiPath, FromAnsi, Widen
+#include "../whole_files.h"     // FileThere
 #include "module_preload.h"
 #include "wave_check.h"
 
@@ -37,11 +39,13 @@ const char NOT_WRITTEN[] = "\x01";  // no key's value can be this
 
 struct Written {
     bool present = false;
-    std::string value;
+    std::string value;  // in UTF-8
+    size_t bytes = 0;   // its length as the module reads it, in the ANSI code page
 };
 
 struct Check {
     std::string ini;
+    std::string profileIni;      // the same in the ANSI code page, as the profile calls take it for the module
     IniText text;                // the file's lines, for what the module never reads
     const ConfigRules& rules = ModuleConfigRules();
     TakenConfig taken;
@@ -51,16 +55,21 @@ struct Check {
 
     Written Read(const std::string& section, const std::string& key) const {
         char value[RAW_VALUE_SIZE];
-        GetPrivateProfileStringA(section.c_str(), key.c_str(), NOT_WRITTEN, value, sizeof(value), ini.c_str());
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), NOT_WRITTEN, value, sizeof(value), profileIni.c_str());
         if (strcmp(value, NOT_WRITTEN) == 0) return Written();
-        return {true, value};
+        return {true, FromAnsi(value), strlen(value)};
     }
     int ReadInt(const char* key, int byDefault) const {
-        return static_cast<int>(GetPrivateProfileIntA(CONFIG, key, byDefault, ini.c_str()));
+        return static_cast<int>(GetPrivateProfileIntA(CONFIG, key, byDefault, profileIni.c_str()));
     }
 };
 
-std::string Shown(const std::string& value) { return value.size() > 60 ? value.substr(0, 57) + "..." : value; }
+std::string Shown(const std::string& value) {
+    if (value.size() <= 60) return value;
+    size_t cut = 57;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // a whole UTF-8 character
+    return value.substr(0, cut) + "...";
+}
 
 std::string Number(int n) { return std::to_string(n); }
 
@@ -92,7 +101,7 @@ void KeyLine(Check* c, const std::string& section, const std::string& key, const
 // instead of a finding a key.
 void CheckSections(Check* c) {
     char names[RAW_VALUE_SIZE] = "";
-    DWORD length = GetPrivateProfileSectionNamesA(names, sizeof(names), c->ini.c_str());
+    DWORD length = GetPrivateProfileSectionNamesA(names, sizeof(names), c->profileIni.c_str());
     std::vector<std::string> own = {CONFIG, c->rules.soundsSection, c->rules.controlsSection};
     for (const std::string& section : c->rules.variableSections) own.push_back(section);
     for (const char* name = names; *name != 0; name += strlen(name) + 1) {
@@ -104,7 +113,7 @@ void CheckSections(Check* c) {
     std::string what =
         length == 0 ? "the file has no sections at all" : "none of the file's sections is one the module reads";
     WIN32_FILE_ATTRIBUTE_DATA file;
-    if (GetFileAttributesExA(c->ini.c_str(), GetFileExInfoStandard, &file) && file.nFileSizeLow == 0 &&
+    if (GetFileAttributesExW(Widen(c->ini).c_str(), GetFileExInfoStandard, &file) && file.nFileSizeLow == 0 &&
         file.nFileSizeHigh == 0) {
         what = "the file is empty (0 bytes)";
     }
@@ -263,7 +272,7 @@ void CheckUnread(Check* c) {
 // show it).
 void CheckByteOrderMark(Check* c) {
     char head[256] = "";
-    FILE* file = fopen(c->ini.c_str(), "rb");
+    FILE* file = OpenFile(c->ini, "rb");
     if (file == nullptr) return;
     size_t read = fread(head, 1, sizeof(head) - 1, file);
     fclose(file);
@@ -297,7 +306,7 @@ void CheckMaxSounds(Check* c) {
     std::string what;
     if (w.value.empty()) {
         what = "empty: " + takes + ", no sounds at all; give the number of sounds or remove the key";
-    } else if (static_cast<int>(w.value.size()) > c->rules.maxSoundsCharacters) {
+    } else if (static_cast<int>(w.bytes) > c->rules.maxSoundsCharacters) {
         what = "only the first " + Number(c->rules.maxSoundsCharacters) + " characters count: " + takes +
                "; write at most " + Number(c->rules.maxSoundCount);
     } else if (!WholeNumber(w.value)) {
@@ -398,7 +407,7 @@ void CheckSoundFile(Check* c, const TakenSound& s) {
         }
         return;
     }
-    if (s.refused && static_cast<int>(w.value.size()) > c->rules.valueCharacters) {
+    if (s.refused && static_cast<int>(w.bytes) > c->rules.valueCharacters) {
         c->report.Add(true, section, s.key,
                       "longer than " + Number(c->rules.valueCharacters) +
                           " characters: the module refuses the sound; shorten it", s.index);
@@ -594,9 +603,11 @@ ConfigCheck CheckSoundConfig(const std::string& modulePath, const std::string& i
     c.report.SetIni(iniPath, c.text);
     c.report.Line("config  %s", c.ini.c_str());
     ConfigCheck result;
-    if (GetFileAttributesA(c.ini.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!FileThere(c.ini)) {
         c.report.AddMissingIni("no such file: the module shows \"Config File Not Found\" and uses its default; "
                                "correct the gauge's parameter text");
+    } else if (!AnsiPath(c.ini, &c.profileIni)) {
+        c.report.AddMissingIni(PathRefusal(c.ini));
     } else {
         std::string module = ModuleToTry(&c, modulePath);
         c.taken = TakeConfig(c.ini, module);

@@ -9,6 +9,8 @@
 #include "../../gauge_host/panel_host.h"
 #include "../../render/sound_render.h"      // ResetRender
 #include "../../simconnect/simconnect_server.h"  // the module binds panelhost's SimConnect
+#include "../module_file.h"                      // PathRefusal
+#include "../text_encoding.h"                    // AnsiPath, FromAnsi, ToAnsi
 
 namespace panelhost {
 
@@ -18,7 +20,7 @@ enum { PRELOAD_COMMAND = 12 };  // a control value: load the sound, play nothing
 
 std::vector<std::string> BoxesSince(size_t first) {
     std::vector<std::string> texts;
-    for (size_t b = first; b < MessageBoxes().size(); ++b) texts.push_back(MessageBoxes()[b].text);
+    for (size_t b = first; b < MessageBoxes().size(); ++b) texts.push_back(FromAnsi(MessageBoxes()[b].text));
     return texts;
 }
 
@@ -36,7 +38,9 @@ PreloadSound PreloadOne(GaugeModule* module, const TakenSound& s) {
     sound.asked = !s.control.empty();
     if (!sound.asked) return sound;
     size_t boxesBefore = MessageBoxes().size();
-    SetVar(s.control, PRELOAD_COMMAND);
+    std::string control;  // the host keeps the module's names as it gave them, in the ANSI code page
+    if (!ToAnsi(s.control, &control)) control = s.control;
+    SetVar(control, PRELOAD_COMMAND);
     module->Frame();
     sound.boxes = BoxesSince(boxesBefore);
     sound.loaded = sound.boxes.empty() && BufferMadeFor(s.file);
@@ -58,15 +62,21 @@ Preload PreloadSounds(const std::string& modulePath, const std::string& ini, con
     ResetFakeDirectSound();
     ResetRender();
     GaugeModule module;
-    if (!module.Load(modulePath, TimerMode::HostClock)) {
-        preload.error = module.LoadError();
+    // The module's paths in the ANSI code page, as a simulator gives them (the file's short name past it).
+    std::string ansiModule, ansiIni;
+    if (!AnsiPath(modulePath, &ansiModule) || !AnsiPath(ini, &ansiIni)) {
+        preload.error = PathRefusal(ansiModule.empty() ? modulePath : ini);
+        return preload;
+    }
+    if (!module.Load(ansiModule, TimerMode::HostClock)) {
+        preload.error = FromAnsi(module.LoadError());
         preload.loadCode = module.LoadErrorCode();
         return preload;
     }
     // As in a run: the module binds panelhost's SimConnect, never one installed.
     simconnect::ServeStandIn(module.Handle());
     UseFakeDirectSound(module.Handle(), DsPlayback::Render);
-    module.SetParameters(ini.c_str());
+    module.SetParameters(ansiIni.c_str());
     module.Start();
     if (!module.Install()) {
         preload.error = module.LoadError();

@@ -3,13 +3,15 @@
 // state beyond a CheckDevice's device.
 #include "wave_check.h"
 
-#include <stdio.h>  // snprintf, fopen
+#include <stdio.h>  // snprintf
 
 #include "../../directsound/fake_dsound.h"       // CreateHostDirectSound
 #include "../../gauge_host/panel_host.h"         // EnsureMainWindow
 #include "../../render/directsound_rules.h"      // what DirectSound refuses
 #include "check_report.h"                     // CodeText
 #include "../module_config.h"                    // FullPathOf
+#include "../text_encoding.h"                    // Widen
+#include "../whole_files.h"                      // OpenFile, FileThere
 #include "sound_module/audio/sound_buffer.h"  // SECONDARY_BUFFER_FLAGS
 #include "sound_module/audio/wave_reader.h"   // the module's own reader
 
@@ -20,19 +22,19 @@ namespace {
 enum { ID_BYTES = 4 };
 
 bool OpenReader(const std::string& path, cWaveReader* reader, HRESULT* code) {
-    wchar_t wide[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) {
+    std::wstring wide = Widen(path);
+    if (wide.size() >= MAX_PATH) {
         *code = ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
-    *code = OpenWave(reader, wide);
+    *code = OpenWave(reader, &wide[0]);
     return *code == 0;
 }
 
 // The file's first four bytes: "RIFF" for a WAV, "RIFX" for a big-endian one.
 std::string FileId(const std::string& path) {
     char id[ID_BYTES] = {};
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = OpenFile(path, "rb");
     if (file == nullptr) return "";
     size_t got = fread(id, 1, sizeof(id), file);
     fclose(file);
@@ -41,14 +43,14 @@ std::string FileId(const std::string& path) {
 
 uint64_t FileBytes(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return 0;
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 // Why the module's reader did not open the file, in a builder's words.
 std::string OpenFailure(const std::string& path, HRESULT code) {
     std::string file = "the file " + path;
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!FileThere(path)) {
         // The module opens a relative path from the simulator's current folder.
         bool relative = path[0] == '.';
         std::string where = relative ? " (from the folder the simulator runs in; here " + FullPathOf(path) + ")" : "";

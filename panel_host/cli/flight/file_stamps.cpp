@@ -1,6 +1,8 @@
 // Stamping the files a reload watches and finding the one that changed.
 #include "file_stamps.h"
 
+#include "../text_encoding.h"  // Widen
+
 namespace panelhost {
 
 std::vector<FileStamp> Stamp(const std::vector<std::string>& files) {
@@ -9,7 +11,7 @@ std::vector<FileStamp> Stamp(const std::vector<std::string>& files) {
         FileStamp stamp;
         stamp.path = path;
         WIN32_FILE_ATTRIBUTE_DATA data;
-        stamp.present = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
+        stamp.present = GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) != 0;
         if (stamp.present) {
             stamp.written = data.ftLastWriteTime;
             stamp.size = data.nFileSizeLow;

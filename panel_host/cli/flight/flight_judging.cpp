@@ -16,6 +16,7 @@
 #include "../closest_name.h"
 #include "../sound/run_sound.h"
 #include "../sound/sound_timeline.h"
+#include "../text_encoding.h"  // FromAnsi, AnsiPath, TerminalText
 
 namespace panelhost {
 
@@ -67,7 +68,7 @@ ExpectationResult Verdict(const Scenario& scenario, const Step& step) {
 void Keep(Flight* flight, const ExpectationResult& result) {
     flight->replay.expectations.push_back(result);
     if (result.met || flight->options.quiet) return;
-    fprintf(stderr, "%sunmet: %s\n", OnTerminal() ? "\r" : "", FailureText(result).c_str());
+    fprintf(stderr, "%sunmet: %s\n", OnTerminal() ? "\r" : "", TerminalText(FailureText(result)).c_str());
 }
 
 // `value OP target`, the tolerance widening what holds.
@@ -117,7 +118,9 @@ std::string BoxText(const std::string& text) {
 // that asks for no box means none but it.
 bool IsStartupNotice(const Flight& flight, const MessageBoxRecord& box) {
     const Scenario& scenario = flight.scenario;
-    if (!scenario.hasParams || (box.flags & (MB_ICONMASK | MB_TYPEMASK)) != MB_OK || box.caption != scenario.params) {
+    std::string parameters;  // as the module was given them, in the ANSI code page
+    if (scenario.hasParams && !AnsiPath(scenario.params, &parameters)) parameters = scenario.params;
+    if (!scenario.hasParams || (box.flags & (MB_ICONMASK | MB_TYPEMASK)) != MB_OK || box.caption != parameters) {
         return false;
     }
     char path[MAX_PATH] = "";
@@ -129,10 +132,11 @@ void JudgeBox(const Flight& flight, const Step& step, ExpectationResult* result)
     std::vector<std::string> texts;
     bool notice = false;
     for (const MessageBoxRecord& box : MessageBoxes()) {
-        bool holds = !step.name.empty() && box.text.find(step.name) != std::string::npos;
+        std::string text = FromAnsi(box.text);  // the module's text, the scenario's UTF-8
+        bool holds = !step.name.empty() && text.find(step.name) != std::string::npos;
         if (step.kind == StepKind::ExpectBox && holds) {
             result->met = true;
-            result->found = "it was shown: " + BoxText(box.text);
+            result->found = "it was shown: " + BoxText(text);
             return;
         }
         if (step.kind == StepKind::ExpectNoBox && step.name.empty() && IsStartupNotice(flight, box)) {
@@ -140,7 +144,7 @@ void JudgeBox(const Flight& flight, const Step& step, ExpectationResult* result)
             continue;
         }
         if (step.kind == StepKind::ExpectNoBox && !step.name.empty() && !holds) continue;
-        texts.push_back(box.text);
+        texts.push_back(text);
     }
     if (step.kind == StepKind::ExpectNoBox && texts.empty()) {
         result->met = true;
@@ -162,7 +166,7 @@ void JudgeNotice(const Flight& flight, ExpectationResult* result) {
     for (const MessageBoxRecord& box : MessageBoxes()) {
         if (!IsStartupNotice(flight, box)) continue;
         result->met = true;
-        result->found = "it was shown: " + BoxText(box.text) + " (caption " + BoxText(box.caption) + ")";
+        result->found = "it was shown: " + BoxText(FromAnsi(box.text)) + " (caption " + BoxText(FromAnsi(box.caption)) + ")";
         return;
     }
     result->found = flight.scenario.hasParams ? "no start-up notice was shown"

@@ -6,13 +6,17 @@
 #include "flight.h"
 
 #include "../../simconnect/simconnect_server.h"
+#include "../text_encoding.h"  // AnsiPath
 #include "run_files.h"  // PrintWatched
 
 namespace panelhost {
 
 bool StartModule(Flight* flight) {
     const Scenario& scenario = flight->scenario;
-    flight->module.SetParameters(scenario.hasParams ? scenario.params.c_str() : nullptr);
+    // In the ANSI code page, as the simulator hands it (the run refused a text that is in none).
+    std::string parameters;
+    if (scenario.hasParams && !AnsiPath(scenario.params, &parameters)) parameters = scenario.params;
+    flight->module.SetParameters(scenario.hasParams ? parameters.c_str() : nullptr);
     flight->module.Start();
     flight->running = flight->module.Install();
     if (flight->running) return true;

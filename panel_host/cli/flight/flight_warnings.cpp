@@ -18,6 +18,7 @@
 #include "../../simconnect/simconnect_server.h"
 #include "../closest_name.h"
 #include "../module_file.h"  // ResolveModulePath
+#include "../text_encoding.h"  // TerminalText
 #include "../whole_files.h"  // FileThere
 
 namespace panelhost {
@@ -175,7 +176,7 @@ void SayWarnings(Flight* flight) {
                      [](const RunWarning& a, const RunWarning& b) { return a.line < b.line; });
     if (flight->options.quiet) return;
     for (const RunWarning& warning : warnings) {
-        fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", WarningText(warning).c_str());
+        fprintf(stderr, "%s%s\n", OnTerminal() ? "\r" : "", TerminalText(WarningText(warning)).c_str());
     }
 }
 

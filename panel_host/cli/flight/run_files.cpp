@@ -16,7 +16,8 @@
 #include "../report/report_page.h"
 #include "../report/spectrogram.h"
 #include "../sound/run_sound.h"
-#include "../whole_files.h"  // MakeFolders
+#include "../text_encoding.h"  // FromAnsi, TerminalText
+#include "../whole_files.h"    // OpenFile, JoinPath, MakeFolders
 #include "run_streams.h"
 
 namespace panelhost {
@@ -28,7 +29,7 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::string Join(const std::string& folder, const char* file) { return folder + "\\" + file; }
+std::string Join(const std::string& folder, const char* file) { return JoinPath(folder, file); }
 
 // One line per SimConnect function: how often, and its last call.
 void ReportSimConnect() {
@@ -65,7 +66,7 @@ void ReportExpectations(const Scenario& scenario, const Replay& replay, bool str
         if (judged < stated) snprintf(unjudged, sizeof(unjudged), ", %zu not judged", stated - judged);
         printf("\nexpectations: %zu met, %zu unmet%s\n", MetCount(replay), UnmetCount(replay), unjudged);
         for (const ExpectationResult& result : replay.expectations) {
-            if (!result.met) printf("  unmet: %s\n", FailureText(result).c_str());
+            if (!result.met) printf("  unmet: %s\n", TerminalText(FailureText(result)).c_str());
         }
     }
     if (!replay.warnings.empty()) {
@@ -73,7 +74,7 @@ void ReportExpectations(const Scenario& scenario, const Replay& replay, bool str
     }
     if (replay.problems.empty()) return;
     printf("\nproblems (%zu):\n", replay.problems.size());
-    for (const std::string& problem : replay.problems) printf("  %s\n", problem.c_str());
+    for (const std::string& problem : replay.problems) printf("  %s\n", TerminalText(problem).c_str());
 }
 
 // Why a file could not be written, as the run says it.
@@ -92,7 +93,7 @@ struct Written {
 // A file written whole by `write`; its failure, if any, kept in `unwritten`.
 template <typename Write>
 bool WriteFile(const std::string& path, const char* mode, std::vector<std::string>* unwritten, Write write) {
-    FILE* file = fopen(path.c_str(), mode);
+    FILE* file = OpenFile(path, mode);
     if (file == nullptr) {
         unwritten->push_back(Unwritten(path));
         return false;
@@ -139,8 +140,8 @@ void WriteBoxes(FILE* file, const FlightTrace& trace) {
         while (kept < rows.size() && rows[kept].boxes <= b) ++kept;
         double seconds = kept < rows.size() ? rows[kept].seconds : (rows.empty() ? 0 : rows.back().seconds);
         int frame = kept < rows.size() ? rows[kept].frame : trace.Frames();
-        fprintf(file, "%.2f s (frame %d) [%s] %s (flags 0x%X)\n", seconds, frame, boxes[b].caption.c_str(),
-                OneLine(boxes[b].text).c_str(), boxes[b].flags);
+        fprintf(file, "%.2f s (frame %d) [%s] %s (flags 0x%X)\n", seconds, frame, FromAnsi(boxes[b].caption).c_str(),
+                OneLine(FromAnsi(boxes[b].text)).c_str(), boxes[b].flags);
     }
 }
 
@@ -262,7 +263,8 @@ void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace
     for (const std::string& name : VarNames()) printf("  %-32s %g\n", name.c_str(), GetVar(name));
     printf("\nmessage boxes (%zu):\n", MessageBoxes().size());
     for (const MessageBoxRecord& box : MessageBoxes()) {
-        printf("  [%s] %s (flags 0x%X)\n", box.caption.c_str(), OneLine(box.text).c_str(), box.flags);
+        printf("  [%s] %s (flags 0x%X)\n", TerminalText(FromAnsi(box.caption)).c_str(),
+               TerminalText(OneLine(FromAnsi(box.text))).c_str(), box.flags);
     }
     printf("\nkey events (%zu):\n", KeyEvents().size());
     for (const KeyEventRecord& key : KeyEvents()) printf("  0x%X %u\n", key.id, key.value);
@@ -276,7 +278,7 @@ void ReportRun(const Scenario& scenario, const Replay& replay, const FlightTrace
         else names += (names.empty() ? "" : ", ") + name;
     }
     printf("\nleft in %s: %s\n", options.outFolder.c_str(), names.c_str());
-    if (page) printf("report: %s\\report.html\n", options.outFolder.c_str());
+    if (page) printf("report: %s\n", Join(options.outFolder, "report.html").c_str());
 }
 
 }  // namespace panelhost

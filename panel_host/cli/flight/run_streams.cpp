@@ -9,6 +9,8 @@
 
 #include "../../directsound/fake_dsound.h"  // CountDsCalls: whether the module made a device
 #include "../../render/sound_render.h"
+#include "../text_encoding.h"  // Widen
+#include "../whole_files.h"    // JoinPath, RemoveFile
 
 namespace panelhost {
 
@@ -51,10 +53,10 @@ void OpenFlightStreams(FlightStreams* streams, const RunOptions& options, double
     DWORD length = GetEnvironmentVariableA(WAV_PLAIN_LIMIT_VARIABLE, limit, sizeof(limit));
     WavStream::SetPlainLimitForTests(length > 0 && length < sizeof(limit) ? strtoull(limit, nullptr, 10) : 0);
     if (streams->writing) {
-        CreateDirectoryA(options.outFolder.c_str(), nullptr);
-        streams->wavPath = options.outFolder + "\\sound.wav";
+        CreateDirectoryW(Widen(options.outFolder).c_str(), nullptr);
+        streams->wavPath = JoinPath(options.outFolder, "sound.wav");
         // An earlier run's sound is not this one's.
-        DeleteFileA(streams->wavPath.c_str());
+        RemoveFile(streams->wavPath);
     }
     StreamRender(Sink, streams);
 }

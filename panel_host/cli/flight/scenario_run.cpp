@@ -15,10 +15,12 @@
 #include "file_stamps.h"
 #include "flight.h"
 #include "record_flight_key.h"
-#include "../module_file.h"  // ResolveModulePath, ModuleRefusal
+#include "../module_file.h"  // ResolveModulePath, ModuleRefusal, PathRefusal
 #include "run_files.h"
 #include "../scenario/scenario_files.h"  // WatchedFiles, MissingConfig, ScenarioIni
 #include "../sound/sound_baseline.h"
+#include "../text_encoding.h"  // AnsiPath, FromAnsi, TerminalText
+#include "../whole_files.h"    // FullPath
 
 namespace panelhost {
 
@@ -36,15 +38,19 @@ void WaitForChange(const std::vector<FileStamp>& watched, bool quiet) {
 // full path (which the module takes as it is); false, and why, when the
 // module could not read it whole.
 bool RecordingPath(const std::string& file, std::string* path, std::string* error) {
-    char full[MAX_PATH] = "";
-    DWORD length = GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH || length > RECORD_FLIGHT_MAX_CHARS) {
-        *error = "--record " + file + ": RecordFlight takes a path of at most " +
-                 std::to_string(RECORD_FLIGHT_MAX_CHARS) + " characters, and this one's is " +
-                 (length == 0 ? std::string("not to be had") : std::to_string(length) + " long");
+    // The module opens it by its path in the ANSI code page, as it takes every path.
+    std::string full = FullPath(file), ansi;
+    if (!AnsiPath(full, &ansi)) {
+        *error = "--record " + file + ": " + PathRefusal(full);
         return false;
     }
-    *path = full;
+    if (ansi.size() >= MAX_PATH || ansi.size() > RECORD_FLIGHT_MAX_CHARS) {
+        *error = "--record " + file + ": RecordFlight takes a path of at most " +
+                 std::to_string(RECORD_FLIGHT_MAX_CHARS) + " characters, and this one's is " +
+                 std::to_string(ansi.size()) + " long";
+        return false;
+    }
+    *path = ansi;
     return true;
 }
 
@@ -55,6 +61,20 @@ void SayRecordingRate(const Scenario& scenario, const RunOptions& options) {
     fprintf(stderr, "panelhost: --record: the module times its recording in ticks, 18 a second as the simulator "
             "updates its gauges; this flight's frames are %g ms, so its replay gives the module the same ticks "
             "on a timeline of 18 a second\n", scenario.frameMs);
+}
+
+// Empty when the module can take the scenario's parameter text (its `ini`
+// path, its `params`) as the simulator hands it: in the ANSI code page; else
+// the refusal, with the line that gave it.
+std::string ParametersRefusal(const Scenario& scenario) {
+    std::string ansi;
+    if (!scenario.hasParams || AnsiPath(scenario.params, &ansi)) return "";
+    std::string where = scenario.paramsLine > 0
+                            ? scenario.file + ":" + std::to_string(scenario.paramsLine) + ": " + scenario.paramsSetting
+                            : "--params " + scenario.params;
+    if (!scenario.iniFile.empty()) return where + ": " + PathRefusal(scenario.iniFile);
+    return where + ": the module takes its parameter text in " + AnsiCodePageName() +
+           ", which has not all of this one's characters";
 }
 
 // With --record the module finds the key in its INI's [Config], as if it were there.
@@ -88,7 +108,7 @@ void KeepBaseline(const Scenario& scenario, const RunOptions& options, Replay* r
     if (options.baselineFile.empty()) return;
     for (const ExpectationResult& result : CompareWithBaseline(options.baselineFile, replay->levels, replay->sounds, options.baselineToleranceDb)) {
         replay->expectations.push_back(result);
-        if (!result.met && !options.quiet) fprintf(stderr, "unmet: %s\n", FailureText(result).c_str());
+        if (!result.met && !options.quiet) fprintf(stderr, "unmet: %s\n", TerminalText(FailureText(result)).c_str());
     }
 }
 
@@ -120,7 +140,7 @@ std::string ConfigFallback(const Scenario& scenario, const std::string& modulePa
                                                             ": " + scenario.paramsSetting
                                                       : "--params " + scenario.params;
         return setting + ": the module did not read " + ScenarioIni(scenario, modulePath) +
-               " but its default configuration (its box: \"" + OneLine(box.text) +
+               " but its default configuration (its box: \"" + OneLine(FromAnsi(box.text)) +
                "\"), so the run is not the scenario's";
     }
     return "";
@@ -141,7 +161,7 @@ std::string VerdictText(const Replay& replay) {
 // why the run exits 2 with its verdict beside it. A report (not quiet) has
 // listed the fallback among its problems already.
 void SayWhyNotWhole(const Replay& replay, const std::string& fellBack, bool quiet) {
-    for (const std::string& why : replay.unwritten) fprintf(stderr, "panelhost: %s\n", why.c_str());
+    for (const std::string& why : replay.unwritten) fprintf(stderr, "panelhost: %s\n", TerminalText(why).c_str());
     if (!fellBack.empty()) {
         std::string why =
             quiet ? fellBack : "the module flew its default configuration, not the one named (said among its problems)";
@@ -151,7 +171,7 @@ void SayWhyNotWhole(const Replay& replay, const std::string& fellBack, bool quie
     if (replay.unwritten.empty()) return;
     std::string more = replay.unwritten.size() > 1 ? " (and " + Count(replay.unwritten.size() - 1, "more") + ")" : "";
     fprintf(stderr, "panelhost: exit 2: not all of the run's files are written: %s%s; the flight's verdict: %s\n",
-            replay.unwritten.front().c_str(), more.c_str(), VerdictText(replay).c_str());
+            TerminalText(replay.unwritten.front()).c_str(), more.c_str(), VerdictText(replay).c_str());
 }
 
 // 2 when the run is not whole (its files not all written, or the module
@@ -165,8 +185,12 @@ int ExitStatus(const Replay& replay, const std::string& fellBack, bool strict) {
 }  // namespace
 
 bool PrepareModule(GaugeModule* module, const Scenario& scenario, const std::string& modulePath, std::string* error) {
-    if (!module->Load(modulePath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
-        *error = module->LoadError();
+    // Loaded by the path it then knows itself by: in the ANSI code page, as a
+    // simulator's (ModuleRefusal refused a path that has none).
+    std::string ansiPath;
+    if (!AnsiPath(modulePath, &ansiPath)) ansiPath = modulePath;
+    if (!module->Load(ansiPath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
+        *error = FromAnsi(module->LoadError());
         return false;
     }
     if (!scenario.gauge.empty() && !module->SelectGauge(scenario.gauge)) {
@@ -192,6 +216,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     // A module that is not there, or cannot run here, is refused before any of it runs.
     result.error =
         ModuleRefusal(options.module.empty() ? scenario.module : options.module, modulePath, scenario.folder);
+    if (result.error.empty()) result.error = ParametersRefusal(scenario);
     if (!result.error.empty()) {
         result.exitCode = 2;
         return result;

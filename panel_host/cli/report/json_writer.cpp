@@ -4,11 +4,14 @@
 #include <math.h>   // isfinite
 #include <stdio.h>  // snprintf
 
+#include "../text_encoding.h"  // NextCodePoint, AppendUtf8, IsControl
+
 namespace panelhost {
 
 JsonScalar JsonScalar::Text(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (size_t at = 0; at < text.size();) {
+        uint32_t c = NextCodePoint(text, &at);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -19,13 +22,14 @@ JsonScalar JsonScalar::Text(const std::string& text) {
             case '>': out += "\\u003e"; break;
             case '&': out += "\\u0026"; break;
             default:
-                if (c < 0x20 || c >= 0x80) {
-                    // Text of the module and the files is ANSI: anything past ASCII as its Latin-1 code point.
+                // A control character escaped, so that the file shows it; U+2028 and U+2029 end
+                // a line in older JavaScript. Every other character as it is, in UTF-8.
+                if (IsControl(c) || c == 0x2028 || c == 0x2029) {
                     char escaped[8];
-                    snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+                    snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<unsigned>(c));
                     out += escaped;
                 } else {
-                    out += static_cast<char>(c);
+                    AppendUtf8(c, &out);
                 }
         }
     }

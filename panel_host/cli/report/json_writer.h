@@ -1,8 +1,10 @@
 // Writing JSON text: JsonWriter keeps the brackets, commas and names of what
 // it is given in order, so that run.json is well formed by construction;
 // JsonScalar is one value as JSON takes it (a number never NaN, a string
-// escaped for JSON and for a page's <script> block: no "</" inside). Holds no
-// state beyond a writer's text.
+// escaped for JSON and for a page's <script> block: no "</" inside). Strings
+// are given in UTF-8 and written so, control characters escaped and a byte
+// that is no UTF-8 as U+FFFD: the file is valid UTF-8 whatever it is given.
+// Holds no state beyond a writer's text.
 #pragma once
 
 #include <string>

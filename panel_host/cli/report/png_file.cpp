@@ -2,7 +2,9 @@
 // Holds no state.
 #include "png_file.h"
 
-#include <stdio.h>  // fopen
+#include <stdio.h>  // fwrite
+
+#include "../whole_files.h"  // OpenFile
 
 namespace panelhost {
 
@@ -76,7 +78,7 @@ bool WritePng(const std::string& path, const PaletteImage& image) {
     std::string palette(reinterpret_cast<const char*>(image.palette), sizeof(image.palette));
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("PLTE", palette) +
                       Chunk("IDAT", Compressed(image)) + Chunk("IEND", "");
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = OpenFile(path, "wb");
     if (file == nullptr) return false;
     bool written = fwrite(png.data(), 1, png.size(), file) == png.size();
     return fclose(file) == 0 && written;

@@ -13,6 +13,7 @@
 #include "../../gauge_host/panel_host.h"
 #include "../../simconnect/simconnect_server.h"
 #include "../sound/sound_timeline.h"  // StateName
+#include "../text_encoding.h"         // FromAnsi, TextAsUtf8: the module's text is ANSI, the page's UTF-8
 #include "json_writer.h"
 
 namespace panelhost {
@@ -126,7 +127,8 @@ void WriteVariables(const Scenario& scenario, const FlightTrace& trace, JsonWrit
             bool known = index >= 0 && index < static_cast<int>(row.values.size());
             points.Add(row.seconds, known ? JsonScalar::Number(row.values[index]) : JsonScalar::Null());
         }
-        json->BeginObject().Key("name").String(column).Key("points");
+        // A column is the module's variable or the scenario's watch: either code page.
+        json->BeginObject().Key("name").String(TextAsUtf8(column)).Key("points");
         points.Write(json);
         json->Key("written");
         WritePanelWrites(scenario, trace, column, json);
@@ -186,8 +188,8 @@ void WriteBoxes(const FlightTrace& trace, JsonWriter* json) {
     for (size_t b = 0; b < boxes.size(); ++b) {
         while (frame < rows.size() && rows[frame].boxes <= b) ++frame;
         double seconds = frame < rows.size() ? rows[frame].seconds : rows.empty() ? 0 : rows.back().seconds;
-        json->BeginObject().Key("at").Seconds(seconds).Key("caption").String(boxes[b].caption);
-        json->Key("text").String(boxes[b].text).End();
+        json->BeginObject().Key("at").Seconds(seconds).Key("caption").String(FromAnsi(boxes[b].caption));
+        json->Key("text").String(FromAnsi(boxes[b].text)).End();
     }
     json->End();
 }
@@ -197,11 +199,12 @@ void WriteSimConnect(JsonWriter* json) {
     for (const simconnect::Call& call : simconnect::Calls()) {
         char result[16];
         snprintf(result, sizeof(result), "0x%lX", static_cast<unsigned long>(call.result));
-        json->String(call.function + "(" + call.args + ") -> " + result);
+        json->String(FromAnsi(call.function + "(" + call.args + ") -> " + result));
     }
     json->End().Key("events").BeginArray();
     for (const simconnect::SimEventRecord& e : simconnect::SimEvents()) {
-        json->String(e.name + " " + std::to_string(e.data) + ": " + (e.performed ? "performed" : "held back by a client"));
+        json->String(FromAnsi(e.name) + " " + std::to_string(e.data) + ": " +
+                     (e.performed ? "performed" : "held back by a client"));
     }
     json->End().End();
 }

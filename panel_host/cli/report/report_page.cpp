@@ -16,8 +16,9 @@ const char DataMark[] = "/*RUN_JSON*/";
 
 bool WriteReportPage(const std::string& folder, std::string* error) {
     std::string data;
-    if (!ReadWholeFile(folder + "\\run.json", &data)) {
-        *error = folder + "\\run.json cannot be read: is " + folder + " the folder of a run (panelhost run --out)?";
+    std::string json = JoinPath(folder, "run.json");
+    if (!ReadWholeFile(json, &data)) {
+        *error = json + " cannot be read: is " + folder + " the folder of a run (panelhost run --out)?";
         return false;
     }
     std::string page = REPORT_PAGE;
@@ -27,7 +28,7 @@ bool WriteReportPage(const std::string& folder, std::string* error) {
         return false;
     }
     page.replace(mark, sizeof(DataMark) - 1, data);
-    std::string path = folder + "\\report.html";
+    std::string path = JoinPath(folder, "report.html");
     if (WriteWholeFile(path, page, nullptr)) return true;
     *error = path + " cannot be written";
     return false;

@@ -7,6 +7,8 @@
 #include <string.h>  // _stricmp
 
 #include "../module_config.h"  // ConfigFiles, ConfigPathFromParameters, ModuleTakesAsIs
+#include "../module_file.h"    // PathRefusal
+#include "../text_encoding.h"  // Widen, Narrow
 
 namespace panelhost {
 
@@ -22,9 +24,9 @@ UnixToWindows WineUnixToWindows() {
     return reinterpret_cast<UnixToWindows>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
 }
 
-// A Unix path as Wine's Windows path for it, in the code page the module's
-// paths are in; false, and why, when Wine shows it on no drive or its name
-// does not fit the code page.
+// A Unix path as Wine's Windows path for it (in UTF-8, as panelhost keeps
+// every path; the module is given it in its code page as the run starts);
+// false, and why, when Wine shows it on no drive.
 bool FromUnix(UnixToWindows toWindows, const std::string& written, std::string* path, std::string* why) {
     WCHAR* converted = toWindows(written.c_str());
     if (converted == nullptr) {
@@ -37,16 +39,7 @@ bool FromUnix(UnixToWindows toWindows, const std::string& written, std::string* 
         *why = "no drive of Wine's holds it (the prefix's dosdevices name the drives; Z: is usually /)";
         return false;
     }
-    BOOL lossy = FALSE;
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    if (size > 0) WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], size, nullptr, &lossy);
-    if (size <= 0 || lossy) {
-        *why = "its name holds characters outside this system's code page, which the module's paths are in";
-        return false;
-    }
-    text.resize(static_cast<size_t>(size - 1));
-    *path = text;
+    *path = Narrow(wide);
     return true;
 }
 
@@ -74,6 +67,9 @@ bool IniSettingPath(const std::string& written, const std::string& folder, const
     std::string placed;
     if (written.empty() || !Placed(written, folder, &placed, why)) return false;
     std::string full = FullPathOf(placed);  // . and .. gone, every separator a backslash
+    // Outside the code page and with no short name, the module can be given no form of it.
+    *why = PathRefusal(full);
+    if (!why->empty()) return false;
     std::string lookedFor;
     if (ModuleTakesAsIs(full, modulePath, &lookedFor)) {
         *path = full;
@@ -104,7 +100,7 @@ bool NamesIniFile(const std::string& parameters) {
 std::string MissingConfig(const Scenario& scenario, const std::string& modulePath) {
     if (!scenario.hasParams || (scenario.iniFile.empty() && !NamesIniFile(scenario.params))) return "";
     std::string ini = ScenarioIni(scenario, modulePath);
-    DWORD attributes = GetFileAttributesA(ini.c_str());
+    DWORD attributes = GetFileAttributesW(Widen(ini).c_str());
     bool isFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (ini.empty() || isFile) return "";
     // The command line's parameter text stands in for the scenario's setting: it has no line.

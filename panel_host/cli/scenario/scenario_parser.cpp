@@ -2,14 +2,15 @@
 // timeline as it is read, so that every time is known before the run starts.
 // A line that does not parse refuses the whole file with its line number.
 // Each line goes to the part that reads its kind (scenario_parsing.h).
-#include <windows.h>  // GetFullPathNameA
+#include <windows.h>  // GetLastError
 
 #include <string.h>  // strlen
 
 #include <algorithm>  // std::count
-#include <fstream>
 #include <sstream>
 
+#include "../text_encoding.h"  // TextAsUtf8
+#include "../whole_files.h"    // ReadWholeFile, FullPath, SystemText
 #include "scenario_parsing.h"
 
 namespace panelhost {
@@ -68,20 +69,18 @@ bool ParseScenarioText(const std::string& text, const std::string& name, const s
 }
 
 bool ParseScenarioFile(const std::string& path, Scenario* scenario, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = path + ": cannot open the scenario file";
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) {
+        DWORD why = GetLastError();
+        *error = path + ": cannot open the scenario file: " + SystemText(why) + " (error " + std::to_string(why) + ")";
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
     // Files the scenario names are beside it, wherever the run starts from.
-    char full[MAX_PATH] = "";
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    std::string absolute = length > 0 && length < MAX_PATH ? full : path;
+    std::string absolute = FullPath(path);
     size_t slash = absolute.find_last_of("\\/");
     std::string folder = slash == std::string::npos ? "" : absolute.substr(0, slash + 1);
-    return ParseScenarioText(text.str(), path, folder, scenario, error);
+    // Written in UTF-8 or, by an editor that saves "ANSI", in the ANSI code page: read as UTF-8 from here on.
+    return ParseScenarioText(TextAsUtf8(bytes), path, folder, scenario, error);
 }
 
 }  // namespace panelhost

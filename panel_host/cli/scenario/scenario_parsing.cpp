@@ -110,6 +110,7 @@ bool ParseContext::ResolveSound(const std::string& written, std::string* key) {
             return true;
         }
     }
+    if (!sounds.refusal.empty()) return Expected("a sound of an INI the module can read; " + sounds.refusal);
     // The setting's own line says what is missing, as the run would.
     std::string missing = sounds.ini.empty() ? MissingConfig(scenario, module) : "";
     if (!missing.empty()) {

@@ -17,6 +17,7 @@
 #include <string.h>  // strchr, strerror
 
 #include "../../render/render_levels.h"
+#include "../whole_files.h"  // OpenFile
 #include "baseline_lanes.h"
 
 namespace panelhost {
@@ -168,7 +169,7 @@ bool Whole(const Fingerprint& fingerprint, Unread* unread) {
 // follow on and its lanes' changes come in order: a file that is not so is
 // refused at its line rather than compared.
 bool ReadFingerprint(const std::string& path, Fingerprint* fingerprint, Unread* unread) {
-    FILE* file = fopen(path.c_str(), "r");
+    FILE* file = OpenFile(path, "r");
     if (file == nullptr) return Refuse(unread, 1, std::string("cannot read it: ") + strerror(errno));
     char line[512];
     int number = 0;
@@ -394,7 +395,7 @@ std::string BaselineText(const SoundLevels& levels, const std::vector<SoundTimel
 bool WriteBaseline(const std::string& path, const SoundLevels& levels, const std::vector<SoundTimeline>& sounds,
                    const std::string& scenarioName, std::string* error) {
     std::string text = BaselineText(levels, sounds, scenarioName);
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = OpenFile(path, "wb");
     bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr && fclose(file) != 0) written = false;
     if (!written) *error = "cannot write the baseline " + path + ": " + strerror(errno);

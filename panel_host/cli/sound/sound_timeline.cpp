@@ -14,6 +14,8 @@
 #include "../../directsound/fake_dsound.h"
 #include "../../gauge_host/panel_host.h"  // VarNames
 #include "../../render/sound_render.h"    // VoiceEnds
+#include "../text_encoding.h"             // TextAsUtf8
+#include "../whole_files.h"               // FullPath
 
 namespace panelhost {
 
@@ -21,17 +23,19 @@ namespace {
 
 enum { FIRST_COMMAND = 3, LAST_COMMAND = 12 };  // the control values that run once
 
-std::string FullPath(const std::string& path) {
-    char full[MAX_PATH] = "";
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? full : path;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && _stricmp(FullPath(a).c_str(), FullPath(b).c_str()) == 0;
 }
 
 bool SameName(const std::string& a, const std::string& b) { return !a.empty() && _stricmp(a.c_str(), b.c_str()) == 0; }
+
+// The host's variables by name in UTF-8, as the INI's sounds name them: the
+// module's names are ANSI (the scenario's own are as it wrote them).
+std::vector<std::string> HostNames() {
+    std::vector<std::string> names = VarNames();
+    for (std::string& name : names) name = TextAsUtf8(name);
+    return names;
+}
 
 int VariableIndex(const std::vector<std::string>& names, const std::string& name) {
     for (size_t i = 0; i < names.size(); ++i) {
@@ -84,7 +88,7 @@ void AddFailedSpans(const FlightTrace& trace, int controlIndex, int errorFlag, d
 // same tick). A variable not there yet reads 0.
 class PanelValues {
 public:
-    explicit PanelValues(const FlightTrace& trace) : trace_(trace), names_(VarNames()) {}
+    explicit PanelValues(const FlightTrace& trace) : trace_(trace), names_(HostNames()) {}
     double At(const std::string& name, int frame) const {
         double value = 0;
         auto row = std::lower_bound(trace_.rows.begin(), trace_.rows.end(), frame,
@@ -313,7 +317,7 @@ std::vector<SoundTimeline> SoundTimelines(const ConfigSounds& config, const Flig
         }
     }
     endsUntil(endSeconds + 1);
-    std::vector<std::string> names = VarNames();
+    std::vector<std::string> names = HostNames();
     for (SoundTimeline& timeline : timelines) {
         AddFailedSpans(trace, VariableIndex(names, timeline.sound.control), config.errorFlag, endSeconds, &timeline);
         timeline.coverage.failed = !timeline.failed.empty();

@@ -21,7 +21,8 @@
 #include <set>
 #include <thread>
 
-#include "../whole_files.h"  // ReadWholeFile
+#include "../text_encoding.h"  // Widen: the session's folder is a UTF-8 path
+#include "../whole_files.h"    // ReadWholeFile
 #include "studio_guard.h"
 
 namespace panelhost {
@@ -108,7 +109,7 @@ struct StudioServerImpl {
         std::string body;
         std::string path = folder + name;
         WIN32_FILE_ATTRIBUTE_DATA data;
-        bool plain = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
+        bool plain = GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) &&
                      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
                      data.nFileSizeLow <= MAX_SERVED_FILE_BYTES;
         if (!plain || !ReadWholeFile(path, &body)) return Answer(c, status::not_found, "no such file\n", "text/plain");

@@ -31,6 +31,7 @@
 #include "../program_files.h"          // ProgramHome
 #include "../report/json_writer.h"
 #include "../suite/json_reader.h"      // the page's controls
+#include "../text_encoding.h"          // the module's text and paths in its code page
 #include "../whole_files.h"
 #include "studio_guard.h"              // NewStudioToken
 #include "studio_messages.h"
@@ -155,11 +156,13 @@ bool SameStamps(const std::vector<FileStamp>& a, const std::vector<FileStamp>& b
     return true;
 }
 
-// A panel variable's name as a step line can hold it: one word, printable.
+// A panel variable's name as a step line can hold it: one word of
+// printable ASCII (what the module's names are written in).
 bool PlainVariableName(const std::string& name) {
     if (name.empty() || name.size() > MAX_NAME_CHARACTERS || name[0] == '#' || name[0] == ';') return false;
     for (char c : name) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u >= 0x7F) return false;
     }
     return true;
 }
@@ -483,12 +486,14 @@ void WaitUntil(Session* s, double untilMs) {
 void WaitForBox(const MessageBoxRecord& box) {
     Session* s = TheSession;
     if (s == nullptr || Quitting(*s)) return;
-    if (box.caption == s->take.scenario.params) return Tell(s, "notice", box.text);
+    if (FromAnsi(box.caption) == s->take.scenario.params || box.caption == s->take.scenario.params) {
+        return Tell(s, "notice", FromAnsi(box.text));
+    }
     s->boxOpen = true;
     s->boxAnswered = false;
-    s->box = box;
+    s->box = {FromAnsi(box.caption), FromAnsi(box.text), box.flags};
     s->boxSinceMs = WallClockMs();
-    printf("box: %s\n", box.text.c_str());
+    printf("box: %s\n", TerminalText(s->box.text).c_str());
     while (!s->boxAnswered && !Quitting(*s)) {
         SendState(s);
         WaitUntil(s, WallClockMs() + BOX_HEARTBEAT_MS);
@@ -601,6 +606,11 @@ void KeepSession(Session* s) {
 bool Prepare(Session* s, std::string* error) {
     s->ini = StudioIni(s->options.target, error);
     if (s->ini.empty()) return false;
+    std::string ansi;
+    if (!AnsiPath(s->ini, &ansi)) {
+        return *error = s->ini + ": the module takes its parameter text in " + AnsiCodePageName() +
+                        ", which has not all of this path's characters", false;
+    }
     s->folder = FolderOfPath(s->ini) + SESSION_FOLDER + "\\";
     std::string why;
     if (!MakeFolders(s->folder, &why)) return *error = "cannot make " + s->folder + ": " + why, false;
@@ -622,17 +632,18 @@ const char* const STUDIO_END_EVENT_VARIABLE = "KX4_STUDIO_END_EVENT";
 
 std::string StudioIni(const std::string& target, std::string* error) {
     std::string full = FullPathOf(target.empty() ? "." : target);
-    DWORD attributes = GetFileAttributesA(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return *error = full + ": no such file or folder", "";
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return full;
+    if (!IsFolder(full)) {
+        if (FileThere(full)) return full;
+        return *error = full + ": no such file or folder", "";
+    }
     std::string folder = full.back() == '\\' || full.back() == '/' ? full : full + "\\";
     std::vector<std::string> found;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder + "*.ini").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(Widen(folder + "*.ini").c_str(), &data);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(data.cFileName);
-        } while (FindNextFileA(search, &data));
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.push_back(Narrow(data.cFileName));
+        } while (FindNextFileW(search, &data));
         FindClose(search);
     }
     std::sort(found.begin(), found.end());

@@ -5,6 +5,7 @@
 #include "suite_reports.h"
 
 #include <stdio.h>
+#include <string.h>  // strchr
 
 #include "../whole_files.h"
 #include "suite_finding.h"  // ForwardSlashes
@@ -29,10 +30,24 @@ const char* VerdictWord(SuiteVerdict verdict) {
     return verdict == SuiteVerdict::Met ? "met" : verdict == SuiteVerdict::Unmet ? "UNMET" : "DID NOT READ";
 }
 
+// A relative URL: each byte of the path but the unreserved ones and '/'
+// percent-encoded, so that any name (a space, '#', UTF-8) leads to its folder.
+std::string PercentEncoded(const std::string& path) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string url;
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     (c != 0 && strchr("-._~/", c) != nullptr);
+        if (plain) url.push_back(static_cast<char>(c));
+        else url += std::string("%") + HEX[c >> 4] + HEX[c & 0xF];
+    }
+    return url;
+}
+
 std::string RelativeLink(const std::string& outFolder, const std::string& runFolder) {
     std::string tail = runFolder.compare(0, outFolder.size(), outFolder) == 0 ? runFolder.substr(outFolder.size()) : runFolder;
     while (!tail.empty() && (tail[0] == '\\' || tail[0] == '/')) tail.erase(0, 1);
-    return ForwardSlashes(tail) + "/report.html";
+    return PercentEncoded(ForwardSlashes(tail) + "/report.html");
 }
 
 std::string Row(const std::string& outFolder, const SuiteEntry& entry) {
@@ -112,7 +127,7 @@ bool WriteSuiteIndex(const std::string& outFolder, const SuiteSummary& summary, 
         html += "</p>\n";
     }
     html += "</body></html>\n";
-    std::string path = outFolder + "\\index.html";
+    std::string path = JoinPath(outFolder, "index.html");
     return WriteWholeFile(path, html, error);
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>  // std::min
 
 #include "../run_records.h"  // FailedByWarningsText
+#include "../text_encoding.h"  // NextCodePoint, AppendUtf8, VisibleEscape
 #include "../whole_files.h"
 #include "suite_outcome.h"   // FailedByWarnings
 
@@ -162,14 +163,16 @@ std::string Properties(const SuiteSummary& summary, const std::string& suiteName
 
 std::string MarkupEscaped(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) {
+    for (size_t at = 0; at < text.size();) {
+        uint32_t c = NextCodePoint(text, &at);
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
         else if (c == '"') out += "&quot;";
         else if (c == '\'') out += "&apos;";
-        else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-        else out.push_back(static_cast<char>(c));
+        else if (c == '\t' || c == '\n' || c == '\r') out.push_back(static_cast<char>(c));
+        else if (IsControl(c)) out += VisibleEscape(c);
+        else AppendUtf8(c == 0xFFFE || c == 0xFFFF ? REPLACEMENT_CHARACTER : c, &out);  // no character in XML
     }
     return out;
 }

@@ -7,7 +7,8 @@
 #include <algorithm>  // std::sort
 #include <vector>
 
-#include "../whole_files.h"  // FileThere, MakeFolders, ReadWholeFile, WriteWholeFile, SystemText
+#include "../text_encoding.h"  // Widen, Narrow
+#include "../whole_files.h"    // FileThere, MakeFolders, ReadWholeFile, WriteWholeFile, SystemText, JoinPath
 
 namespace panelhost {
 
@@ -26,15 +27,15 @@ const char MARK_TEXT[] =
 // and how many in all.
 std::vector<std::string> Entries(const std::string& folder, size_t most, size_t* count) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Widen(JoinPath(folder, "*")).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
+            std::string name = Narrow(found.cFileName);
             // The mark too: a suite starting at the same moment may write it between the look for it and this.
             if (name == "." || name == ".." || name == OUT_FOLDER_LOCK || name == OUT_FOLDER_MARK) continue;
             names.push_back(name + ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "\\" : ""));
-        } while (FindNextFileA(search, &found));
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
     std::sort(names.begin(), names.end());
@@ -46,15 +47,15 @@ std::vector<std::string> Entries(const std::string& folder, size_t most, size_t*
 // An index a suite of before the mark wrote: its own heading.
 bool EarlierSuiteIndex(const std::string& folder) {
     std::string index;
-    return ReadWholeFile(folder + "\\index.html", &index) && index.find("<h1>panelhost test</h1>") != std::string::npos;
+    return ReadWholeFile(JoinPath(folder, "index.html"), &index) && index.find("<h1>panelhost test</h1>") != std::string::npos;
 }
 
 // Why the folder is not the suite's to write; empty when it is.
 std::string NotTheSuites(const std::string& folder) {
-    DWORD attributes = GetFileAttributesA(folder.c_str());
+    DWORD attributes = GetFileAttributesW(Widen(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "";
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a file";
-    if (FileThere(folder + "\\" + OUT_FOLDER_MARK) || EarlierSuiteIndex(folder)) return "";
+    if (FileThere(JoinPath(folder, OUT_FOLDER_MARK)) || EarlierSuiteIndex(folder)) return "";
     size_t count = 0;
     std::vector<std::string> names = Entries(folder, NAMES_SHOWN, &count);
     if (count == 0) return "";
@@ -113,12 +114,12 @@ bool OutFolderClaim::Take(const std::string& folder, std::string* why) {
     *why = NotTheSuites(folder);
     if (!why->empty()) return false;
     if (!MakeFolders(folder, why)) return false;
-    std::string path = folder + "\\" + OUT_FOLDER_LOCK;
+    std::string path = JoinPath(folder, OUT_FOLDER_LOCK);
     // Twice at most: a lock whose owner is gone is removed, and taken anew.
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Held open without leave to delete it: a second suite's take-over of
         // a lock it took for gone fails while this one holds it.
-        HANDLE lock = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+        HANDLE lock = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (lock != INVALID_HANDLE_VALUE) {
             Owner self;
@@ -130,7 +131,7 @@ bool OutFolderClaim::Take(const std::string& folder, std::string* why) {
             FlushFileBuffers(lock);
             lock_ = lock;
             lockPath_ = path;
-            if (WriteWholeFile(folder + "\\" + OUT_FOLDER_MARK, MARK_TEXT, why)) return true;
+            if (WriteWholeFile(JoinPath(folder, OUT_FOLDER_MARK), MARK_TEXT, why)) return true;
             Release();
             return false;
         }
@@ -144,7 +145,7 @@ bool OutFolderClaim::Take(const std::string& folder, std::string* why) {
             *why = HeldBy(owner);
             return false;
         }
-        if (!DeleteFileA(path.c_str())) {
+        if (!RemoveFile(path)) {
             code = GetLastError();
             *why = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED
                        ? "another suite holds its lock " + path + " now; wait for it to end, or give this one another --out"
@@ -159,7 +160,7 @@ bool OutFolderClaim::Take(const std::string& folder, std::string* why) {
 void OutFolderClaim::Release() {
     if (lock_ == INVALID_HANDLE_VALUE) return;
     CloseHandle(lock_);
-    DeleteFileA(lockPath_.c_str());
+    RemoveFile(lockPath_);
     lock_ = INVALID_HANDLE_VALUE;
     lockPath_.clear();
 }

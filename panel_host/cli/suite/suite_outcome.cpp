@@ -73,10 +73,10 @@ void ReadVerdicts(const SuiteScenario& scenario, const JsonValue& run, SuiteOutc
 SuiteOutcome ReadOutcome(const SuiteScenario& scenario, int exitCode, bool strict, JsonValue* runJson) {
     SuiteOutcome outcome;
     outcome.exitCode = exitCode;
-    ReadWholeFile(scenario.outFolder + "\\output.txt", &outcome.output);
-    outcome.report = FileThere(scenario.outFolder + "\\report.html");
+    ReadWholeFile(JoinPath(scenario.outFolder, "output.txt"), &outcome.output);
+    outcome.report = FileThere(JoinPath(scenario.outFolder, "report.html"));
     std::string json;
-    ReadWholeFile(scenario.outFolder + "\\run.json", &json);
+    ReadWholeFile(JoinPath(scenario.outFolder, "run.json"), &json);
     std::string error;
     if (json.empty() || !ParseJson(json, runJson, &error)) {
         outcome.verdict = SuiteVerdict::Unread;

@@ -3,6 +3,7 @@
 #include "suite_programs.h"
 
 #include "../host_relaunch.h"  // NewEndingJob
+#include "../text_encoding.h"  // Widen
 
 namespace panelhost {
 
@@ -13,13 +14,13 @@ enum { START_ATTEMPTS = 3 };
 bool StartChild(const std::string& program, const std::string& commandLine, const std::string& outputFile,
                 ChildRun* child, std::string* error) {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    HANDLE output = CreateFileW(Widen(outputFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
         *error = "cannot write " + outputFile + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
@@ -31,9 +32,9 @@ bool StartChild(const std::string& program, const std::string& commandLine, cons
     // Wine's server, busy starting many programs at once, now and then fails
     // a start with an internal error that the next attempt does not meet.
     for (int attempt = 0; attempt < START_ATTEMPTS && !started; ++attempt) {
-        std::string line = commandLine;
-        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP,
-                                 nullptr, nullptr, &startup, &process);
+        std::wstring line = Widen(commandLine);
+        started = CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE,
+                                 CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
         why = started ? 0 : GetLastError();
         if (why != ERROR_INTERNAL_ERROR) break;
     }

@@ -46,6 +46,7 @@ struct SuiteScenario {
     std::string name;       // its path under that folder, '/' separated: what -k and the lines show
     std::string outFolder;  // where its run leaves its files
     std::string baseline;   // its baseline beside it (NAME.baseline), whether there or not
+    std::string unreadable;  // a folder the suite could not read (its name ends with '/'): why
 };
 
 enum class SuiteVerdict { Met, Unmet, Unread };

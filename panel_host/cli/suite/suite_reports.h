@@ -30,8 +30,9 @@ struct SuiteSummary {
 bool WriteJUnit(const std::string& path, const SuiteSummary& summary, std::string* error);
 bool WriteSuiteIndex(const std::string& outFolder, const SuiteSummary& summary, std::string* error);
 
-// The text as XML and HTML take it: & < > " ' escaped, control characters
-// other than tab and line breaks dropped (XML 1.0 has no place for them).
+// UTF-8 text as XML and HTML take it: & < > " ' escaped, every control
+// character but tab and the line breaks shown as "\xHH" (XML 1.0 has no place
+// for them), a byte that is no UTF-8 as U+FFFD: a file every reader takes.
 std::string MarkupEscaped(const std::string& text);
 
 }  // namespace panelhost

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../scenario.h"         // ParseScenarioFile
+#include "../text_encoding.h"    // TerminalText, NextCodePoint, Widen
 #include "../module_config.h"    // FullPathOf
 #include "../module_file.h"    // ResolveModulePath
 #include "suite_coverage.h"
@@ -73,7 +74,7 @@ unsigned long long SystemTimeNow() {
 // Whether the file was written at or after the moment.
 bool WrittenSince(const std::string& path, unsigned long long moment) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return false;
     unsigned long long written =
         (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     return written >= moment;
@@ -88,6 +89,7 @@ void Decide(Job* job, const std::string& why) {
 
 void PrepareJob(const SuiteOptions& options, Job* job) {
     const SuiteScenario& s = job->entry.scenario;
+    if (!s.unreadable.empty()) return Decide(job, s.unreadable);
     Scenario scenario;
     std::string error;
     if (!ParseScenarioFile(s.path, &scenario, &error)) return Decide(job, error);
@@ -102,7 +104,7 @@ void PrepareJob(const SuiteOptions& options, Job* job) {
     std::string unmade;
     if (!MakeFolders(s.outFolder, &unmade)) return Decide(job, unmade);
     // A run that ends before writing must not be read from an earlier run's files.
-    for (const char* stale : {"run.json", "report.html"}) DeleteFileA((s.outFolder + "\\" + stale).c_str());
+    for (const char* stale : {"run.json", "report.html"}) RemoveFile(JoinPath(s.outFolder, stale));
     // Not quiet: what the run prints, its report, goes to its output.txt.
     std::string line = Quoted(job->program) + " run --scenario " + Quoted(s.path) + " --out " + Quoted(s.outFolder) +
                        " --no-device --host-clock --verbose";
@@ -236,15 +238,28 @@ void Finish(const SuiteOptions& options, Job* job, std::vector<SuiteSoundCoverag
 
 const char* Plural(size_t count) { return count == 1 ? "" : "s"; }
 
+enum { NAME_COLUMN = 36 };  // characters of a line's scenario name, as the terminal shows them
+
+// The text padded with spaces to `width` characters (not bytes: a name may be any script).
+std::string Padded(const std::string& utf8, size_t width) {
+    size_t characters = 0;
+    for (size_t at = 0; at < utf8.size(); ++characters) NextCodePoint(utf8, &at);
+    return characters >= width ? utf8 : utf8 + std::string(width - characters, ' ');
+}
+
 void PrintLine(const SuiteEntry& entry, bool severalFolders) {
     const SuiteOutcome& o = entry.outcome;
     std::string name = severalFolders ? entry.scenario.suiteName + "/" + entry.scenario.name : entry.scenario.name;
-    printf("%-5s  %-36s %-28s %6.2f s\n", VerdictWord(o), name.c_str(), CountsText(o).c_str(), o.seconds);
-    if (o.verdict == SuiteVerdict::Unread) printf("       %s\n", o.why.c_str());
+    std::string counts = entry.scenario.unreadable.empty() ? CountsText(o) : "cannot be read";
+    // A scenario's names and text as written, but never a control character a terminal would obey.
+    printf("%-5s  %s %-28s %6.2f s\n", VerdictWord(o), Padded(TerminalText(name), NAME_COLUMN).c_str(), counts.c_str(),
+           o.seconds);
+    if (o.verdict == SuiteVerdict::Unread) printf("       %s\n", TerminalText(o.why).c_str());
     for (const SuiteFailure& f : o.failures) {
-        printf("       %s: %s%s\n", f.where.c_str(), f.text.empty() ? "" : (f.text + ": ").c_str(), f.found.c_str());
+        std::string line = f.where + ": " + (f.text.empty() ? "" : f.text + ": ") + f.found;
+        printf("       %s\n", TerminalText(line).c_str());
     }
-    for (const std::string& w : o.warnings) printf("       %s\n", w.c_str());
+    for (const std::string& w : o.warnings) printf("       %s\n", TerminalText(w).c_str());
 }
 
 void WriteReports(SuiteState* suite, const SuiteSummary& summary, int* code);
@@ -288,8 +303,8 @@ void StartMore(SuiteState* suite, int jobs, size_t* next, std::vector<Job*>* run
         std::string error;
         job.startedAt = SystemTimeNow();
         bool started = !interrupted && !job.decided &&
-                       StartChild(job.program, job.commandLine, job.entry.scenario.outFolder + "\\output.txt", &job.child,
-                                  &error);
+                       StartChild(job.program, job.commandLine, JoinPath(job.entry.scenario.outFolder, "output.txt"),
+                                  &job.child, &error);
         if (started) running->push_back(&job);
         LeaveCriticalSection(&interruption.lock);
         if (interrupted) return;
@@ -369,13 +384,13 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::v
     }
     if (!found.leftOut.empty()) {
         printf("left out (a name that begins with _; pick one with -k):");
-        for (const std::string& name : found.leftOut) printf(" %s", name.c_str());
+        for (const std::string& name : found.leftOut) printf(" %s", TerminalText(name).c_str());
         printf("\n");
     }
     if (!uncovered.empty()) {
         printf("not covered: no scenario%s played %zu sound%s%s\n", ofShard.c_str(), uncovered.size(),
                Plural(uncovered.size()), options.requireCoverage ? " (--require-coverage: the suite fails)" : "");
-        for (const std::string& line : uncovered) printf("  %s\n", line.c_str());
+        for (const std::string& line : uncovered) printf("  %s\n", TerminalText(line).c_str());
     }
     if (!unwrittenBaselines.empty()) {
         printf("baselines not written: %zu (--update-baselines; each scenario's line says why):\n", unwrittenBaselines.size());
@@ -418,11 +433,11 @@ void WriteReports(SuiteState* suite, const SuiteSummary& summary, int* code) {
     if (!WriteJUnit(part, summary, &error)) {
         *code = 2;
         fprintf(stderr, "panelhost test: %s\n", error.c_str());
-        DeleteFileA(part.c_str());
-    } else if (!MoveFileExA(part.c_str(), junit.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        RemoveFile(part);
+    } else if (!MoveFileExW(Widen(part).c_str(), Widen(junit).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         *code = 2;
         fprintf(stderr, "panelhost test: cannot write %s (error %lu)\n", junit.c_str(), GetLastError());
-        DeleteFileA(part.c_str());
+        RemoveFile(part);
     }
 }
 
@@ -490,7 +505,7 @@ int RunSuite(const SuiteOptions& options) {
     WriteReports(&suite, summary, &written);
     SetEvent(interruption.written);
     if (written == code) {
-        printf("index: %s\\index.html\n", found.outFolder.c_str());
+        printf("index: %s\n", JoinPath(found.outFolder, "index.html").c_str());
         if (!options.junitFile.empty()) printf("junit: %s\n", options.junitFile.c_str());
     }
     return written;

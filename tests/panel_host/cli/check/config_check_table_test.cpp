@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/check/config_check.h"
+#include "cli/text_encoding.h"  // FromAnsi
 #include "ini_generator.h"
 #include "read_ways.h"
 #include "sound_module/config/config_loader.h"  // ConfigNames, TOO_LONG_MARK
@@ -122,6 +123,8 @@ protected:
         module.Frame();
         std::vector<std::string> lines = ExpectedLines(module.Handle());
         module.Stop();
+        // The table holds the module's text (ANSI); the check prints it in UTF-8.
+        for (std::string& line : lines) line = panelhost::FromAnsi(line);
         return lines;
     }
 
