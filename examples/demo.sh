@@ -12,9 +12,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$here/../tools/wine_env.sh"
 rc=0
 suite() {  # ARCH OUT [panelhost test options]: KX4_JOBS runs at once, where it is set
   echo "== the demo aircraft's suite in the $([ "$1" = i686 ] && echo 32-bit || echo 64-bit) panelhost"

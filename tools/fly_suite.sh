@@ -9,9 +9,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 arch=$2 out=$3
 shift 3
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$(dirname "$0")/wine_env.sh"
 jobs=()
 if [ -n "${KX4_JOBS:-}" ]; then jobs=(-j "$((KX4_JOBS < 64 ? KX4_JOBS : 64))"); fi
 mkdir -p "$out"

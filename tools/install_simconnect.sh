@@ -3,10 +3,11 @@
 # prefix as the side-by-side assembly the sound module's manifest names:
 #   tools/install_simconnect.sh BUILD_DIR            install (or refresh)
 #   tools/install_simconnect.sh BUILD_DIR --remove   uninstall
-# The prefix is $WINEPREFIX, else BUILD_DIR/wineprefix.
+# The prefix is the one tools/wine_env.sh picks.
 set -euo pipefail
 build=${1:?usage: install_simconnect.sh BUILD_DIR [--remove]}
-prefix=${WINEPREFIX:-$build/wineprefix}
+. "$(dirname "$0")/wine_env.sh"
+prefix=$WINEPREFIX
 dll=$build/i686/bin/SimConnect.dll
 name=x86_microsoft.flightsimulator.simconnect_67c7c14424d61b5b_10.0.61259.0_none_deadbeef
 winsxs=$prefix/drive_c/windows/winsxs

@@ -18,9 +18,7 @@ build=$(cd "$1" && pwd)
 scenario=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 out=$3
 shift 3
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$(dirname "$0")/wine_env.sh"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/sound.wav "$out"/steps.wav "$out"/sound.png

@@ -65,10 +65,10 @@ try {
   const median = (times[CHANGES / 2 - 1] + times[CHANGES / 2]) / 2, worst = times[times.length - 1];
   const verdict = worst <= GOAL_MS ? `goal <= ${GOAL_MS} ms` : `goal <= ${GOAL_MS} ms, NOT MET`;
   const line = (label, value, rest) => console.log(`${label.padEnd(58)} ${value}  (${rest})`);
-  line("15. studio: a control to its first streamed sample", `median ${median.toFixed(0)} ms, worst ${worst.toFixed(0)} ms`,
+  line("16. studio: a control to its first streamed sample", `median ${median.toFixed(0)} ms, worst ${worst.toFixed(0)} ms`,
        `${verdict}; ${CHANGES} changes at 18 frames a second, 100 sounds`);
   console.log(`    heard in the page ${LEAD_MS} ms later (what its player holds before it plays): median ${(median + LEAD_MS).toFixed(0)} ms, worst ${(worst + LEAD_MS).toFixed(0)} ms`);
-  line("16. the studio's page with 100 sounds: first paint", `${paintMs.toFixed(0)} ms`, `${strips} strips; the slowest of ${ROUNDS}; no goal of its own`);
+  line("17. the studio's page with 100 sounds: first paint", `${paintMs.toFixed(0)} ms`, `${strips} strips; the slowest of ${ROUNDS}; no goal of its own`);
 } finally {
   await browser.close();
   process.kill(-studio.pid, "SIGINT");

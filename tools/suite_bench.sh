@@ -10,9 +10,8 @@
 #   tools/suite_bench.sh BUILD
 set -u
 build=$(cd "$1" && pwd)
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$(dirname "$0")/wine_env.sh"
+no_audio_driver
 host=$build/i686/bin/panelhost.exe
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -64,4 +63,3 @@ printf '12. a suite of %d scenarios of %d s, %d sounds, -j %d       %.3fx  (%.2f
   $scenarios $seconds $sounds "$jobs" "$share" "$wide" $total "$(goal "$share" 0.02 0.02x)"
 printf '    against the single runs summed over the jobs         %.2fx  (%.2f s against %.2f s at -j 1 / %d; %s)\n' \
   "$spread" "$wide" "$single" "$jobs" "$(goal "$spread" 1.5 1.5x)"
-wineserver -w

@@ -4,9 +4,7 @@
 # 48000 Hz, 32-bit float) so that what it plays can be checked.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=${KX4_WINEPREFIX:-$here/build/wineprefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$here/tools/wine_env.sh"
 capdir=${KX4_CAPTURE_DIR:-$here/build/capture}
 mkdir -p "$capdir"
 tag=$(basename "$1" .exe)-$$

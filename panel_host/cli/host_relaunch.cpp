@@ -144,6 +144,7 @@ int RunProgram(const std::string& program, bool quietWine, bool asCopy = true) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
+    EnterEndingJob();
     childJob = NewEndingJob();
     if (!CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &process)) {
@@ -276,6 +277,16 @@ int RunInProgram(const std::string& program) { return RunProgram(program, false,
 void SweepLeftCopies() {
     SweepFolders();
     SweepSettings();
+}
+
+void EnterEndingJob() {
+    static bool entered = false;
+    if (entered) return;
+    entered = true;
+    // Kept open for the process's life: when it ends, however it ends, the
+    // system closes it, and the job ends every process still in it.
+    HANDLE job = NewEndingJob();
+    if (job != nullptr && !AssignProcessToJobObject(job, GetCurrentProcess())) CloseHandle(job);
 }
 
 HANDLE NewEndingJob() {

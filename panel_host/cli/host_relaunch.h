@@ -33,6 +33,12 @@ int RunInProgram(const std::string& program);
 // inherited. Null when the system gives none.
 HANDLE NewEndingJob();
 
+// Puts this process in an ending job of its own, once, before it starts
+// children: a child is in the job from the moment it is made (a process's
+// children are born in its job), so a kill of this process between a
+// child's start and its own job's assignment still ends that child.
+void EnterEndingJob();
+
 // Removes what runs that were killed left: the copies' folders under the
 // temporary folder and their Wine settings, each of a run (the process id in
 // its name) that is gone or is no panelhost. A living run's are left alone.

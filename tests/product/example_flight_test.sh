@@ -9,8 +9,7 @@
 #   example_flight_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
+. "$top/tools/wine_env.sh"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 flight=$top/examples/demo_aircraft/flight.scn
@@ -25,7 +24,7 @@ for arch in i686 x86_64; do
   done
   [ $missing = 0 ] || { fail=1; continue; }
   mkdir -p "$out/$arch"
-  report=$(set -o pipefail; WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d' \
+  report=$(set -o pipefail; no_audio_driver
     wine "$build/$arch/bin/panelhost.exe" run --scenario "$scenario" --host-clock \
     --out "$(winepath -w "$out/$arch" 2>/dev/null)" 2>&1 | tr -d "\r")
   rc=$?

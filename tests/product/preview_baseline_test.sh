@@ -7,7 +7,7 @@
 #   preview_baseline_test.sh SOURCE BUILD
 set -u
 top=$1 build=$(cd "$2" && pwd)
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+. "$top/tools/wine_env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0

@@ -15,7 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+. "$top/tools/wine_env.sh"
 scenario=$top/tests/support/scenarios/same_everywhere.scn
 fail=0
 bad() { echo "$1"; fail=1; }
@@ -26,8 +26,7 @@ mkdir -p "$work/aircraft" && cp "$top/examples/demo_aircraft"/* "$scenario" "$wo
 
 # A new prefix: nothing of the project installed in it.
 export WINEPREFIX=$work/prefix
-wineboot -i >/dev/null 2>&1 && wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wineserver -w
+make_prefix
 [ -z "$(ls "$WINEPREFIX/drive_c/windows/winsxs" 2>/dev/null | grep -i simconnect)" ] || bad "the new prefix holds a SimConnect assembly"
 
 # Each host's report, exit status and folder.
@@ -42,7 +41,7 @@ fly dist32 wine "$work/dist/panelhost/32-bit/panelhost.exe" run \
 fly dist64 wine "$work/dist/panelhost/64-bit/panelhost.exe" run \
   --scenario "$(winepath -w "$work/dist/example_aircraft/same_everywhere.scn" 2>/dev/null)"
 wineserver -w
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
+export WINEPREFIX=$KX4_WINEPREFIX
 mkdir -p "$work/preview"
 bash "$top/tools/preview.sh" "$build" "$work/aircraft/same_everywhere.scn" "$work/preview" --no-device \
   >"$work/preview.log" 2>&1

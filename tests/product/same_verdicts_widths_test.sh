@@ -7,8 +7,7 @@
 #   same_verdicts_widths_test.sh SOURCE BUILD
 set -u
 top=$1 build=$(cd "$2" && pwd)
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+. "$top/tools/wine_env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$top/tests/product/widths/unmet_levels.scn" "$top/examples/demo_aircraft/sound.ini" "$top/examples/demo_aircraft/"*.wav "$work/"

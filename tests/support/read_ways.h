@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "module_symbols.h"
 #include "gauge_host/panel_host.h"
 #include "scratch_files.h"
@@ -297,15 +298,18 @@ inline std::vector<std::string> MissingFolders(const std::string& path) {
     return missing;
 }
 
-// Every configuration file this program wrote, written again as it was and
-// loaded both ways by the module beside the program.
-inline void ExpectWrittenInisReadTheSameBothWays() {
-    const std::vector<WrittenIni> files = WrittenInis();  // writing them again notes them again
-    ASSERT_FALSE(files.empty()) << "the program wrote no configuration file";
+// The files a test wrote, each written again as it was and loaded both ways
+// by the module beside the program; a file still there is left as it is now.
+inline int ExpectReadTheSameBothWays(const std::vector<WrittenIni>& files) {
     int failures = 0;
     for (const WrittenIni& ini : files) {
+        const bool there = IsFile(ini.path);
+        const std::string now = there ? ReadAll(ini.path) : std::string();
         std::vector<std::string> made = MissingFolders(ini.path);
-        ASSERT_TRUE(WriteTextFile(ini.path, ini.text)) << ini.path;
+        if (!WriteTextFile(ini.path, ini.text)) {
+            ADD_FAILURE() << "cannot write " << ini.path << " again";
+            continue;
+        }
         Age(ini.path);
         Comparison c = CompareWays(BinPath("kx4_sound.gau"), ini.path);
         if (!c.difference.empty() && ++failures <= 5) {
@@ -313,10 +317,46 @@ inline void ExpectWrittenInisReadTheSameBothWays() {
                           << c.difference << "\n--- the file:\n"
                           << Shown(ini.text);
         }
-        DeleteFileA(ini.path.c_str());
+        if (there) {
+            WriteTextFile(ini.path, now);
+        } else {
+            DeleteFileA(ini.path.c_str());
+        }
         for (const std::string& folder : made) RemoveDirectoryA(folder.c_str());
     }
     EXPECT_EQ(0, failures) << "of " << files.size() << " files";
+    return static_cast<int>(files.size());
+}
+
+// Every configuration file a test writes is read both ways as the test ends,
+// as part of that test: alone, in any order and repeated, each test checks
+// the files it wrote. A program installs it once, before its tests run
+// (ReadEachTestsFilesBothWays); the run's count is printed at its end.
+class EachTestsFiles : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::vector<WrittenIni> files;
+        files.swap(WrittenInis());  // what was written since the last test ended
+        if (files.empty()) return;
+        files_ += ExpectReadTheSameBothWays(files);
+        ++tests_;
+        WrittenInis().clear();  // writing them again noted them again
+    }
+    void OnTestIterationEnd(const ::testing::UnitTest&, int) override {
+        printf("read both ways: %d configuration files of %d tests\n", files_, tests_);
+        fflush(stdout);
+        files_ = 0;
+        tests_ = 0;
+    }
+
+private:
+    int files_ = 0;
+    int tests_ = 0;
+};
+
+inline bool ReadEachTestsFilesBothWays() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EachTestsFiles);
+    return true;
 }
 
 }  // namespace read_ways

@@ -2,7 +2,7 @@
 // with the suite. Holds no state.
 #include "suite_programs.h"
 
-#include "../host_relaunch.h"  // NewEndingJob
+#include "../host_relaunch.h"  // NewEndingJob, EnterEndingJob
 #include "../text_encoding.h"  // Widen
 
 namespace panelhost {
@@ -26,6 +26,7 @@ bool StartChild(const std::string& program, const std::string& commandLine, cons
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
     startup.hStdError = output;
+    EnterEndingJob();
     PROCESS_INFORMATION process = {};
     BOOL started = FALSE;
     DWORD why = 0;

@@ -8,6 +8,7 @@
 set -u
 host=$1 bin=$2
 here=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$here/tools/wine_env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$bin/kx4_sound.gau" "$bin/unanswering/SimConnect.dll" "$work/"

@@ -7,7 +7,7 @@
 #   version_commit_test.sh SOURCE PANELHOST
 set -u
 top=$1 host=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix} WINEDEBUG=-all
+. "$top/tools/wine_env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0

@@ -6,7 +6,7 @@
 #   wine_chatter_test.sh SOURCE BIN
 set -u
 top=$1 bin=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
+. "$top/tools/wine_env.sh"
 work=$(mktemp -d)
 unset WINEDEBUG
 trap 'rm -rf "$work"' EXIT

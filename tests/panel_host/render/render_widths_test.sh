@@ -10,7 +10,7 @@
 #   render_widths_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
+. "$top/tools/wine_env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 aircraft=$work/aircraft
@@ -71,7 +71,7 @@ for arch in i686 x86_64; do
   for debug in -all warn+heap; do
     out=$work/$arch$debug
     mkdir -p "$out"
-    report=$(WINEDEBUG=$debug WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d' \
+    report=$(set -o pipefail; export WINEDEBUG=$debug; no_audio_driver
       wine "$build/$arch/bin/panelhost.exe" run --scenario "$scenario" --host-clock --quiet \
       --out "$(winepath -w "$out" 2>/dev/null)" 2>&1 | tr -d '\r')
     rc=$?

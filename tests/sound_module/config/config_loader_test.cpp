@@ -541,8 +541,8 @@ TEST_F(ConfigFileTest, StartupAttemptFollowsTheLoadAtEveryTick) {
     ResetFakeDirectSound();
 }
 
-// Last: every configuration file the tests above wrote reads the same by the
-// module's sections as key by key.
-TEST(ReadWaysTest, EveryFileWrittenAboveReadsTheSameBothWays) { read_ways::ExpectWrittenInisReadTheSameBothWays(); }
+// Every configuration file a test here writes reads the same by the module's
+// sections as key by key: checked as each test ends (read_ways.h).
+[[maybe_unused]] const bool kReadBothWays = read_ways::ReadEachTestsFilesBothWays();
 
 }  // namespace

@@ -263,8 +263,8 @@ TEST_F(SoundTableTest, VolumeConversions) {
     for (const auto& c : toPercent) EXPECT_EQ(c.percent, VolumeToPercent(c.volume)) << c.volume;
 }
 
-// Last: every configuration file the tests above wrote reads the same by the
-// module's sections as key by key.
-TEST(ReadWaysTest, EveryFileWrittenAboveReadsTheSameBothWays) { read_ways::ExpectWrittenInisReadTheSameBothWays(); }
+// Every configuration file a test here writes reads the same by the module's
+// sections as key by key: checked as each test ends (read_ways.h).
+[[maybe_unused]] const bool kReadBothWays = read_ways::ReadEachTestsFilesBothWays();
 
 }  // namespace

@@ -8,8 +8,7 @@
 set -u
 host=$1 module=$2 fixtures=$3
 here=$(cd "$(dirname "$0")/../../../.." && pwd)
-export WINEPREFIX=${KX4_WINEPREFIX:-$here/build/wineprefix}
-export WINEDEBUG=-all
+. "$here/tools/wine_env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$fixtures/problems.ini" "$fixtures/tone.wav" "$work/"
@@ -19,7 +18,6 @@ head -c 988 "$work/whole.wav" > "$work/cut.wav"
 sed -i -e 's/^MaxSounds=3/MaxSounds=4/' -e 's/^Sound02=tone.wav/&\nSound03=cut.wav/' "$work/problems.ini"
 ini=$(winepath -w "$work/problems.ini" 2>/dev/null)
 findings() { grep -E ': (error|warning): ' ; }
-no_driver='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
 with=$("$here/tools/wine_run.sh" "$host" check "$module" "$ini"); with_rc=$?
 # No audio driver at all: DirectSound finds no device. On a loaded machine
 # Wine's start of a program now and then fails before the program runs at
@@ -27,7 +25,7 @@ with=$("$here/tools/wine_run.sh" "$host" check "$module" "$ini"); with_rc=$?
 without_driver() {
   local out rc try
   for try in 1 2 3; do
-    out=$(WINEDLLOVERRIDES=$no_driver wine "$host" "$@"); rc=$?
+    out=$(no_audio_driver; wine "$host" "$@"); rc=$?
     echo "$out" | grep -q '^ShellExecuteEx failed' || break
   done
   echo "$out" | grep -v -e '^ShellExecuteEx failed' -e '^Application could not be started'

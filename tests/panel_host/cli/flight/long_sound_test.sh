@@ -9,9 +9,8 @@
 #   long_sound_test.sh SOURCE BIN
 set -u
 top=$1 bin=$2 host=$2/panelhost.exe
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$top/tools/wine_env.sh"
+no_audio_driver
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/aircraft"

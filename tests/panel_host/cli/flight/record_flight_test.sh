@@ -8,9 +8,8 @@
 #   record_flight_test.sh PANELHOST SOURCE
 set -u
 host=$1 top=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$top/tools/wine_env.sh"
+no_audio_driver
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$top/examples/demo_aircraft" "$work/aircraft"

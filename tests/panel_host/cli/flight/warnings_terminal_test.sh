@@ -9,8 +9,7 @@
 #   warnings_terminal_test.sh PANELHOST SOURCE
 set -u
 host=$1 top=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
+. "$top/tools/wine_env.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$top/examples/demo_aircraft" "$work/aircraft"

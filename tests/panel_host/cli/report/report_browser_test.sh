@@ -12,8 +12,7 @@
 # installs them).
 set -u
 top=$1 bin=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
+. "$top/tools/wine_env.sh"
 browser=$(cd "$(dirname "$0")" && pwd)/browser
 command -v node >/dev/null || { echo "skipped: no Node.js"; exit 77; }
 command -v chromium >/dev/null || [ -n "${KX4_CHROMIUM:-}" ] || { echo "skipped: no chromium"; exit 77; }

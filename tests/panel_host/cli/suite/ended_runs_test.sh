@@ -17,17 +17,15 @@
 # modules of its width (default BIN/misbehaving).
 set -u
 top=$1 bin=$2 host=$2/panelhost.exe modules=${3:-$2/misbehaving}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$top/tools/wine_env.sh"
+no_audio_driver
 work=$(mktemp -d /tmp/kx4_ended.XXXXXX)
 marker=$(basename "$work")  # in every command line of this test's processes
 # A new prefix of its own, as a builder's machine has: its temporary folder
 # and Wine's settings hold what this test's runs leave, and no other test's.
 export WINEPREFIX=$work/prefix
 trap 'end_ours; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wineserver -w
+make_prefix
 cp "$top/tests/panel_host/cli/suite/ended/"*.scn "$modules/"*.dll "$work/"
 cp "$top/tests/panel_host/cli/suite/aircraft/starter.scn" "$top/tests/panel_host/cli/suite/aircraft/sound.ini" \
   "$top/examples/demo_aircraft/"*.wav "$work/"

@@ -9,9 +9,8 @@
 # installs them).
 set -u
 top=$1 bin=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$top/tools/wine_env.sh"
+no_audio_driver
 browser=$top/tests/panel_host/cli/report/browser
 command -v node >/dev/null || { echo "skipped: no Node.js"; exit 77; }
 command -v chromium >/dev/null || [ -n "${KX4_CHROMIUM:-}" ] || { echo "skipped: no chromium"; exit 77; }

@@ -9,12 +9,11 @@ set -u
 top=$1 build=$2
 work=$(mktemp -d)
 dist=$work/dist
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+. "$top/tools/wine_env.sh"
+export WINEPREFIX=$work/prefix  # a new one
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 bash "$top/tools/make_dist.sh" "$build" "$dist" >/dev/null 2>&1 || { echo "make_dist.sh failed"; exit 1; }
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wineserver -w
+make_prefix
 fail=0
 said=""
 expect() {  # WHAT PATTERN

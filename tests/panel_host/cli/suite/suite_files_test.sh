@@ -11,9 +11,8 @@
 #   suite_files_test.sh SOURCE PANELHOST
 set -u
 top=$1 host=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$top/tools/wine_env.sh"
+no_audio_driver
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$top/tests/panel_host/cli/suite/aircraft" "$work/aircraft"
@@ -118,7 +117,8 @@ for round in 1 2 3; do
   (wine "$host" test many --out both >b.txt 2>&1; echo "exit $?" >>b.txt) &
   wait
   codes="$(tail -1 a.txt) $(tail -1 b.txt)"
-  refused=$(cat a.txt b.txt | grep -c 'another suite (process [0-9]*) is writing into it now')
+  # Refused by the lock's process id, or (when the two meet at the lock itself) by the lock held open.
+  refused=$(cat a.txt b.txt | grep -cE 'another suite (\(process [0-9]+\) is writing into it|holds its lock .*) now')
   case "$codes/$refused" in
     "exit 0 exit 0/0" | "exit 0 exit 2/1" | "exit 2 exit 0/1") ;;
     *) echo "FAILED: two suites at once, round $round: $codes, $refused refused:"; cat a.txt b.txt; fail=1 ;;

@@ -17,9 +17,8 @@
 #   suite_test.sh SOURCE PANELHOST
 set -u
 top=$1 host=$2
-export WINEPREFIX=${KX4_WINEPREFIX:-$top/build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'
+. "$top/tools/wine_env.sh"
+no_audio_driver
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$top/tests/panel_host/cli/suite/aircraft" "$work/aircraft"
