@@ -159,6 +159,12 @@ int Run(const RunArguments& a) {
 // A studio that goes on in a child is asked to end on Ctrl-C, not ended:
 // it ends the session and writes its files, and this process waits for it.
 int Studio(const StudioArguments& s) {
+    // What it would refuse, refused here: no child is started for it.
+    std::string error;
+    if (StudioIni(s.options.target, &error).empty()) {
+        fprintf(stderr, "panelhost studio: %s\n", error.c_str());
+        return 2;
+    }
     std::string stamp;
     if (!VersionToStamp(s.options.host, &stamp)) return 2;
     bool quietWine = !s.verbose && WineWouldChatter();
