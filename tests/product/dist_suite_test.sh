@@ -13,13 +13,7 @@
 #   dist_suite_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
-work=$(mktemp -d)
-dist=$work/dist
-. "$top/tools/wine_env.sh"
-export WINEPREFIX=$work/prefix  # a new one
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
-bash "$top/tools/make_dist.sh" "$build" "$dist" >/dev/null 2>&1 || { echo "make_dist.sh failed"; exit 1; }
-make_prefix
+. "$top/tests/support/fresh_dist.sh" "$top" "$build"
 fail=0
 for width in 32-bit 64-bit; do
   said=$(cd "$dist" && wine "panelhost/$width/panelhost.exe" test example_aircraft --out "out-$width" \

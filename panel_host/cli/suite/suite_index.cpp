@@ -9,6 +9,7 @@
 
 #include "../whole_files.h"
 #include "suite_finding.h"  // ForwardSlashes
+#include "suite_outcome.h"  // VerdictWord, FailedByWarnings
 
 namespace panelhost {
 
@@ -26,8 +27,9 @@ const char* const INDEX_STYLE =
 const char* VerdictClass(SuiteVerdict verdict) {
     return verdict == SuiteVerdict::Met ? "met" : verdict == SuiteVerdict::Unmet ? "unmet" : "unread";
 }
-const char* VerdictWord(SuiteVerdict verdict) {
-    return verdict == SuiteVerdict::Met ? "met" : verdict == SuiteVerdict::Unmet ? "UNMET" : "DID NOT READ";
+// The suite line's word, but for a scenario that did not read, said in full.
+const char* IndexVerdictWord(const SuiteOutcome& outcome) {
+    return outcome.verdict == SuiteVerdict::Unread ? "DID NOT READ" : VerdictWord(outcome);
 }
 
 // A relative URL: each byte of the path but the unreserved ones and '/'
@@ -60,7 +62,7 @@ std::string Row(const std::string& outFolder, const SuiteEntry& entry) {
                                       name + "</a>"
                                 : name;
     std::string html = std::string("<tr class=") + VerdictClass(o.verdict) + " data-scenario=\"" +
-                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + (o.notRun ? "NOT RUN" : VerdictWord(o.verdict)) +
+                       MarkupEscaped(entry.scenario.name) + "\"><td class=verdict>" + (o.notRun ? "NOT RUN" : IndexVerdictWord(o)) +
                        "</td><td>" + link + "</td>" + numbers + "<td><ul>";
     if (o.verdict == SuiteVerdict::Unread) html += "<li>" + MarkupEscaped(o.why) + "</li>";
     for (const SuiteFailure& f : o.failures) {
@@ -98,17 +100,18 @@ std::string CoverageTable(const SuiteSummary& summary) {
 }  // namespace
 
 bool WriteSuiteIndex(const std::string& outFolder, const SuiteSummary& summary, std::string* error) {
-    size_t met = 0, unmet = 0, unread = 0;
+    size_t met = 0, unmet = 0, byWarnings = 0, unread = 0;
     for (const SuiteEntry& entry : summary.entries) {
         met += entry.outcome.verdict == SuiteVerdict::Met ? 1 : 0;
-        unmet += entry.outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
+        byWarnings += FailedByWarnings(entry.outcome) ? 1 : 0;
+        unmet += entry.outcome.verdict == SuiteVerdict::Unmet && !FailedByWarnings(entry.outcome) ? 1 : 0;
         unread += entry.outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
     }
-    char heading[200];
+    char heading[240];
     std::string ofShard = summary.shard.empty() ? "" : " of shard " + summary.shard;
-    snprintf(heading, sizeof(heading), "%zu scenario%s%s: %zu met, %zu unmet, %zu did not read; %.1f s",
-             summary.entries.size(), summary.entries.size() == 1 ? "" : "s", ofShard.c_str(), met, unmet, unread,
-             summary.seconds);
+    snprintf(heading, sizeof(heading), "%zu scenario%s%s: %zu met, %zu unmet, %s%zu did not read; %.1f s",
+             summary.entries.size(), summary.entries.size() == 1 ? "" : "s", ofShard.c_str(), met, unmet,
+             FailedByWarningsCount(byWarnings).c_str(), unread, summary.seconds);
     std::string html = std::string("<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8><title>panelhost test</title>"
                                    "<style>") + INDEX_STYLE + "</style></head><body>\n<h1>panelhost test</h1>\n<p id=summary>" +
                        heading + "</p>\n<table id=scenarios><tr><th></th><th>scenario</th><th>met</th><th>warnings</th>"

@@ -106,6 +106,10 @@ const char* VerdictWord(const SuiteOutcome& outcome) {
     return FailedByWarnings(outcome) ? "FAIL" : "UNMET";
 }
 
+std::string FailedByWarningsCount(size_t scenarios) {
+    return scenarios == 0 ? "" : std::to_string(scenarios) + " failed by warnings (--strict), ";
+}
+
 std::string CountsText(const SuiteOutcome& outcome) {
     if (outcome.notRun) return "not run";
     if (outcome.verdict == SuiteVerdict::Unread) return "does not read or run";

@@ -20,5 +20,7 @@ bool FailedByWarnings(const SuiteOutcome& outcome);
 // failed by its warnings alone, "ERROR") and its counts ("3 of 4 met, 1 warning").
 const char* VerdictWord(const SuiteOutcome& outcome);
 std::string CountsText(const SuiteOutcome& outcome);
+// "N failed by warnings (--strict), " for a summary's counts; empty for none.
+std::string FailedByWarningsCount(size_t scenarios);
 
 }  // namespace panelhost

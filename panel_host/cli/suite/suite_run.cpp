@@ -363,10 +363,11 @@ std::string RelativeIni(const std::string& ini) {
 // Printed after the lines; the suite's exit status.
 int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::vector<std::string>& unwrittenBaselines,
               const SuiteSummary& summary) {
-    size_t met = 0, unmet = 0, unread = 0, notRun = 0, warnings = 0;
+    size_t met = 0, unmet = 0, byWarnings = 0, unread = 0, notRun = 0, warnings = 0;
     for (const SuiteEntry& entry : summary.entries) {
         met += entry.outcome.verdict == SuiteVerdict::Met ? 1 : 0;
-        unmet += entry.outcome.verdict == SuiteVerdict::Unmet ? 1 : 0;
+        byWarnings += FailedByWarnings(entry.outcome) ? 1 : 0;
+        unmet += entry.outcome.verdict == SuiteVerdict::Unmet && !FailedByWarnings(entry.outcome) ? 1 : 0;
         unread += entry.outcome.verdict == SuiteVerdict::Unread ? 1 : 0;
         notRun += entry.outcome.notRun ? 1 : 0;
         warnings += entry.outcome.warnings.size();
@@ -376,9 +377,9 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::v
         if (!sound.Played()) uncovered.push_back(CoverageName(sound));
     }
     std::string ofShard = summary.shard.empty() ? "" : " of shard " + summary.shard;
-    printf("\n%zu scenario%s%s: %zu met, %zu unmet, %zu did not read or run; %zu warning%s; %.1f s\n",
-           summary.entries.size(), Plural(summary.entries.size()), ofShard.c_str(), met, unmet, unread, warnings,
-           Plural(warnings), summary.seconds);
+    printf("\n%zu scenario%s%s: %zu met, %zu unmet, %s%zu did not read or run; %zu warning%s; %.1f s\n",
+           summary.entries.size(), Plural(summary.entries.size()), ofShard.c_str(), met, unmet,
+           FailedByWarningsCount(byWarnings).c_str(), unread, warnings, Plural(warnings), summary.seconds);
     if (Interrupted()) {
         printf("interrupted (%s): %zu scenario%s not run\n", interruption.how.c_str(), notRun, Plural(notRun));
     }
@@ -399,7 +400,7 @@ int Summarize(const SuiteOptions& options, const SuiteFound& found, const std::v
     }
     if (options.updateBaselines) printf("baselines written beside each scenario that made a sound: review their diff, then commit them\n");
     if (unread > 0) return 2;
-    if (unmet > 0 || (options.requireCoverage && !uncovered.empty())) return 1;
+    if (unmet > 0 || byWarnings > 0 || (options.requireCoverage && !uncovered.empty())) return 1;
     return 0;
 }
 

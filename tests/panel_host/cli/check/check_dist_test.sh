@@ -9,13 +9,7 @@
 #   check_dist_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
-work=$(mktemp -d)
-dist=$work/dist
-. "$top/tools/wine_env.sh"
-export WINEPREFIX=$work/prefix  # a new one
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
-bash "$top/tools/make_dist.sh" "$build" "$dist" >/dev/null 2>&1 || { echo "make_dist.sh failed"; exit 1; }
-make_prefix
+. "$top/tests/support/fresh_dist.sh" "$top" "$build"
 aircraft=$dist/example_aircraft
 # A section the module never reads, at a line known.
 cp "$aircraft/sound.ini" "$aircraft/misspelt.ini"

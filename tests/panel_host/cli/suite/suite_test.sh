@@ -98,6 +98,9 @@ suite warned --out outw --strict --junit junit-strict.xml
 expect "--strict: exit 1" '^exit 1$'
 expect "--strict: its line" '^FAIL +warned\.scn +met 1 of 1, failed by 1 warning \(--strict\)'
 refuse "--strict: not unmet" '^UNMET'
+expect "--strict: the summary" '^1 scenario: 0 met, 0 unmet, 1 failed by warnings \(--strict\), 0 did not read or run'
+grep -q '<td class=verdict>FAIL</td>' outw/index.html && grep -q '0 unmet, 1 failed by warnings (--strict)' outw/index.html ||
+  { echo "FAILED: --strict: index.html does not say failed by warnings"; fail=1; }
 xmllint --xpath 'string(//testcase[@name="warned.scn"]/failure/@message)' junit-strict.xml |
   grep -q '^met 1 of 1, failed by 1 warning (--strict)$' || { echo "FAILED: --strict: the JUnit failure's message"; fail=1; }
 
