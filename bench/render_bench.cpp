@@ -9,7 +9,7 @@
 //      and every window's levels, bands and the lanes compared), against
 //      that flight's time (figure 7), itself less than a suite's run of it
 //      (goal <= 2 %);
-//  16. the render's fingerprint: the example flight flown with its octave
+//  18. the render's fingerprint: the example flight flown with its octave
 //      bands kept, against the same flight with its levels alone (goal <= 1.3x);
 //  11. the memory of a long run: this width's panelhost flies a looping
 //      sound for 4 hours of scenario on the host's clock, without a device,
@@ -383,7 +383,7 @@ int main() {
     MeasureStudio();
     MeasureBaselineShare(levels, sounds, flightRatio.work);
     printf("%-58s %5.2fx  (%.0f ms against %.0f ms with its levels alone; goal <= %.2fx%s)\n",
-           "16. the flight with its octave bands kept", bandsRatio.Value(), bandsRatio.work * 1000, bandsRatio.floor * 1000,
+           "18. the flight with its octave bands kept", bandsRatio.Value(), bandsRatio.work * 1000, bandsRatio.floor * 1000,
            BandsGoal, bandsRatio.Value() <= BandsGoal ? "" : ", NOT MET");
     MeasureLongRun();
     return 0;

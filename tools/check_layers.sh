@@ -32,7 +32,7 @@ sound_module_pairs=()
 panel_host_layers=(gauge_host simconnect render directsound
   cli/text_encoding.* cli/whole_files.* cli/console_text.* cli/closest_name.* cli/program_files.* cli/host_relaunch.*
   cli/run_guard.* cli/module_file.* cli/module_config.* cli/scenario.h cli/run_records.*
-  cli/scenario cli/sound cli/report cli/flight cli/check cli/suite cli)
+  cli/scenario cli/sound cli/report cli/flight cli/check cli/suite cli/studio cli)
 panel_host_apart=(global_data)
 panel_host_outside=(host_sdk sound_module)
 panel_host_pairs=()

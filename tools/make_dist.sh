@@ -10,7 +10,8 @@
 #                          SimConnect.dll beside it
 #                          (the stand-in is for trying the modules in panelhost, never for a simulator)
 #   DIST/example_aircraft/ the demo aircraft: sound.ini, WAV files, scenarios
-#   DIST/INSTALL.md, DIST/sound-ini.md, DIST/scenarios.md, DIST/run.schema.json (what run.json holds)
+#   DIST/INSTALL.md, DIST/sound-ini.md, DIST/scenarios.md, DIST/studio.md (and its picture),
+#   DIST/run.schema.json (what run.json holds)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 dist=$2
@@ -40,7 +41,7 @@ done
 
 cp "$top/examples/demo_aircraft"/* "$dist/example_aircraft/"
 cp "$top/docs/INSTALL.md" "$dist/INSTALL.md"
-cp "$top/docs/sound-ini.md" "$top/docs/scenarios.md" "$dist/"
+cp "$top/docs/sound-ini.md" "$top/docs/scenarios.md" "$top/docs/studio.md" "$top/docs/studio.png" "$dist/"
 # What a run's run.json holds, for a builder's own tools (scenarios.md names it).
 cp "$top/panel_host/cli/report/run.schema.json" "$dist/"
 echo "dist: $(cd "$dist" && pwd)"

@@ -117,6 +117,7 @@ struct Given {
     std::string frames, warmupMs, frameMs, replays, renderRate, runTolerance, runBandTolerance;
     std::string jobs, suiteTolerance, suiteBandTolerance, shard;
     std::string runTimeout, suiteTimeout;
+    std::string studioPort, studioRate;
     bool checkNoDevice = false;  // CheckOptions says it the other way round
     std::string helpCommand;
     bool version = false;
@@ -132,6 +133,7 @@ struct Parser {
     CLI::App* report = nullptr;
     CLI::App* run = nullptr;
     CLI::App* test = nullptr;
+    CLI::App* studio = nullptr;
     CLI::App* help = nullptr;
     Given given;
     CommandLine line;
@@ -315,6 +317,35 @@ void AddTest(Parser* p) {
                MAX_TIME_LIMIT_SECONDS, TIME_ALLOWANCE_SECONDS, TIME_LENGTHS));
 }
 
+constexpr long MAX_PORT = 65535;
+
+void AddStudio(Parser* p) {
+    StudioArguments& s = p->line.studio;
+    Given& g = p->given;
+    CLI::App* studio = p->studio = AddCommand(
+        p, "studio", "panelhost studio [FOLDER|INI] [OPTIONS]",
+        "shape an aircraft's sounds live in the browser; keep a take as a scenario",
+        "Flies the INI with the kx4_sound.gau beside panelhost in real time, frame by frame as a run flies it, and "
+        "serves a page on 127.0.0.1 (its address printed, with a random token every request must carry) that plays "
+        "the render as it is made and sends each control back, applied as a step at the next frame. A take saved "
+        "from the page is a scenario that panelhost run flies to the same samples, byte for byte, beside the take's "
+        "render (session.wav) in studio\\ beside the INI; studio.md (in docs/, and beside INSTALL.md in dist) says "
+        "more. Under Wine, Wine's own messages stay off the terminal unless --verbose. Ctrl-C ends it, the "
+        "session's files written: exit 0; 2 when it cannot start.");
+    studio->add_option("FOLDER|INI", s.options.target,
+                       Meaning("the sound configuration, or a folder holding one .ini (default: the current folder)"));
+    Value(studio, "--port", &g.studioPort, "N",
+          Text("the port on 127.0.0.1 the page is served on (0 to %.0f; default 0: a free one the system picks)",
+               MAX_PORT));
+    Flag(studio, "--no-device", &s.options.noDevice, "play the render on no sound device: the page alone plays it");
+    Value(studio, "--host", &s.options.host, "A.B.C.D",
+          "the simulator version the module sees, four numbers of 0 to 65535, written into the takes' scenarios "
+          "(default: this program's own, " + OwnVersion() + ")");
+    Value(studio, "--rate", &g.studioRate, "FPS",
+          "frames a second, as a scenario's `rate` (1 to 1000; default " + StudioOptions().rateText + ")");
+    Flag(studio, "--verbose", &s.verbose, "leave Wine's own messages on the terminal (under Wine they are kept off)");
+}
+
 void AddHelp(Parser* p) {
     p->help = AddCommand(p, "help", "panelhost help [COMMAND]", "say what a command does and list its options",
                          "panelhost help COMMAND is panelhost COMMAND --help.");
@@ -344,6 +375,7 @@ void Build(Parser* p) {
     AddReport(p);
     AddRun(p);
     AddTest(p);
+    AddStudio(p);
     AddHelp(p);
 }
 
@@ -501,6 +533,19 @@ bool CheckTest(const Parser& p, SuiteOptions* o) {
     return true;
 }
 
+bool CheckStudio(const Parser& p, StudioArguments* s) {
+    const Given& g = p.given;
+    double fps = 0;
+    if (!TakeWhole(p, "--port", g.studioPort, 0, MAX_PORT, Text("a port from 0 to %.0f (0: a free one)", MAX_PORT),
+                   &s->options.port) ||
+        !TakeNumber(p, "--rate", g.studioRate, 1, 1000, "frames a second, from 1 to 1000", &fps)) {
+        return false;
+    }
+    // Written into the takes' scenarios as given: the studio's frames are the scenario's own.
+    if (!g.studioRate.empty()) s->options.rateText = g.studioRate;
+    return true;
+}
+
 void PrintVersion() {
     std::string commit = BUILD_COMMIT[0] != '\0' ? std::string("commit ") + BUILD_COMMIT
                                                  : "no commit: built outside a git checkout";
@@ -531,6 +576,7 @@ Command ChosenCommand(const Parser& p) {
     if (chosen.front() == p.report) return Command::Report;
     if (chosen.front() == p.run) return Command::Run;
     if (chosen.front() == p.test) return Command::Test;
+    if (chosen.front() == p.studio) return Command::Studio;
     return Command::Done;
 }
 
@@ -562,6 +608,7 @@ CommandLine Finish(Parser* p) {
     line.check.options.tryDevice = !p->given.checkNoDevice;
     if (command == Command::Run && !CheckRun(*p, &line.run)) return line;
     if (command == Command::Test && !CheckTest(*p, &line.suite)) return line;
+    if (command == Command::Studio && !CheckStudio(*p, &line.studio)) return line;
     line.command = command;
     line.exitCode = 0;
     return line;

@@ -9,11 +9,12 @@
 
 #include "check/config_check.h"  // CheckOptions
 #include "run_records.h"         // RunOptions
+#include "studio/studio_session.h" // StudioOptions
 #include "suite/suite_records.h" // SuiteOptions
 
 namespace panelhost {
 
-enum class Command { Done, Check, Devices, Report, Run, Test };
+enum class Command { Done, Check, Devices, Report, Run, Test, Studio };
 
 struct CheckArguments {
     std::string module;  // empty: kx4_sound.gau beside the program
@@ -38,12 +39,18 @@ struct RunArguments {
     RunOptions run;
 };
 
+struct StudioArguments {
+    StudioOptions options;
+    bool verbose = false;  // Wine's own chatter left on
+};
+
 struct CommandLine {
     Command command = Command::Done;
     int exitCode = 0;  // Done: 0 when help or the version was printed, 2 after a usage error was said
     CheckArguments check;
     RunArguments run;
     SuiteOptions suite;
+    StudioArguments studio;
     std::string reportFolder;
 };
 

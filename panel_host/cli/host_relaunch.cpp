@@ -110,10 +110,15 @@ struct Copy {
 // ends (a kill too: the system closes its handles), which ends the child.
 HANDLE childJob = nullptr;
 HANDLE childProcess = nullptr;
+HANDLE childEndEvent = nullptr;  // a child that ends itself when this is set
 
 // Ctrl-C or a closed console ends the child with this process: under Wine
 // only the process signalled hears it, on Windows the child hears it too.
 BOOL WINAPI EndTheChild(DWORD) {
+    if (childEndEvent != nullptr) {
+        SetEvent(childEndEvent);
+        return TRUE;
+    }
     if (childProcess != nullptr && WaitForSingleObject(childProcess, 0) == WAIT_TIMEOUT) {
         fprintf(stderr, "\npanelhost: interrupted: the run did not finish\n");
         if (childJob != nullptr) TerminateJobObject(childJob, 2);
@@ -121,6 +126,12 @@ BOOL WINAPI EndTheChild(DWORD) {
     }
     return TRUE;
 }
+
+}  // namespace
+
+void EndChildBy(HANDLE event) { childEndEvent = event; }
+
+namespace {
 
 // The child inherits this process's environment, console and handles; with
 // quietWine, Wine's debug channels are off in it. A copy of this program

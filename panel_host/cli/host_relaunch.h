@@ -44,6 +44,12 @@ void EnterEndingJob();
 // its name) that is gone or is no panelhost. A living run's are left alone.
 void SweepLeftCopies();
 
+// For a child that ends itself cleanly when asked (the studio, which writes
+// its session's files first): from now on Ctrl-C or a closed console sets
+// `event` (an inheritable event the child waits on) instead of ending the
+// child, and this process goes on waiting for it. Null: the child is ended.
+void EndChildBy(HANDLE event);
+
 // Whether this process is such a child: it runs the command line itself.
 bool IsChildRun();
 

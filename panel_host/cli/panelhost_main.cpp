@@ -10,6 +10,7 @@
 //                        under Wine it goes on in a child without Wine's own
 //                        chatter unless --verbose (cli/host_relaunch.h), as check does
 //   test [FOLDER]...     flies the scenarios under the folders as a suite (suite/)
+//   studio [FOLDER|INI]  flies an INI live for a page on 127.0.0.1 (studio/)
 //
 // A usage error exits 2, and so does a run that does not finish: past its
 // time limit, its module crashed, interrupted (cli/run_guard.h). A scenario that names a host version (or --host)
@@ -37,6 +38,7 @@
 #include "../gauge_host/panel_host.h"
 #include "scenario.h"
 #include "flight/scenario_run.h"
+#include "studio/studio_session.h"
 #include "suite/suite_run.h"
 
 using namespace panelhost;
@@ -154,6 +156,29 @@ int Run(const RunArguments& a) {
     return result.exitCode;
 }
 
+// A studio that goes on in a child is asked to end on Ctrl-C, not ended:
+// it ends the session and writes its files, and this process waits for it.
+int Studio(const StudioArguments& s) {
+    // What it would refuse, refused here: no child is started for it.
+    std::string error;
+    if (StudioIni(s.options.target, &error).empty()) {
+        fprintf(stderr, "panelhost studio: %s\n", error.c_str());
+        return 2;
+    }
+    std::string stamp;
+    if (!VersionToStamp(s.options.host, &stamp)) return 2;
+    bool quietWine = !s.verbose && WineWouldChatter();
+    if (IsChildRun() || (stamp.empty() && !quietWine)) return RunStudio(s.options);
+    SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+    HANDLE end = CreateEventA(&inherited, TRUE, FALSE, nullptr);
+    if (end != nullptr) {
+        std::string number = std::to_string(reinterpret_cast<uintptr_t>(end));
+        SetEnvironmentVariableA(STUDIO_END_EVENT_VARIABLE, number.c_str());
+        EndChildBy(end);
+    }
+    return RunInChild(stamp, quietWine);
+}
+
 }  // namespace
 
 int main() {
@@ -168,7 +193,7 @@ int main() {
     CommandLine line = ReadCommandLine(static_cast<int>(arguments.size()), argv.data());
     bool runs = line.command == Command::Check || line.command == Command::Run;
     // What a killed run left (a copy, its Wine setting) goes at the next start.
-    if ((runs || line.command == Command::Test) && !IsChildRun()) SweepLeftCopies();
+    if ((runs || line.command == Command::Test || line.command == Command::Studio) && !IsChildRun()) SweepLeftCopies();
     // A run's module may crash; the suite ends its runs itself (Ctrl-C too).
     if (runs) GuardCrashes();
     switch (line.command) {
@@ -177,6 +202,7 @@ int main() {
         case Command::Report: return Report(line.reportFolder);
         case Command::Run: return Run(line.run);
         case Command::Test: return RunSuite(line.suite);
+        case Command::Studio: return Studio(line.studio);
         case Command::Done: break;
     }
     return line.exitCode;

@@ -15,6 +15,7 @@ static int WINAPI CapturedMessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT fl
     for (int i = 0; i < State().timerFiresInBox; ++i) {
         if (!FireTimer()) PumpMessages();
     }
+    if (State().boxWait) State().boxWait(State().boxes.back());
     --State().openBoxes;
     return IDOK;
 }

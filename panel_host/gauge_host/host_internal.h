@@ -51,6 +51,7 @@ struct HostState {
     bool soundOn = true;
     FramePhase messageDelivery = nullptr;
     SystemEventSink systemEvents = nullptr;
+    BoxWait boxWait = nullptr;  // kept by ResetHost, as the sinks are
 };
 
 HostState& State();

@@ -15,9 +15,11 @@ HostState& State() {
 void ResetHost() {
     FramePhase delivery = State().messageDelivery;
     SystemEventSink systemEvents = State().systemEvents;
+    BoxWait boxWait = State().boxWait;
     State() = HostState();
     State().messageDelivery = delivery;
     State().systemEvents = systemEvents;
+    State().boxWait = boxWait;
 }
 
 std::string FormatText(const char* format, ...) {
@@ -142,6 +144,7 @@ int KeyHandlerCount() { return static_cast<int>(State().keyHandlers.size()); }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return State().boxes; }
 void ClearMessageBoxes() { State().boxes.clear(); }
 void SetTimerFiresInBox(int count) { State().timerFiresInBox = count; }
+void SetBoxWait(BoxWait wait) { State().boxWait = wait; }
 
 const std::vector<TimerRecord>& Timers() { return State().timers; }
 

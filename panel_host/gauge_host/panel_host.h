@@ -160,6 +160,12 @@ void ClearMessageBoxes();
 // Inside each captured box, fire the module's timer this many times, as the
 // modal loop of a real box would dispatch it.
 void SetTimerFiresInBox(int count);
+// Called inside each captured box once it is recorded, on the thread that
+// opened it: the box stays open (the module waits in it, as under a real
+// box) until the call returns. The studio waits there for the box's OK on
+// its page. None: every box is answered at once. ResetHost keeps it.
+typedef void (*BoxWait)(const MessageBoxRecord& box);
+void SetBoxWait(BoxWait wait);
 // The most boxes that were open at once since ResetHost: 2 means a box was
 // opened from inside another's modal loop.
 int MostBoxesOpenAtOnce();

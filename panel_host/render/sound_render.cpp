@@ -126,6 +126,8 @@ WAVEFORMATEX RenderWaveFormat() {
 
 void AddVoice(RenderVoice* voice) { Render().voices.push_back(voice); }
 
+const std::vector<RenderVoice*>& RenderVoices() { return Render().voices; }
+
 void RemoveVoice(RenderVoice* voice) {
     std::vector<RenderVoice*>& voices = Render().voices;
     voices.erase(std::remove(voices.begin(), voices.end(), voice), voices.end());

@@ -41,6 +41,8 @@ WAVEFORMATEX RenderWaveFormat();
 
 void AddVoice(RenderVoice* voice);
 void RemoveVoice(RenderVoice* voice);
+// The voices registered now, to be read (the studio's meters), never changed.
+const std::vector<RenderVoice*>& RenderVoices();
 
 // Mixes every playing voice from where the timeline stands up to `seconds`.
 void RenderTo(double seconds);

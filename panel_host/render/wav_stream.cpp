@@ -111,19 +111,27 @@ bool WavStream::AppendSilence(uint64_t frames) {
     return !Failed();
 }
 
-bool WavStream::Close() {
-    if (file_ == nullptr) return !Failed();
-    // The header's sizes, for what was written (up to a failed write: what the file holds is all sound).
+// The header's sizes, for what was written (up to a failed write: what the file holds is all sound).
+bool WavStream::MendSizes() {
     uint64_t dataBytes = DataBytes(), riffBytes = headerBytes_ - 8 + dataBytes;
     wide_ = roomForWide_ && dataBytes > PlainLimit(headerBytes_);
     std::string start = wide_ ? "RF64" + Le(UNKNOWN_SIZE, 4) + "WAVEds64" + Le(WIDE_CHUNK_BYTES - 8, 4) +
                                     Le(riffBytes, 8) + Le(dataBytes, 8) + Le(frames_, 8) + Le(0, 4)
                               : "RIFF" + Le(riffBytes, 4);
     std::string dataSize = Le(wide_ ? UNKNOWN_SIZE : dataBytes, 4);
-    bool mended = fseek(file_, 0, SEEK_SET) == 0 && fwrite(start.data(), 1, start.size(), file_) == start.size() &&
-                  fseek(file_, static_cast<long>(headerBytes_ - 4), SEEK_SET) == 0 &&
-                  fwrite(dataSize.data(), 1, 4, file_) == 4;
-    if (!mended) Fail("cannot finish");
+    return fseek(file_, 0, SEEK_SET) == 0 && fwrite(start.data(), 1, start.size(), file_) == start.size() &&
+           fseek(file_, static_cast<long>(headerBytes_ - 4), SEEK_SET) == 0 && fwrite(dataSize.data(), 1, 4, file_) == 4;
+}
+
+bool WavStream::Flush() {
+    if (file_ == nullptr || Failed()) return false;
+    if (!MendSizes() || fseek(file_, 0, SEEK_END) != 0 || fflush(file_) != 0) return Fail("cannot finish");
+    return true;
+}
+
+bool WavStream::Close() {
+    if (file_ == nullptr) return !Failed();
+    if (!MendSizes()) Fail("cannot finish");
     if (fclose(file_) != 0) Fail("cannot finish");
     file_ = nullptr;
     return !Failed();

@@ -36,6 +36,9 @@ public:
     bool AppendSilence(uint64_t frames);
     // The header's sizes mended and the file closed; false when any write failed.
     bool Close();
+    // The header's sizes mended and the file left open to grow: a whole WAV
+    // file of what was written so far, for a reader while it is still written.
+    bool Flush();
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
     const std::string& Path() const { return path_; }
@@ -51,6 +54,7 @@ public:
 
 private:
     bool Fail(const char* what);
+    bool MendSizes();
     uint64_t DataBytes() const { return frames_ * 2 * static_cast<uint64_t>(channels_); }
     FILE* file_ = nullptr;
     std::string path_;

@@ -14,7 +14,7 @@ for f in modules/32-bit/kx4_sound.gau modules/64-bit/Tarnwing.dll panelhost/32-b
          panelhost/64-bit/panelhost.exe panelhost/32-bit/kx4_sound.gau panelhost/64-bit/Tarnwing.dll \
          panelhost/32-bit/SimConnect.dll panelhost/64-bit/SimConnect.dll \
          example_aircraft/sound.ini example_aircraft/flight.scn example_aircraft/systems.scn \
-         INSTALL.md sound-ini.md scenarios.md run.schema.json; do
+         INSTALL.md sound-ini.md scenarios.md studio.md studio.png run.schema.json; do
   need "$f"
 done
 # The 64-bit sound module goes in once it is built.

@@ -3,9 +3,10 @@
 # sound device (no audio driver at all, as on a build server or a plain
 # Windows virtual machine) with the module's one start-up box and nothing
 # more, no warning, panelhost saying once that the run is not heard; and the
-# same samples from the 32-bit and the 64-bit panelhost. Both widths must be
-# built: a missing panelhost or module fails the test. The count of
-# expectations is the scenario's own (one an "expect" line).
+# same samples and the same picture of them (sound.png) from the 32-bit and
+# the 64-bit panelhost. Both widths must be built: a missing panelhost or
+# module fails the test. The count of expectations is the scenario's own (one
+# an "expect" line).
 #   example_flight_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -40,6 +41,7 @@ for arch in i686 x86_64; do
 done
 if [ -s "$out/i686/sound.wav" ] && [ -s "$out/x86_64/sound.wav" ]; then
   cmp -s "$out/i686/sound.wav" "$out/x86_64/sound.wav" || { echo "the two widths rendered different samples"; fail=1; }
+  cmp -s "$out/i686/sound.png" "$out/x86_64/sound.png" || { echo "the two widths drew different pictures"; fail=1; }
 fi
-[ $fail = 0 ] && echo "the example flight: $expected met without a device and no warning, the same sound from both widths"
+[ $fail = 0 ] && echo "the example flight: $expected met without a device and no warning, the same sound and picture from both widths"
 exit $fail

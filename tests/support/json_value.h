@@ -1,7 +1,6 @@
 // JSON text read into a tree a test can look through and change: a file a
 // program wrote (run.json) or a schema, read by the suite's own reader
-// (objects keep their members in the order written; \u escapes below 0x100
-// are the bytes panelhost wrote).
+// (objects keep their members in the order written; strings are UTF-8).
 #pragma once
 
 #include <string>

@@ -27,6 +27,7 @@ struct Flight {
                                // timelines in replay.sounds)
     Replay replay;
     FlightStreams streams;     // what the flight writes as it goes
+    bool started = false;      // its gauge was installed at the flight's start
     bool running = false;      // the module is started and its gauge installed
     bool triedDevice = false;  // the render was offered to a device
     bool heard = false;        // and a device took it
@@ -38,6 +39,15 @@ struct Flight {
 // The module started, warmed up and flown frame by frame to the scenario's
 // end (or a watched file's change), then stopped and the spans judged.
 void Fly(Flight* flight);
+// Fly in its three parts, for a flight whose steps come as it goes (the
+// studio's): the host reset, the streams opened, the module started and
+// warmed up (false: its gauge was not installed); one frame after its due
+// steps were applied (the module's update, the frame's span of sound
+// rendered and heard, a row of the trace); the module stopped, the spans
+// judged and the streams closed.
+bool BeginFlight(Flight* flight);
+void FlyFrame(Flight* flight, int frame);
+void EndFlight(Flight* flight);
 // The module's real timer fires here, as in the simulator's message loop.
 void RunMessageLoopUntil(double endMs);
 // Standard error is a console: progress and unmet lines may return to the line's start.

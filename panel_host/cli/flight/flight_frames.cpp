@@ -94,13 +94,7 @@ void Frames(Flight* flight) {
         }
         Progress(*flight, frame, &progressMs);
         if (frame == scenario.endFrame) break;
-        if (flight->running) flight->module.Frame();
-        else PumpMessages();
-        if (!flight->running) SetSimTime(SimTime() + (SimPausedNow() ? 0 : scenario.FrameSeconds()));
-        RenderTo(scenario.TimeOf(frame + 1));
-        Hear(flight);
-        RecordRow(&flight->trace, flight->trace.Frames(), scenario.TimeOf(frame));
-        ++flight->replay.frames;
+        FlyFrame(flight, frame);
         // The real clock, and a device being fed, keep to real time; else as fast as it goes.
         if (!scenario.hostClock || MonitorOpen()) RunMessageLoopUntil(startMs + (frame + 1) * scenario.frameMs);
     }
@@ -145,20 +139,6 @@ void ReadSounds(Flight* flight) {
     flight->replay.sounds = SoundTimelines(flight->iniSounds, flight->trace, scenario);
 }
 
-void FlyStarted(Flight* flight) {
-    WarmUp(*flight);
-    Frames(flight);
-    StopModule(flight);
-    // Between flights the device plays nothing, not the end of this one again.
-    CloseMonitor();
-    if (!flight->replay.interrupted) {
-        ReadSounds(flight);
-        JudgeAfterTheRun(flight);
-        WarnAfterTheRun(flight);
-    }
-    KeepSound(&flight->replay);
-}
-
 }  // namespace
 
 bool OnTerminal() {
@@ -175,7 +155,7 @@ void RunMessageLoopUntil(double endMs) {
     }
 }
 
-void Fly(Flight* flight) {
+bool BeginFlight(Flight* flight) {
     ResetHost();
     simconnect::Reset();
     ResetFakeDirectSound();
@@ -192,10 +172,42 @@ void Fly(Flight* flight) {
     WarnOfFiles(flight);
     OpenFlightStreams(&flight->streams, flight->options, flight->scenario.TimeOf(flight->scenario.endFrame),
                       flight->options.keepAll ? &flight->replay.sound : nullptr);
-    if (StartModule(flight)) FlyStarted(flight);
+    flight->started = StartModule(flight);
+    if (flight->started) WarmUp(*flight);
+    return flight->started;
+}
+
+void FlyFrame(Flight* flight, int frame) {
+    const Scenario& scenario = flight->scenario;
+    if (flight->running) flight->module.Frame();
+    else PumpMessages();
+    if (!flight->running) SetSimTime(SimTime() + (SimPausedNow() ? 0 : scenario.FrameSeconds()));
+    RenderTo(scenario.TimeOf(frame + 1));
+    Hear(flight);
+    RecordRow(&flight->trace, flight->trace.Frames(), scenario.TimeOf(frame));
+    ++flight->replay.frames;
+}
+
+void EndFlight(Flight* flight) {
+    if (flight->started) {
+        StopModule(flight);
+        // Between flights the device plays nothing, not the end of this one again.
+        CloseMonitor();
+        if (!flight->replay.interrupted) {
+            ReadSounds(flight);
+            JudgeAfterTheRun(flight);
+            WarnAfterTheRun(flight);
+        }
+        KeepSound(&flight->replay);
+    }
     SayWarnings(flight);
     CloseFlightStreams(&flight->streams, flight->replay.soundRateHz == 0);
     flight->trace.columns = flight->trace.watch.empty() ? VarNames() : flight->trace.watch;
+}
+
+void Fly(Flight* flight) {
+    if (BeginFlight(flight)) Frames(flight);
+    EndFlight(flight);
 }
 
 }  // namespace panelhost

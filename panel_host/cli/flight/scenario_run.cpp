@@ -63,29 +63,6 @@ void SayRecordingRate(const Scenario& scenario, const RunOptions& options) {
             "on a timeline of 18 a second\n", scenario.frameMs);
 }
 
-// The module loaded, its gauge chosen and its DirectSound the host's; false
-// and in `error` why not.
-bool Prepare(GaugeModule* module, const Scenario& scenario, const std::string& modulePath, std::string* error) {
-    // Loaded by the path it then knows itself by: in the ANSI code page, as a
-    // simulator's (ModuleRefusal refused a path that has none).
-    std::string ansiPath;
-    if (!AnsiPath(modulePath, &ansiPath)) ansiPath = modulePath;
-    if (!module->Load(ansiPath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
-        *error = FromAnsi(module->LoadError());
-        return false;
-    }
-    if (!scenario.gauge.empty() && !module->SelectGauge(scenario.gauge)) {
-        *error = modulePath + " has no gauge \"" + scenario.gauge + "\"";
-        return false;
-    }
-    // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
-    if (scenario.simConnect == SimConnectSetting::Off) simconnect::HideSimConnect(module->Handle());
-    else simconnect::ServeStandIn(module->Handle());
-    // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
-    UseFakeDirectSound(module->Handle(), DsPlayback::Render);
-    return true;
-}
-
 // Empty when the module can take the scenario's parameter text (its `ini`
 // path, its `params`) as the simulator hands it: in the ANSI code page; else
 // the refusal, with the line that gave it.
@@ -208,6 +185,27 @@ int ExitStatus(const Replay& replay, const std::string& fellBack, bool strict) {
 
 }  // namespace
 
+bool PrepareModule(GaugeModule* module, const Scenario& scenario, const std::string& modulePath, std::string* error) {
+    // Loaded by the path it then knows itself by: in the ANSI code page, as a
+    // simulator's (ModuleRefusal refused a path that has none).
+    std::string ansiPath;
+    if (!AnsiPath(modulePath, &ansiPath)) ansiPath = modulePath;
+    if (!module->Load(ansiPath, scenario.hostClock ? TimerMode::HostClock : TimerMode::Real)) {
+        *error = FromAnsi(module->LoadError());
+        return false;
+    }
+    if (!scenario.gauge.empty() && !module->SelectGauge(scenario.gauge)) {
+        *error = modulePath + " has no gauge \"" + scenario.gauge + "\"";
+        return false;
+    }
+    // The module's own binding runs; what it finds is panelhost's stand-in, or nothing.
+    if (scenario.simConnect == SimConnectSetting::Off) simconnect::HideSimConnect(module->Handle());
+    else simconnect::ServeStandIn(module->Handle());
+    // What the module plays is rendered on the run's clock: the same run on any machine, device or not.
+    UseFakeDirectSound(module->Handle(), DsPlayback::Render);
+    return true;
+}
+
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
     std::string modulePath = ResolveModulePath(options.module.empty() ? scenario.module : options.module, scenario.folder);
@@ -237,7 +235,7 @@ RunResult RunScenario(const Scenario& scenario, const RunOptions& options) {
     if (!options.outFolder.empty()) MakeOutFolder(options.outFolder, &saidLater);
     EnsureMainWindow();
     GaugeModule module;
-    if (!Prepare(&module, scenario, modulePath, &result.error)) {
+    if (!PrepareModule(&module, scenario, modulePath, &result.error)) {
         result.exitCode = module.Loaded() ? 1 : 2;
         return result;
     }

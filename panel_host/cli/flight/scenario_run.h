@@ -7,9 +7,18 @@
 // scenario whenever one of them changes.
 #pragma once
 
+#include <string>
+
+#include "../../gauge_host/panel_host.h"  // GaugeModule
 #include "../run_records.h"
 
 namespace panelhost {
+
+// The module loaded as a run loads it (the timer on the scenario's clock),
+// its gauge chosen, its SimConnect panelhost's stand-in or none as the
+// scenario says, and its DirectSound the host's, rendered; false and in
+// `error` why not.
+bool PrepareModule(GaugeModule* module, const Scenario& scenario, const std::string& modulePath, std::string* error);
 
 RunResult RunScenario(const Scenario& scenario, const RunOptions& options);
 

@@ -1,6 +1,9 @@
 // The fast Fourier transform of a power-of-two block, in place (radix 2):
 // for the run's spectrogram, and for the tests that measure a render's
-// spectrum. Holds no state.
+// spectrum. Holds no state. Kept here rather than taken from kissfft: its
+// transform is about 1.6 times as fast, some 30 ms of a 10-minute run's
+// picture (whose cost is mostly its levels' logarithms), and it would need
+// a plan made for each size beside every user, its header in theirs.
 #pragma once
 
 #include <math.h>  // cos, sin

@@ -1,16 +1,24 @@
-// PNG chunks, their CRCs, and the zlib stream of stored deflate blocks.
-// Holds no state.
+// PNG chunks and their CRCs around the rows deflated by stb_image_write
+// (stb_image_write.cpp). Holds no state.
 #include "png_file.h"
 
-#include <stdio.h>  // fwrite
+#include <stdio.h>   // fwrite
+#include <stdlib.h>  // free
 
 #include "../whole_files.h"  // OpenFile
+
+// stb's zlib stream: its implementation exports it, though its header
+// declares only the writers of whole images, none of which has a palette.
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int length, int* outLength, int quality);
 
 namespace panelhost {
 
 namespace {
 
-const size_t StoredBlockBytes = 65535;  // the most a stored deflate block holds
+// How many earlier places of each 3-byte string stb's deflate keeps to match
+// against (5 is the least it takes): on a 10-minute run's spectrogram, much
+// of it noise, 32 makes the file 0.7 % smaller and takes 1.7 times as long.
+const int DeflateQuality = 5;
 
 uint32_t Crc(const std::string& bytes) {
     static uint32_t table[256];
@@ -39,32 +47,28 @@ std::string Chunk(const char* type, const std::string& data) {
     return Be32(static_cast<uint32_t>(data.size())) + typed + Be32(Crc(typed));
 }
 
-// The rows, each behind its filter byte (0: none), as a zlib stream.
+// The rows, each behind its filter byte, as a zlib stream; empty when stb's
+// memory runs out. Every row is filtered "up" (each index less the one
+// above it, 0 above the first row): the palette runs from dark to bright, so
+// the neighbouring bands of a spectrum differ little, and the file is some
+// 5 % smaller than unfiltered.
 std::string Compressed(const PaletteImage& image) {
+    const size_t width = static_cast<size_t>(image.width);
     std::string raw;
-    raw.reserve(static_cast<size_t>(image.height) * (image.width + 1));
+    raw.reserve(static_cast<size_t>(image.height) * (width + 1));
     for (int y = 0; y < image.height; ++y) {
-        raw += '\0';
-        raw.append(reinterpret_cast<const char*>(&image.pixels[static_cast<size_t>(y) * image.width]), image.width);
+        const uint8_t* row = &image.pixels[static_cast<size_t>(y) * width];
+        const uint8_t* above = y > 0 ? row - width : nullptr;
+        raw += '\x02';
+        for (size_t x = 0; x < width; ++x) raw += static_cast<char>(above ? row[x] - above[x] : row[x]);
     }
-    std::string out = "\x78\x01";  // deflate, 32K window, no dictionary
-    for (size_t at = 0; at < raw.size() || at == 0; at += StoredBlockBytes) {
-        size_t length = raw.size() - at < StoredBlockBytes ? raw.size() - at : StoredBlockBytes;
-        bool last = at + length >= raw.size();
-        out += static_cast<char>(last ? 1 : 0);
-        out += static_cast<char>(length & 0xFF);
-        out += static_cast<char>(length >> 8);
-        out += static_cast<char>(~length & 0xFF);
-        out += static_cast<char>((~length >> 8) & 0xFF);
-        out.append(raw, at, length);
-        if (last) break;
-    }
-    uint32_t a = 1, b = 0;  // Adler-32 of the raw bytes
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    return out + Be32((b << 16) | a);
+    int length = 0;
+    unsigned char* stream = stbi_zlib_compress(reinterpret_cast<unsigned char*>(&raw[0]), static_cast<int>(raw.size()),
+                                               &length, DeflateQuality);
+    if (stream == nullptr) return std::string();
+    std::string out(reinterpret_cast<const char*>(stream), static_cast<size_t>(length));
+    free(stream);
+    return out;
 }
 
 }  // namespace
@@ -74,10 +78,12 @@ bool WritePng(const std::string& path, const PaletteImage& image) {
         image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
         return false;
     }
+    std::string stream = Compressed(image);
+    if (stream.empty()) return false;
     std::string header = Be32(image.width) + Be32(image.height) + std::string("\x08\x03\x00\x00\x00", 5);
     std::string palette(reinterpret_cast<const char*>(image.palette), sizeof(image.palette));
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("PLTE", palette) +
-                      Chunk("IDAT", Compressed(image)) + Chunk("IEND", "");
+                      Chunk("IDAT", stream) + Chunk("IEND", "");
     FILE* file = OpenFile(path, "wb");
     if (file == nullptr) return false;
     bool written = fwrite(png.data(), 1, png.size(), file) == png.size();

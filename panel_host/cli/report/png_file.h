@@ -1,6 +1,5 @@
 // Writing a PNG file of 8-bit palette pixels: the picture a run leaves of its
-// sound. The image data is stored in uncompressed deflate blocks: readable by
-// every viewer, with no library beyond the program's own.
+// sound, its rows deflated by stb_image_write.
 #pragma once
 
 #include <stdint.h>

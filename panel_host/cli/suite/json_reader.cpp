@@ -1,10 +1,15 @@
-// A recursive-descent JSON reader: objects, arrays, strings (with \u escapes
-// below 0x100 as the bytes panelhost wrote), numbers, true, false, null.
-// Holds no state beyond a parse.
+// The tree built from nlohmann's parser (Debian's nlohmann-json3-dev) as it
+// reads the text, event by event: the parser holds to JSON itself (its own
+// numbers, no control character in a string, valid UTF-8, nothing after the
+// value) and gives each string in UTF-8, its escapes decoded, as panelhost's
+// own text is; the builder keeps each object's members in the order
+// written. Holds no state beyond a parse.
 #include "json_reader.h"
 
-#include <stdio.h>   // snprintf
-#include <stdlib.h>  // strtod
+#include <stddef.h>
+#include <stdint.h>
+
+#include <nlohmann/json.hpp>
 
 namespace panelhost {
 
@@ -12,138 +17,84 @@ namespace {
 
 enum { MAX_DEPTH = 64 };  // run.json nests five deep; anything deeper is not ours
 
-struct Reader {
-    const std::string& s;
-    size_t at = 0;
-    std::string error;
+// The parser's events, each value put where the arrays and objects open
+// around it say. A value opened is always its parent's last item or member,
+// and gets no sibling before it closes, so the pointers to them stay good.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(JsonValue* root) : root_(root) {}
+    const std::string& Error() const { return error_; }
 
-    void Space() {
-        while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r' || s[at] == '\t')) ++at;
+    bool null() { return Put(JsonValue()); }
+    bool boolean(bool value) {
+        JsonValue* at = Slot();
+        at->type = JsonValue::Bool;
+        at->boolean = value;
+        return true;
     }
-    bool Fail(const char* why) {
-        if (error.empty()) {
-            char text[96];
-            snprintf(text, sizeof(text), "%s at byte %zu", why, at);
-            error = text;
-        }
+    bool number_integer(int64_t value) { return Number(static_cast<double>(value)); }
+    bool number_unsigned(uint64_t value) { return Number(static_cast<double>(value)); }
+    bool number_float(double value, const std::string&) { return Number(value); }
+    bool string(std::string& text) {
+        JsonValue* at = Slot();
+        at->type = JsonValue::String;
+        at->text = text;
+        return true;
+    }
+    bool binary(nlohmann::json::binary_t&) { return false; }  // only in binary formats, never in JSON text
+    bool start_object(size_t) { return Open(JsonValue::Object); }
+    bool key(std::string& name) {
+        open_.back()->members.emplace_back(name, JsonValue());
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(size_t) { return Open(JsonValue::Array); }
+    bool end_array() { return Close(); }
+    bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its tag
+        std::string what = error.what();
+        size_t tagEnd = what.find("] ");
+        error_ = (tagEnd == std::string::npos ? what : what.substr(tagEnd + 2)) + " (byte " + std::to_string(position) + ")";
         return false;
     }
-    bool Word(const char* word) {
-        size_t length = 0;
-        while (word[length]) ++length;
-        if (s.compare(at, length, word) != 0) return Fail("unexpected text");
-        at += length;
+
+private:
+    // Where the next value goes: the root, the open array's next item, or the member just named.
+    JsonValue* Slot() {
+        if (open_.empty()) return root_;
+        JsonValue* parent = open_.back();
+        if (parent->type == JsonValue::Object) return &parent->members.back().second;
+        parent->items.emplace_back();
+        return &parent->items.back();
+    }
+    bool Put(JsonValue value) {
+        *Slot() = std::move(value);
         return true;
     }
-    bool Hex4(unsigned* code) {
-        if (at + 4 > s.size()) return Fail("a short \\u escape");
-        *code = 0;
-        for (int i = 0; i < 4; ++i) {
-            char c = s[at++];
-            unsigned digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                           : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 16;
-            if (digit == 16) return Fail("a bad \\u escape");
-            *code = *code * 16 + digit;
-        }
+    bool Number(double value) {
+        JsonValue* at = Slot();
+        at->type = JsonValue::Number;
+        at->number = value;
         return true;
     }
-    // panelhost writes each byte of its (ANSI) text above 0x7F as \u00XX, so
-    // such an escape is that byte again; a code beyond a byte is not ours: '?'.
-    bool Escape(std::string* out) {
-        if (at >= s.size()) return Fail("an unended string");
-        char c = s[at++];
-        const char* simple = "\"\"\\\\//b\bf\fn\nr\rt\t";
-        for (const char* p = simple; *p; p += 2) {
-            if (*p == c) { out->push_back(p[1]); return true; }
+    bool Open(JsonValue::Type type) {
+        if (open_.size() >= MAX_DEPTH) {
+            error_ = "nested deeper than " + std::to_string(MAX_DEPTH);
+            return false;
         }
-        if (c != 'u') return Fail("a bad escape");
-        unsigned code = 0;
-        if (!Hex4(&code)) return false;
-        out->push_back(code < 0x100 ? static_cast<char>(code) : '?');
+        JsonValue* at = Slot();
+        at->type = type;
+        open_.push_back(at);
         return true;
     }
-    bool String(std::string* out) {
-        ++at;  // the opening quote
-        while (at < s.size() && s[at] != '"') {
-            if (static_cast<unsigned char>(s[at]) < 0x20) return Fail("a control character in a string");
-            if (s[at] != '\\') { out->push_back(s[at++]); continue; }
-            ++at;
-            if (!Escape(out)) return false;
-        }
-        if (at >= s.size()) return Fail("an unended string");
-        ++at;
+    bool Close() {
+        open_.pop_back();
         return true;
     }
-    bool Digits() {
-        size_t from = at;
-        while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
-        return at > from;
-    }
-    // JSON's own number, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?: not
-    // what strtod would also take (hexadecimal, inf, nan, a leading '+').
-    bool Number(double* out) {
-        size_t from = at;
-        if (at < s.size() && s[at] == '-') ++at;
-        bool leadingZero = at < s.size() && s[at] == '0';
-        if (!Digits() || (leadingZero && at - from > 1 + (s[from] == '-'))) return Fail("expected a value");
-        if (at < s.size() && s[at] == '.' && (++at, !Digits())) return Fail("a malformed number");
-        if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
-            ++at;
-            if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
-            if (!Digits()) return Fail("a malformed number");
-        }
-        *out = strtod(s.substr(from, at - from).c_str(), nullptr);
-        return true;
-    }
-    bool Members(JsonValue* value, int depth) {
-        value->type = JsonValue::Object;
-        ++at;
-        Space();
-        if (at < s.size() && s[at] == '}') { ++at; return true; }
-        for (;;) {
-            Space();
-            if (at >= s.size() || s[at] != '"') return Fail("expected a name");
-            std::pair<std::string, JsonValue> member;
-            if (!String(&member.first)) return false;
-            Space();
-            if (at >= s.size() || s[at] != ':') return Fail("expected ':'");
-            ++at;
-            if (!Value(&member.second, depth + 1)) return false;
-            value->members.push_back(std::move(member));
-            Space();
-            if (at < s.size() && s[at] == ',') { ++at; continue; }
-            if (at < s.size() && s[at] == '}') { ++at; return true; }
-            return Fail("expected ',' or '}'");
-        }
-    }
-    bool Items(JsonValue* value, int depth) {
-        value->type = JsonValue::Array;
-        ++at;
-        Space();
-        if (at < s.size() && s[at] == ']') { ++at; return true; }
-        for (;;) {
-            value->items.emplace_back();
-            if (!Value(&value->items.back(), depth + 1)) return false;
-            Space();
-            if (at < s.size() && s[at] == ',') { ++at; continue; }
-            if (at < s.size() && s[at] == ']') { ++at; return true; }
-            return Fail("expected ',' or ']'");
-        }
-    }
-    bool Value(JsonValue* value, int depth) {
-        if (depth > MAX_DEPTH) return Fail("nested too deep");
-        Space();
-        if (at >= s.size()) return Fail("expected a value");
-        char c = s[at];
-        if (c == '{') return Members(value, depth);
-        if (c == '[') return Items(value, depth);
-        if (c == '"') { value->type = JsonValue::String; return String(&value->text); }
-        if (c == 't') { value->type = JsonValue::Bool; value->boolean = true; return Word("true"); }
-        if (c == 'f') { value->type = JsonValue::Bool; return Word("false"); }
-        if (c == 'n') return Word("null");
-        value->type = JsonValue::Number;
-        return Number(&value->number);
-    }
+
+    JsonValue* root_;
+    std::vector<JsonValue*> open_;  // the arrays and objects open, innermost last
+    std::string error_;
 };
 
 }  // namespace
@@ -166,13 +117,12 @@ const JsonValue& JsonValue::operator[](const char* name) const {
 }
 
 bool ParseJson(const std::string& text, JsonValue* value, std::string* error) {
-    Reader reader{text};
     *value = JsonValue();
-    bool read = reader.Value(value, 0);
-    reader.Space();
-    if (read && reader.at != text.size()) read = reader.Fail("text after the value");
-    if (!read && error) *error = reader.error;
-    return read;
+    TreeBuilder builder(value);
+    if (nlohmann::json::sax_parse(text, &builder)) return true;
+    if (error) *error = builder.Error();
+    *value = JsonValue();
+    return false;
 }
 
 }  // namespace panelhost

@@ -1,6 +1,7 @@
 // Reading JSON text into a tree of values: what the suite needs to take a
-// run's verdicts from the run.json it left. Small and strict: text that is
-// not JSON gives no tree. State: none beyond the tree it returns.
+// run's verdicts from the run.json it left. Strict: text that is not JSON
+// gives no tree. Strings in UTF-8, as all of panelhost's text. State: none
+// beyond the tree it returns.
 #pragma once
 
 #include <string>

@@ -104,7 +104,7 @@ std::vector<std::string> HelpAsked(const std::string& command) {
 
 TEST(CommandLineTest, EachCommandsHelpNamesEveryOptionWithItsMeaningAndDefault) {
     std::vector<CommandOptions> commands = CommandLineOptions();
-    ASSERT_GE(commands.size(), 7u);  // the program's own, check, devices, report, run, test, help
+    ASSERT_GE(commands.size(), 8u);  // the program's own, check, devices, report, run, test, studio, help
     for (const CommandOptions& command : commands) {
         std::vector<std::string> asked = HelpAsked(command.command);
         Said help = Panelhost(asked.front());
@@ -190,6 +190,8 @@ TEST(CommandLineTest, AWordNotKnownIsSaidWithTheClosestKnownOne) {
         {"check a.gau b.ini c.ini", "panelhost check: c.ini: one word more than check takes"},
         {"run a.gau b.gau", "panelhost run: b.gau: one word more than run takes"},
         {"devices now", "panelhost devices: now: one word more than devices takes"},
+        {"studio a b", "panelhost studio: b: one word more than studio takes"},
+        {"studio --prot 8080", "panelhost studio: --prot: not an option here (the closest: --port)\n"},
     };
     for (const Refused& c : cases) ExpectRefused(c);
 }
@@ -218,6 +220,10 @@ TEST(CommandLineTest, AValueOutOfRangeIsSaidWithWhatTheOptionTakes) {
         {"test --shard 2", "--shard 2: I/N, the I-th of N parts"},
         {"test --shard 1/1001", "--shard 1/1001: I/N, the I-th of N parts"},
         {"test --shard 2/4 --require-coverage", "--require-coverage needs the whole suite"},
+        {"studio --port 65536", "--port 65536: a port from 0 to 65535 (0: a free one)"},
+        {"studio --port -1", "--port -1: a port from 0 to 65535 (0: a free one)"},
+        {"studio --rate 0", "--rate 0: frames a second, from 1 to 1000"},
+        {"studio --rate fast", "--rate fast: frames a second, from 1 to 1000"},
         {"check", "panelhost check: no INI named (panelhost check [MODULE] INI)"},
         {"report", "panelhost report: DIR is required"},
         {"help nosuch", "nosuch: not a command"},

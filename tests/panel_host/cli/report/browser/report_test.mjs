@@ -19,16 +19,19 @@
 // labelled at round values and NAME reads VALUE at T under the cursor; the
 // cursor never crosses a label of the time axis; the lane INDEX, which
 // shares its buffer with the sound KEY and was never commanded, says so
-// and claims no play of its own; with --bands, each baseline's difference in
-// a band has a row whose bars and reading, once the expectation is clicked
-// (the player at its start) and at a later moment of its span, are the
-// baseline's and the run's band levels there as run.json holds them, and
-// say the cursor is outside once it is. Prints how long the page took to draw.
+// and claims no play of its own; the picture of the sound decodes to a
+// panel a channel and shows the sound; with --bands, each baseline's
+// difference in a band has a row whose bars and reading, once the
+// expectation is clicked (the player at its start) and at a later moment of
+// its span, are the baseline's and the run's band levels there as run.json
+// holds them, and say the cursor is outside once it is. Prints how long the
+// page took to draw.
 // Exit 0 when all held.
 import { execSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
+import { inflateSync } from "node:zlib";
 import Ajv2020 from "ajv/dist/2020.js";
 import { chromium } from "playwright-core";
 
@@ -259,6 +262,61 @@ async function checkBands(page, run) {
   }
 }
 
+// A PNG file as a decoder stricter than a browser reads it: every chunk's
+// CRC holds and the image data inflates (zlib checks its own Adler-32) to a
+// filter byte and WIDTH indexes for each row. What is wrong, or "".
+function pngFault(file) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; ++k) n = n & 1 ? 0xedb88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  const crc = (bytes) => (bytes.reduce((c, b) => crcTable[(c ^ b) & 0xff] ^ (c >>> 8), 0xffffffff) ^ 0xffffffff) >>> 0;
+  const chunks = [];
+  for (let at = 8; at + 12 <= file.length; at += 12 + file.readUInt32BE(at)) {
+    const length = file.readUInt32BE(at), type = file.toString("latin1", at + 4, at + 8);
+    if (crc(file.subarray(at + 4, at + 8 + length)) !== file.readUInt32BE(at + 8 + length)) return `the ${type} chunk's CRC`;
+    chunks.push({ type, data: file.subarray(at + 8, at + 8 + length) });
+  }
+  const header = chunks[0]?.type === "IHDR" ? chunks[0].data : null;
+  if (!header || chunks.at(-1).type !== "IEND") return "no IHDR first or no IEND last";
+  let rows;
+  try { rows = inflateSync(Buffer.concat(chunks.filter((c) => c.type === "IDAT").map((c) => c.data))); }
+  catch (error) { return `its image data: ${error.message}`; }
+  const expected = header.readUInt32BE(4) * (header.readUInt32BE(0) + 1);
+  return rows.length === expected ? "" : `${rows.length} bytes of rows, not ${expected}`;
+}
+
+// The picture of the sound, as the page shows it: a well-formed PNG that
+// decodes in the browser to a panel of 256 rows for each channel, 2 rows
+// apart, a column for each 10 ms of the run, and shows sound (its pixels
+// handed over as data, since a page opened from disk may not read a file's).
+async function checkPicture(page, run) {
+  check(await page.locator("#chart image").getAttribute("href") === run.sound.png, "the chart does not show the run's picture");
+  const file = readFileSync(join(dirname(report), run.sound.png));
+  const fault = pngFault(file);
+  check(fault === "", `${run.sound.png} is not a well-formed PNG file: ${fault}`);
+  const bytes = file.toString("base64");
+  const picture = await page.evaluate(async (bytes) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + bytes;
+    try { await image.decode(); } catch (error) { return { error: String(error) }; }
+    const canvas = document.createElement("canvas");
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let lit = 0;
+    for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 0) ++lit;
+    return { width: image.naturalWidth, height: image.naturalHeight, lit: lit / (pixels.length / 4) };
+  }, bytes);
+  if (picture.error) return check(false, `${run.sound.png} does not decode: ${picture.error}`);
+  const panels = run.sound.channels > 1 ? 2 : 1;
+  check(picture.height === panels * 256 + (panels - 1) * 2, `${run.sound.png} is ${picture.height} rows high, not ${panels} panels`);
+  check(Math.abs(picture.width - run.sound.seconds * 100) <= 1, `${run.sound.png} is ${picture.width} columns wide for ${run.sound.seconds} s`);
+  check(picture.lit > 0.01, `${run.sound.png} shows no sound (${(picture.lit * 100).toFixed(2)} % of it not black)`);
+}
+
 // The contract first: run.json against the schema the C++ test holds it to too.
 if (!schemaPath) {
   console.log("FAILED: no --schema given");
@@ -353,6 +411,7 @@ try {
   await checkCursorAndAxis(page);
   if (shared) await checkShared(page, runJson, shared);
   if (bands) await checkBands(page, runJson);
+  await checkPicture(page, runJson);
 
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
   check(errors.length === 0, "console errors: " + errors.join(" | "));
