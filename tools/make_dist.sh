@@ -12,6 +12,8 @@
 #   DIST/example_aircraft/ the demo aircraft: sound.ini, WAV files, scenarios
 #   DIST/INSTALL.md, DIST/sound-ini.md, DIST/scenarios.md, DIST/studio.md (and its picture),
 #   DIST/run.schema.json (what run.json holds)
+#   DIST/third_party/      the notices of the libraries built into panelhost
+#                          (its command line, JSON, PNG, the studio's server)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 dist=$2
@@ -44,5 +46,13 @@ cp "$top/docs/INSTALL.md" "$dist/INSTALL.md"
 cp "$top/docs/sound-ini.md" "$top/docs/scenarios.md" "$top/docs/studio.md" "$top/docs/studio.png" "$dist/"
 # What a run's run.json holds, for a builder's own tools (scenarios.md names it).
 cp "$top/panel_host/cli/report/run.schema.json" "$dist/"
+# panelhost carries these header-only libraries compiled in; their licences
+# ask for their notices to go with the program. The modules carry none.
+mkdir -p "$dist/third_party"
+for package in libcli11-dev nlohmann-json3-dev libstb-dev libasio-dev libwebsocketpp-dev; do
+  notice=/usr/share/doc/$package/copyright
+  [ -f "$notice" ] || { echo "dist: no $notice: the $package package's notice" >&2; exit 1; }
+  cp "$notice" "$dist/third_party/$package.copyright"
+done
 echo "dist: $(cd "$dist" && pwd)"
 (cd "$dist" && find . -type f | sort | sed 's/^\.\//   /')

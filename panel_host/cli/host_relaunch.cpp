@@ -146,9 +146,9 @@ int RunProgram(const std::string& program, bool quietWine, bool asCopy = true) {
     PROCESS_INFORMATION process = {};
     EnterEndingJob();
     childJob = NewEndingJob();
-    if (!CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                        &startup, &process)) {
-        fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
+    DWORD why = 0;
+    if (!StartProcess(program, line, CREATE_SUSPENDED, &startup, &process, &why)) {
+        fprintf(stderr, "panelhost: cannot start %s (error %lu)\n", program.c_str(), why);
         return 2;
     }
     // Without a job (a system that allows none here) the child runs unbound, as before.
@@ -277,6 +277,24 @@ int RunInProgram(const std::string& program) { return RunProgram(program, false,
 void SweepLeftCopies() {
     SweepFolders();
     SweepSettings();
+}
+
+bool StartProcess(const std::string& program, const std::wstring& commandLine, DWORD flags, STARTUPINFOW* startup,
+                  PROCESS_INFORMATION* process, DWORD* why) {
+    // Wine's server, busy starting many programs at once, now and then fails
+    // a start with an internal error that the next attempt does not meet.
+    enum { START_ATTEMPTS = 3 };
+    for (int attempt = 0; attempt < START_ATTEMPTS; ++attempt) {
+        std::wstring line = commandLine;  // CreateProcessW may write into it
+        if (CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, startup,
+                           process)) {
+            *why = 0;
+            return true;
+        }
+        *why = GetLastError();
+        if (*why != ERROR_INTERNAL_ERROR) break;
+    }
+    return false;
 }
 
 void EnterEndingJob() {

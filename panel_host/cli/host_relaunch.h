@@ -33,6 +33,12 @@ int RunInProgram(const std::string& program);
 // inherited. Null when the system gives none.
 HANDLE NewEndingJob();
 
+// CreateProcessW of `program` with `commandLine`, handles inherited, tried
+// again while Wine's busy server fails it with an internal error; false and
+// the last error in `why` when it does not start.
+bool StartProcess(const std::string& program, const std::wstring& commandLine, DWORD flags, STARTUPINFOW* startup,
+                  PROCESS_INFORMATION* process, DWORD* why);
+
 // Puts this process in an ending job of its own, once, before it starts
 // children: a child is in the job from the moment it is made (a process's
 // children are born in its job), so a kill of this process between a

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./run dist's folder: the modules of each width in their own folder,
 # panelhost, the example aircraft and INSTALL.md, whose panel lines name
-# module files that are there and gauges those files hold.
+# module files that are there and gauges those files hold; the notices of
+# the libraries built into panelhost.
 #   dist_test.sh SOURCE BUILD
 set -u
 top=$1 build=$2
@@ -17,6 +18,11 @@ for f in modules/32-bit/kx4_sound.gau modules/64-bit/Tarnwing.dll panelhost/32-b
          INSTALL.md sound-ini.md scenarios.md studio.md studio.png run.schema.json; do
   need "$f"
 done
+# The notices of the libraries compiled into panelhost go with it.
+for package in libcli11-dev nlohmann-json3-dev libstb-dev libasio-dev libwebsocketpp-dev; do
+  need "third_party/$package.copyright"
+done
+grep -q 'MIT' "$dist/third_party/nlohmann-json3-dev.copyright" || { echo "nlohmann's notice holds no licence"; fail=1; }
 # The 64-bit sound module goes in once it is built.
 if [ -f "$build/x86_64/bin/kx4_sound.gau" ]; then need modules/64-bit/kx4_sound.gau; fi
 # One panelhost a width: it stands in for any simulator version itself.

@@ -2,14 +2,10 @@
 // with the suite. Holds no state.
 #include "suite_programs.h"
 
-#include "../host_relaunch.h"  // NewEndingJob, EnterEndingJob
+#include "../host_relaunch.h"  // StartProcess, NewEndingJob, EnterEndingJob
 #include "../text_encoding.h"  // Widen
 
 namespace panelhost {
-
-namespace {
-enum { START_ATTEMPTS = 3 };
-}  // namespace
 
 bool StartChild(const std::string& program, const std::string& commandLine, const std::string& outputFile,
                 ChildRun* child, std::string* error) {
@@ -28,17 +24,9 @@ bool StartChild(const std::string& program, const std::string& commandLine, cons
     startup.hStdError = output;
     EnterEndingJob();
     PROCESS_INFORMATION process = {};
-    BOOL started = FALSE;
     DWORD why = 0;
-    // Wine's server, busy starting many programs at once, now and then fails
-    // a start with an internal error that the next attempt does not meet.
-    for (int attempt = 0; attempt < START_ATTEMPTS && !started; ++attempt) {
-        std::wstring line = Widen(commandLine);
-        started = CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE,
-                                 CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
-        why = started ? 0 : GetLastError();
-        if (why != ERROR_INTERNAL_ERROR) break;
-    }
+    bool started = StartProcess(program, Widen(commandLine), CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, &startup,
+                                &process, &why);
     CloseHandle(output);
     if (!started) {
         *error = "cannot start " + program + " (error " + std::to_string(why) + ")";
